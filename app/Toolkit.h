@@ -1,0 +1,180 @@
+// Toolkit layer: panels, controls, menus, pop-ups, timers and the event loop,
+// with the operation names and behaviour the rest of the program relies on,
+// implemented over Qt 6 Widgets. Everything runs on one thread.
+//
+// Panels are created by resource number from the panel designs (Qt Designer
+// .ui files compiled in); controls are addressed by (panel handle, control id)
+// where the ids are the constants of Panels.h. Callbacks are bound by name
+// through the callback registry when a panel is loaded.
+//
+// Timer controls tick from the layer's own clock (Timer()), which tests may
+// replace; due ticks run from the event loop, from ProcessSystemEvents() and
+// from Delay(), so ticks can nest inside a long operation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Event codes handed to callbacks ----
+enum {
+    EVENT_COMMIT = 1,
+    EVENT_VAL_CHANGED = 2,
+    EVENT_LEFT_CLICK = 3,
+    EVENT_PANEL_MOVE = 13,
+    EVENT_TIMER_TICK = 15,
+};
+
+// ---- Attributes ----
+enum {
+    ATTR_DIMMED = 1,
+    ATTR_VISIBLE = 2,
+    ATTR_LABEL_TEXT = 3,
+    ATTR_TEXT_COLOR = 4,
+    ATTR_TEXT_BGCOLOR = 5,
+    ATTR_TOP = 6,
+    ATTR_LEFT = 7,
+    ATTR_WIDTH = 8,
+    ATTR_HEIGHT = 9,
+    ATTR_TITLE = 10,
+    ATTR_ON_COLOR = 11,   // LED colour when lit
+    ATTR_OFF_COLOR = 12,  // LED colour when dark
+    ATTR_CHECKED = 13,    // menu items
+    ATTR_ITEM_NAME = 14,  // menu items
+    ATTR_INTERVAL = 15,   // timer controls, in seconds (double) or ms via ATTR_INTERVAL_MS
+    ATTR_INTERVAL_MS = 16,
+    ATTR_ENABLED = 17,    // timer controls
+    ATTR_MAX_VALUE = 18,  // numeric and gauge controls
+    ATTR_FRAME_COLOR = 19,
+    ATTR_SELECTOR_MARK = 610,  // page selectors: 0 = the shown page, other values = not shown
+    ATTR_RING_STYLE = 620,     // stored display attribute of a ring (kept for the page rules)
+};
+
+// ---- Colours (0xRRGGBB) ----
+enum : int {
+    VAL_BLACK = 0x000000,
+    VAL_WHITE = 0xFFFFFF,
+    VAL_RED = 0xD32F2F,
+    VAL_GREEN = 0x2E9D3A,
+    VAL_DK_GREEN = 0x1B5E20,
+    VAL_YELLOW = 0xF2C200,
+    VAL_BLUE = 0x1565C0,
+    VAL_GRAY = 0x9E9E9E,
+    VAL_LT_GRAY = 0xD6D6D6,
+    VAL_DK_GRAY = 0x505050,
+    VAL_TRANSPARENT = -1,
+};
+
+// ---- Pop-up results and file dialog modes ----
+enum {
+    VAL_NO_FILE_SELECTED = 0,
+    VAL_EXISTING_FILE_SELECTED = 1,
+    VAL_NEW_FILE_SELECTED = 2,
+    VAL_SAVE_BUTTON = 0,
+    VAL_LOAD_BUTTON = 1,
+    VAL_OK_BUTTON = 1,
+    VAL_CANCEL_BUTTON = 2,
+    VAL_THIRD_BUTTON = 3,
+};
+
+enum { MAX_PATHNAME_LEN = 512 };
+
+// ---- Callback types ----
+typedef int (*CtrlCallbackPtr)(int panel, int control, int event, void *callbackData, int eventData1,
+                               int eventData2);
+typedef int (*PanelCallbackPtr)(int panel, int event, void *callbackData, int eventData1, int eventData2);
+typedef void (*MenuCallbackPtr)(int menuBar, int menuItem, void *callbackData, int panel);
+
+// ---- Run time and event loop ----
+int InitCVIRTE(int argc, char **argv);  // 0 on failure (as the run time reports), 1 on success
+void CloseCVIRTE(void);
+int RunUserInterface(void);  // returns the code given to QuitUserInterface
+int QuitUserInterface(int code);
+int ProcessSystemEvents(void);  // pending events, then every timer tick that is due
+int ProcessDrawEvents(void);
+
+// ---- Panels ----
+int LoadPanel(int parent, const char *file, int resource);  // handle > 0, negative on failure
+int DisplayPanel(int panel);
+int HidePanel(int panel);
+int DiscardPanel(int panel);
+int InstallPopup(int panel);  // shows the panel modally (returns at once; events keep running)
+int RemovePopup(int all);     // closes the top modal panel (all != 0: every one)
+int SetPanelPos(int panel, int top, int left);
+int GetPanelAttribute(int panel, int attribute, int *value);
+int GetPanelAttribute(int panel, int attribute, char *text, int size);
+int SetPanelAttribute(int panel, int attribute, int value);
+int SetPanelAttribute(int panel, int attribute, const char *text);
+
+// ---- Controls ----
+int SetCtrlVal(int panel, int control, int value);
+int SetCtrlVal(int panel, int control, unsigned int value);
+int SetCtrlVal(int panel, int control, long value);
+int SetCtrlVal(int panel, int control, unsigned long value);
+int SetCtrlVal(int panel, int control, double value);
+int SetCtrlVal(int panel, int control, const char *text);
+int GetCtrlVal(int panel, int control, int *value);
+int GetCtrlVal(int panel, int control, unsigned int *value);
+int GetCtrlVal(int panel, int control, double *value);
+int GetCtrlVal(int panel, int control, char *text, int size);  // always terminated
+int SetCtrlAttribute(int panel, int control, int attribute, int value);
+int SetCtrlAttribute(int panel, int control, int attribute, double value);
+int SetCtrlAttribute(int panel, int control, int attribute, const char *text);
+int GetCtrlAttribute(int panel, int control, int attribute, int *value);
+int GetCtrlAttribute(int panel, int control, int attribute, char *text, int size);
+
+// List boxes and rings. Each item has a label and an integer value.
+int GetCtrlIndex(int panel, int control, int *index);  // -1 when empty
+int SetCtrlIndex(int panel, int control, int index);
+int GetNumListItems(int panel, int control, int *count);
+int GetLabelFromIndex(int panel, int control, int index, char *label, int size);
+int GetValueFromIndex(int panel, int control, int index, int *value);
+int InsertListItem(int panel, int control, int index, const char *label, int value);  // index -1 appends
+int ReplaceListItem(int panel, int control, int index, const char *label, int value);
+int DeleteListItem(int panel, int control, int index, int count);  // count -1: to the end
+int ClearListCtrl(int panel, int control);
+int CheckListItem(int panel, int control, int index, int checked);
+int IsListItemChecked(int panel, int control, int index, int *checked);
+
+// Text boxes.
+int ResetTextBox(int panel, int control, const char *text);
+int InsertTextBoxLine(int panel, int control, int line, const char *text);  // line -1 appends
+int DeleteTextBoxLine(int panel, int control, int line);
+int GetNumTextBoxLines(int panel, int control, int *count);
+int GetTextBoxLine(int panel, int control, int line, char *text, int size);
+
+// ---- Menus ----
+int GetPanelMenuBar(int panel);  // menu bar handle, 0 when the panel has none
+int SetMenuBarAttribute(int menuBar, int item, int attribute, int value);
+int SetMenuBarAttribute(int menuBar, int item, int attribute, const char *text);
+int GetMenuBarAttribute(int menuBar, int item, int attribute, int *value);
+int GetMenuBarAttribute(int menuBar, int item, int attribute, char *text, int size);
+
+// ---- Pop-ups (all modal) ----
+int MessagePopup(const char *title, const char *message);
+int ConfirmPopup(const char *title, const char *message);  // 1 = yes
+// Buttons: 1 (OK), 2 (Cancel), 3 (third; null or empty for none). The typed
+// reply is written to reply (at most replyLength characters plus terminator).
+int GenericMessagePopup(const char *title, const char *message, const char *button1, const char *button2,
+                        const char *button3, char *reply, int replyLength);
+// Returns VAL_NO_FILE_SELECTED (cancelled) or a positive value with the
+// chosen path in path (MAX_PATHNAME_LEN bytes).
+int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, const char *fileTypeList,
+                    const char *title, int buttonLabel, char *path);
+
+// ---- Utilities ----
+int Delay(double seconds);  // waits while events and due timer ticks run
+double Timer(void);         // seconds from the layer's clock
+int GetProjectDir(char *directory);  // MAX_PATHNAME_LEN bytes: the program directory
+int GetDrive(int *currentDrive, int *numberOfDrives);  // no drive letters here: -1
+int GetFileInfo(const char *path, long *size);         // 1 = exists, 0 = not
+// Raw bytes only: reads up to count bytes (returns bytes read, negative on
+// failure) or writes count bytes replacing the file (0 or negative).
+int FileToArray(const char *path, void *array, int count);
+int ArrayToFile(const char *path, const void *array, int count);
+int DisableBreakOnLibraryErrors(void);
+int EnableBreakOnLibraryErrors(void);
+int GetSystemMetrics(int index);  // 30: the height of a window title bar
+enum { SM_CYCAPTION = 30 };
+
+// ---- Program directory (set by start-up before anything uses it) ----
+void SetProjectDir(const char *directory);

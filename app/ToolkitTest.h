@@ -1,0 +1,58 @@
+// Test support of the toolkit layer: a replaceable clock, scripted answers
+// for pop-ups, and user actions on controls, menus and panels that raise the
+// same events a person at the keyboard or mouse would.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+enum PopupKind { POPUP_MESSAGE, POPUP_CONFIRM, POPUP_GENERIC, POPUP_FILE_SELECT };
+
+struct PopupRecord {
+    PopupKind kind;
+    std::string title;
+    std::string text;
+};
+
+struct PopupAnswer {
+    int result = 1;     // ConfirmPopup: 1 yes / 0 no; Generic: button; FileSelect: 0 or positive
+    std::string reply;  // Generic: the typed reply; FileSelect: the path
+};
+
+// Clock. A fake clock starts at the given seconds and moves only when told.
+void ToolkitUseFakeClock(double startSeconds);
+void ToolkitAdvanceClock(double milliseconds);  // moves the fake clock; runs nothing
+void ToolkitUseRealClock(void);
+
+// Moves the fake clock in steps of stepMs up to totalMs, running events and
+// due timer ticks after each step.
+void ToolkitRunFor(double totalMs, double stepMs = 1.0);
+
+// Pop-ups. While scripted, no dialog is shown: each pop-up is recorded and
+// answered with the next prepared answer (or with a default: message OK,
+// confirm 0 = no, generic Cancel, file cancelled).
+void ToolkitScriptPopups(bool scripted);
+void ToolkitQueuePopupAnswer(const PopupAnswer &answer);
+const std::vector<PopupRecord> &ToolkitPopups(void);
+void ToolkitClearPopups(void);
+
+// User actions (as a person would do them; events go to the callbacks).
+int UserSetCtrlVal(int panel, int control, int value);       // changes, then commits
+int UserSetCtrlVal(int panel, int control, double value);
+int UserSetCtrlVal(int panel, int control, const char *text);
+int UserSetCtrlIndex(int panel, int control, int index);     // rings and lists
+int UserCheckListItem(int panel, int control, int index, int checked);
+int UserClick(int panel, int control);                       // left click and commit
+int UserCommit(int panel, int control);
+int UserSelectMenuItem(int menuBar, int item);
+int UserMovePanel(int panel, int top, int left);             // raises the panel-move event
+
+// Introspection.
+bool ToolkitPanelVisible(int panel);
+int ToolkitTimerCount(void);
+int ToolkitModalDepth(void);
+// Sets the caption height that GetSystemMetrics(30) reports (-1: ask the system).
+void ToolkitSetCaptionHeight(int pixels);
+// Drops every panel and timer (between tests).
+void ToolkitResetAll(void);
