@@ -102,6 +102,7 @@ int g_quitCode = 0;
 bool g_quitRequested = false;
 int g_breakOnErrors = 1;
 int g_captionOverride = -1;
+bool g_closingAll = false;
 char g_projectDir[MAX_PATHNAME_LEN] = ".";
 
 bool g_scriptPopups = false;
@@ -208,6 +209,15 @@ public:
                 // covers the keyboard.
                 if (ph.isValid() && ci.isValid() && !qobject_cast<QAbstractButton *>(obj))
                     Fire(ph.toInt(), ci.toInt(), EVENT_LEFT_CLICK);
+            }
+        } else if (ev->type() == QEvent::Close) {
+            QVariant ph = obj->property("qdWindowOf");
+            Panel *p = ph.isValid() ? PanelOf(ph.toInt()) : nullptr;
+            if (p && p->callback && !g_closingAll) {
+                // The program decides what the close box does.
+                ev->ignore();
+                FirePanel(p->handle, EVENT_CLOSE);
+                return true;
             }
         } else if (ev->type() == QEvent::Move) {
             QVariant ph = obj->property("qdWindowOf");
@@ -512,6 +522,8 @@ int LoadPanel(int parent, const char *file, int resource) {
     p.handle = static_cast<int>(g_panels.size()) + 1;
     p.resource = resource;
     p.content = content;
+    // A design laid out by positions keeps its designed size.
+    if (!content->layout()) content->setMinimumSize(content->size());
     if (d->menu) {
         auto *window = new QWidget();
         auto *layout = new QVBoxLayout(window);

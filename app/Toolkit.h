@@ -20,6 +20,7 @@ enum {
     EVENT_COMMIT = 1,
     EVENT_VAL_CHANGED = 2,
     EVENT_LEFT_CLICK = 3,
+    EVENT_CLOSE = 12,  // the window's close box (panel callbacks)
     EVENT_PANEL_MOVE = 13,
     EVENT_TIMER_TICK = 15,
 };

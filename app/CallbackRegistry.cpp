@@ -1,0 +1,37 @@
+#include "app/CallbackRegistry.h"
+
+#include <cstring>
+
+#include "app/UIRMain.h"
+#include "ui/UIRMenu.h"
+
+namespace {
+
+#define CONTROL(fn) {#fn, CALLBACK_CONTROL, fn, nullptr, nullptr}
+#define PANEL(fn) {#fn, CALLBACK_PANEL, nullptr, fn, nullptr}
+#define MENU(fn) {#fn, CALLBACK_MENU, nullptr, nullptr, fn}
+
+// Every callback a panel design may name. Keep sorted by module.
+const CallbackEntry entries[] = {
+    // app/UIRMain
+    CONTROL(IdleTimerCallback),
+    CONTROL(MainUpdateTimerCallback),
+    CONTROL(SimUpdateTimerCallback),
+    CONTROL(ExitUserInterface),
+    PANEL(MainPanelCallback),
+    // ui/UIRMenu
+    MENU(MenuFileExit),
+};
+
+}  // namespace
+
+const CallbackEntry *FindCallback(const char *name) {
+    for (const CallbackEntry &e : entries)
+        if (std::strcmp(e.name, name) == 0) return &e;
+    return nullptr;
+}
+
+const CallbackEntry *GetCallbackEntries(int *count) {
+    *count = static_cast<int>(sizeof entries / sizeof entries[0]);
+    return entries;
+}

@@ -1,0 +1,272 @@
+#include "app/UIRMain.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
+#include "app/CommandLine.h"
+#include "app/Panels.h"
+#include "app/Toolkit.h"
+#include "hardware/UIRHardware.h"
+#include "link/BufferHandler.h"
+#include "link/Comms.h"
+#include "link/Timers.h"
+#include "settings/FileHandler.h"
+#include "settings/UIRInclusion.h"
+#include "settings/UIRPortConfig.h"
+#include "transfer/FlashDownload.h"
+#include "transfer/FlashFileHandler.h"
+#include "transfer/UIRFlash.h"
+#include "transfer/UIRTest.h"
+#include "ui/TabLibrary.h"
+#include "ui/UIRMenu.h"
+#include "ui/WindowLibrary.h"
+
+int _Main, _QDStatus, _KMXConnex, _KMXInfo, _KMXStatus, _Flash, _Error, _About, _Simulate;
+
+namespace {
+
+uint32_t idleTickInterval;
+uint32_t lastIdleTickTime;
+uint32_t lastSessionConfigTime;
+uint32_t lastPortHandlerTime;
+bool idleTickBusy;
+
+// Display state of the main and port status panels.
+int selectedRxChannel;
+int rxBoxRefresh;
+int rxBytesPerSecond;
+int txBytesPerSecond;
+uint32_t ledOnTime[2];
+
+// SIGINT and SIGTERM end the program through the normal shutdown: the
+// handler only writes to a pipe that the event loop watches.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    char c = 1;
+    ssize_t r = write(signalPipe[1], &c, 1);
+    (void)r;
+}
+
+void InstallSignalHandlers(void) {
+    if (pipe(signalPipe) != 0) return;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, [](QSocketDescriptor, QSocketNotifier::Type) {
+        char c;
+        ssize_t r = read(signalPipe[0], &c, 1);
+        (void)r;
+        // No exit query: the edits stay and are written with the
+        // configuration file at shutdown.
+        QuitUserInterface(0);
+    });
+}
+
+int LedIndex(int led) { return led == MAIN_TX_LED ? 1 : 0; }
+
+}  // namespace
+
+int LoadQuaydeskPanels(void) {
+    const struct {
+        int resource;
+        int *handle;
+    } order[] = {{RES_MAIN, &_Main},   {RES_QDSTATUS, &_QDStatus}, {RES_KMXCONNEX, &_KMXConnex},
+                 {RES_KMXINFO, &_KMXInfo}, {RES_KMXSTATUS, &_KMXStatus}, {RES_FLASH, &_Flash},
+                 {RES_ERROR, &_Error}, {RES_ABOUT, &_About}};
+    for (const auto &p : order) {
+        *p.handle = LoadPanel(0, "Quaydesk.uir", p.resource);
+        if (*p.handle < 0) return -1;
+    }
+    // The service panel is loaded too; the Window menu shows it.
+    _Simulate = LoadPanel(0, "Quaydesk.uir", RES_SIMULATE);
+    if (_Simulate < 0) _Simulate = 0;
+    return 0;
+}
+
+int QuaydeskMain(int argc, char **argv) {
+    CommandLineOptions options;
+    std::string error;
+    if (ParseCommandLine(argc, argv, &options, &error) != 0) {
+        std::fprintf(stderr, "quaydesk: %s\n%s", error.c_str(), CommandLineUsage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(CommandLineUsage(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("quaydesk %s\n", QD_VERSION);
+        return 0;
+    }
+    SetProjectDir(ChooseProgramDirectory(options.configDir, argv[0]).c_str());
+
+    if (InitCVIRTE(argc, argv) == 0) return -1;
+    if (LoadQuaydeskPanels() != 0) return -1;
+    InstallSignalHandlers();
+    OpenQuaydesk();
+    RunUserInterface();
+    CloseQuaydesk();
+    return 0;
+}
+
+void OpenQuaydesk(void) {
+    idleTickInterval = 0;
+    selectedRxChannel = 0;
+    rxBoxRefresh = 0;
+    rxBytesPerSecond = 0;
+    txBytesPerSecond = 0;
+    InitMainMenu();
+    InitialiseComms();
+    InitFlashFileHandler();
+    int useDefaults = InitFileHandler();
+    InitInclusionController(useDefaults);
+    InitConfigController(useDefaults);
+    InitFlashController();
+    InitDownloadController();
+    InitTestController();
+    InitHardwareController();
+    InitDisplayTabs();
+    InitWindowLibrary(useDefaults);
+}
+
+void CloseQuaydesk(void) {
+    EndSessionPortConfig();
+    Delay(0.5);
+    ProcessSystemEvents();
+    CloseFileHandler();
+    CloseFlashFileHandler();
+    CloseInclusionController();
+    CloseConfigController();
+    CloseFlashController();
+    CloseDownloadController();
+    CloseTestController();
+    CloseComms();
+    CloseWindowLibrary();
+}
+
+void ControlExitUserInterface(void) {
+    int inc = GetInclusionModified();
+    int pc = GetPortConfigModified();
+    if (!inc && !pc) {
+        QuitUserInterface(0);
+        return;
+    }
+    std::string text = "The ";
+    if (inc) text += "Inclusion List ";
+    if (inc && pc) text += "and ";
+    if (pc) text += "Port Configuration ";
+    text +=
+        "settings have been modified.\n\nClosing the Quaydesk program now will cancel any changes and stop the\n"
+        "attached Kemmix unit from being updated with the new settings.\n\nDo you wish to cancel the "
+        "modifications?";
+    if (ConfirmPopup("Quaydesk data modified query", text.c_str()) == 1) {
+        if (inc) CopyDisplayData(1);
+        if (pc) CopyConfigData(1);
+        QuitUserInterface(0);
+    }
+}
+
+int ExitUserInterface(int, int, int event, void *, int, int) {
+    if (event == EVENT_COMMIT) ControlExitUserInterface();
+    return 0;
+}
+
+int MainPanelCallback(int, int event, void *, int, int) {
+    // The window's close box asks to leave like File > Exit.
+    if (event == EVENT_CLOSE) ControlExitUserInterface();
+    return 0;
+}
+
+int IdleTimerCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_TIMER_TICK) return 0;
+    // A tick can run inside another (the session request waits with events
+    // running); the inner one would read the bytes the wait is looking for.
+    if (idleTickBusy) return 0;
+    idleTickBusy = true;
+    if (GetPortNumber(0) != 0) {
+        if (FlashControllerActive() == 0) {
+            if (GetHardwareDetection() == 0 && CompareTimes(&lastSessionConfigTime, 3000))
+                TransmitSessionPortConfigData();
+            if (GetTestHardwareActive() == 0) RS232PortHandler();
+        }
+        SeperateNMEAChannels();
+    }
+    uint32_t now = GetMilliseconds();
+    idleTickInterval = now - lastIdleTickTime;
+    lastIdleTickTime = now;
+    idleTickBusy = false;
+    return 0;
+}
+
+uint32_t GetIdleTickInterval(void) { return idleTickInterval; }
+
+void RS232PortHandler(void) {
+    uint32_t now = GetMilliseconds();
+    if (GetPortNumber(0) == 0) return;
+    for (;;) {
+        int b = GetTxByte();
+        if (b < 0) break;
+        int r = WriteCommsData(0, b & 0xFF);
+        if (GetRecordNMEAFileStatus() != 0) WriteNMEAFileData(b & 0xFF);
+        if (r < 0) break;
+    }
+    if (GetPlayNMEAFileStatus() == 0) {
+        int count = 0;
+        for (;;) {
+            int c = ReadCommsData(0);
+            if (c < 0) break;
+            PutRxByte(c);
+            if (GetRecordNMEAFileStatus() != 0) WriteNMEAFileData(c);
+            if (count++ >= 250) break;
+        }
+        lastPortHandlerTime = now;
+    } else {
+        uint32_t elapsed = now - lastPortHandlerTime;
+        if (elapsed < 25) return;
+        uint32_t n = elapsed * 96u / 25u;
+        for (uint32_t i = 0; i < n; ++i) PutRxByte(ReadNMEAFileData());
+        lastPortHandlerTime = now;
+    }
+}
+
+int MainUpdateTimerCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_TIMER_TICK) return 0;
+    if (GetWindowVisible(WINDOW_QDSTATUS)) QuaydeskPortStatusUpdate();
+    SetMainLED(MAIN_RX_LED, 0);
+    SetMainLED(MAIN_TX_LED, 0);
+    return 0;
+}
+
+int SimUpdateTimerCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_TIMER_TICK) return 0;
+    if (!GetWindowVisible(WINDOW_SIMULATE)) return 0;
+    return 0;
+}
+
+void SetMainLED(int led, int on) {
+    int lit = 0;
+    GetCtrlVal(_Main, led, &lit);
+    uint32_t &stamp = ledOnTime[LedIndex(led)];
+    if (on == 1 && !lit) {
+        SetCtrlVal(_Main, led, 1);
+        stamp = GetMilliseconds();
+    } else if (lit && CalcTimeDifference(stamp) > 25) {
+        SetCtrlVal(_Main, led, 0);
+    }
+}
+
+void QuaydeskPortStatusUpdate(void) {}
+
+void PutByteCountToUIR(int rx, int tx) {
+    rxBytesPerSecond = rx;
+    txBytesPerSecond = tx;
+}

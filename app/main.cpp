@@ -1,0 +1,3 @@
+#include "app/UIRMain.h"
+
+int main(int argc, char **argv) { return QuaydeskMain(argc, argv); }

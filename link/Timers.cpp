@@ -1,0 +1,40 @@
+#include "link/Timers.h"
+
+#include <cmath>
+
+#include "app/Toolkit.h"
+
+namespace {
+uint32_t elapsedStamp = 0;
+}
+
+uint32_t GetMilliseconds(void) {
+    // Truncate, then wrap into 32 bits (the clock may run past 2^32 ms).
+    double ms = std::floor(Timer() * 1000.0);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+}
+
+uint32_t GetSeconds(void) { return GetMilliseconds() / 1000u; }
+
+uint32_t CalcTimeDifference(uint32_t stamp) { return GetMilliseconds() - stamp; }
+
+int CompareTimes(uint32_t *stamp, uint32_t limit) {
+    uint32_t now = GetMilliseconds();
+    if (now - *stamp > limit) {
+        *stamp = now;
+        return 1;
+    }
+    return 0;
+}
+
+void WaitMilliseconds(uint32_t ms) {
+    uint32_t start = GetMilliseconds();
+    while (GetMilliseconds() - start < ms) {
+    }
+}
+
+void ResetElapsedMilliseconds(void) { elapsedStamp = GetMilliseconds(); }
+
+uint32_t GetElapsedMilliseconds(void) { return GetMilliseconds() - elapsedStamp; }
+
+uint32_t GetElapsedSeconds(void) { return GetElapsedMilliseconds() / 1000u; }

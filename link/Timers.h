@@ -1,0 +1,16 @@
+// Millisecond clock and the interval tests every time-out is written with.
+// Times are unsigned 32-bit milliseconds; differences are taken modulo 2^32,
+// so they stay right across the wrap for intervals shorter than the wrap.
+#pragma once
+
+#include <cstdint>
+
+uint32_t GetMilliseconds(void);
+uint32_t GetSeconds(void);
+uint32_t CalcTimeDifference(uint32_t stamp);
+// More than limit ms since *stamp (strictly): renews *stamp and gives 1; else 0.
+int CompareTimes(uint32_t *stamp, uint32_t limit);
+void WaitMilliseconds(uint32_t ms);  // busy wait, no events
+void ResetElapsedMilliseconds(void);
+uint32_t GetElapsedMilliseconds(void);
+uint32_t GetElapsedSeconds(void);

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Takes a screenshot of Quaydesk under Xvfb: scripts/screenshot.sh OUT.png [seconds] [quaydesk args...]
+# Needs xvfb, x11-apps (xwd) and imagemagick.
+set -e
+out=${1:?usage: screenshot.sh OUT.png [seconds] [args...]}
+wait_s=${2:-3}
+shift; [ $# -gt 0 ] && shift
+here=$(cd "$(dirname "$0")/.." && pwd)
+exe=${QUAYDESK:-$here/build/quaydesk}
+xvfb-run -a -s "-screen 0 1280x860x24" sh -c '
+  "$0" "$@" &
+  pid=$!
+  sleep '"$wait_s"'
+  xwd -root -silent > /tmp/qd-shot.xwd
+  kill -TERM $pid; wait $pid || true
+' "$exe" "$@"
+/usr/bin/convert /tmp/qd-shot.xwd "$out"
+echo "$out"

@@ -1,0 +1,10 @@
+#include "settings/FileHandler.h"
+
+// No configuration file is read yet (1: use the panel defaults); no
+// recording or playback ever runs.
+int InitFileHandler(void) { return 1; }
+void CloseFileHandler(void) {}
+int GetRecordNMEAFileStatus(void) { return 0; }
+int GetPlayNMEAFileStatus(void) { return 0; }
+void WriteNMEAFileData(int) {}
+int ReadNMEAFileData(void) { return 0x80; }

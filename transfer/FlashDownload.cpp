@@ -1,0 +1,4 @@
+#include "transfer/FlashDownload.h"
+
+void InitDownloadController(void) {}
+void CloseDownloadController(void) {}

@@ -1,0 +1,4 @@
+#include "transfer/FlashFileHandler.h"
+
+void InitFlashFileHandler(void) {}
+void CloseFlashFileHandler(void) {}

@@ -1,0 +1,5 @@
+// Overlay images.
+#pragma once
+
+void InitFlashFileHandler(void);
+void CloseFlashFileHandler(void);

@@ -1,0 +1,4 @@
+#include "ui/TabLibrary.h"
+
+void InitDisplayTabs(void) {}
+void DisplayActiveTab(int) {}

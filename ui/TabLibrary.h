@@ -1,0 +1,5 @@
+// Main panel pages.
+#pragma once
+
+void InitDisplayTabs(void);
+void DisplayActiveTab(int page);

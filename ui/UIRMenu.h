@@ -1,0 +1,5 @@
+// Main menu.
+#pragma once
+
+void InitMainMenu(void);
+void MenuFileExit(int menuBar, int menuItem, void *callbackData, int panel);
