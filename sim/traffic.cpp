@@ -1,6 +1,8 @@
 #include "sim/traffic.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 
 #include "sim/protocol.h"
@@ -43,9 +45,9 @@ void Traffic::advance(uint64_t nowMs) {
   lastMs_ = nowMs;
   clockMs_ = nowMs;
   double distNm = sog_ * dt / 3600.0;
-  double rad = cog_ * M_PI / 180.0;
+  double rad = cog_ * std::numbers::pi / 180.0;
   lat_ += distNm * std::cos(rad) / 60.0;
-  lon_ += distNm * std::sin(rad) / (60.0 * std::cos(lat_ * M_PI / 180.0));
+  lon_ += distNm * std::sin(rad) / (60.0 * std::cos(lat_ * std::numbers::pi / 180.0));
   trip_ += distNm;
   total_ += distNm;
   if (dt > 0.2) {

@@ -4,4 +4,7 @@
 
 void InitMainMenu(void) {}
 
+// The Comms menu's port and rate marks arrive with the full menu.
+void SetCommsMenuTicks(void) {}
+
 void MenuFileExit(int, int, void *, int) { ControlExitUserInterface(); }

@@ -2,4 +2,5 @@
 #pragma once
 
 void InitMainMenu(void);
+void SetCommsMenuTicks(void);
 void MenuFileExit(int menuBar, int menuItem, void *callbackData, int panel);

@@ -135,6 +135,7 @@ file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/sim/*.cpp")
 set(OLD_GLOB
   "/work/main/sim/inclusion_image.cpp"
   "/work/main/sim/protocol.cpp"
+  "/work/main/sim/traffic.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -146,6 +147,7 @@ file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/sim/*.h")
 set(OLD_GLOB
   "/work/main/sim/inclusion_image.h"
   "/work/main/sim/protocol.h"
+  "/work/main/sim/traffic.h"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
