@@ -7,9 +7,12 @@
 
 namespace {
 
-#define CONTROL(fn) {#fn, CALLBACK_CONTROL, fn, nullptr, nullptr}
-#define PANEL(fn) {#fn, CALLBACK_PANEL, nullptr, fn, nullptr}
-#define MENU(fn) {#fn, CALLBACK_MENU, nullptr, nullptr, fn}
+#define CONTROL(fn) \
+    { #fn, CALLBACK_CONTROL, fn, nullptr, nullptr }
+#define PANEL(fn) \
+    { #fn, CALLBACK_PANEL, nullptr, fn, nullptr }
+#define MENU(fn) \
+    { #fn, CALLBACK_MENU, nullptr, nullptr, fn }
 
 // Every callback a panel design may name. Keep sorted by module.
 const CallbackEntry entries[] = {

@@ -20,23 +20,23 @@ struct ControlDesc {
 };
 
 struct MenuItemDesc {
-    int item;             // id from Panels.h (unique within the menu bar)
-    int parentMenu;       // 0: a top-level menu; else the id of the menu it belongs to
-    const char *caption;  // '&' marks the keyboard accelerator; "-" for a separator
-    const char *callback; // menu callback name, or nullptr (top-level menus)
-    int checkable;        // 1: the item can carry a check mark
-    const char *shortcut; // key sequence text, or nullptr
+    int item;              // id from Panels.h (unique within the menu bar)
+    int parentMenu;        // 0: a top-level menu; else the id of the menu it belongs to
+    const char *caption;   // '&' marks the keyboard accelerator; "-" for a separator
+    const char *callback;  // menu callback name, or nullptr (top-level menus)
+    int checkable;         // 1: the item can carry a check mark
+    const char *shortcut;  // key sequence text, or nullptr
 };
 
 struct PanelDesc {
     int resource;
     const char *title;
-    const char *callback;          // panel callback name, or nullptr
+    const char *callback;  // panel callback name, or nullptr
     const ControlDesc *controls;
     int controlCount;
-    const MenuItemDesc *menu;      // nullptr: no menu bar
+    const MenuItemDesc *menu;  // nullptr: no menu bar
     int menuCount;
-    QWidget *(*create)(void);      // builds the design's widget tree
+    QWidget *(*create)(void);  // builds the design's widget tree
 };
 
 // The description of a resource, or nullptr when there is none.

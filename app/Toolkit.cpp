@@ -91,8 +91,8 @@ struct MenuBar {
 
 QApplication *g_app = nullptr;
 bool g_ownApp = false;
-std::vector<Panel> g_panels;     // index = handle - 1; discarded panels keep a hole
-std::vector<MenuBar> g_menuBars; // index = handle - 1
+std::vector<Panel> g_panels;      // index = handle - 1; discarded panels keep a hole
+std::vector<MenuBar> g_menuBars;  // index = handle - 1
 std::vector<int> g_modalStack;
 QTimer *g_scheduler = nullptr;
 QElapsedTimer g_realClock;
@@ -198,7 +198,7 @@ void FirePanel(int panel, int event) {
 }
 
 class EventFilter : public QObject {
-public:
+  public:
     bool eventFilter(QObject *obj, QEvent *ev) override {
         if (ev->type() == QEvent::MouseButtonPress) {
             auto *me = static_cast<QMouseEvent *>(ev);
@@ -257,9 +257,8 @@ void Connect(Panel &p, Control &c) {
             Fire(ph, ci, EVENT_VAL_CHANGED, l->row(item));
             Fire(ph, ci, EVENT_COMMIT, l->row(item));
         });
-        QObject::connect(l, &QListWidget::itemActivated, [ph, ci, l](QListWidgetItem *item) {
-            Fire(ph, ci, EVENT_COMMIT, l->row(item));
-        });
+        QObject::connect(l, &QListWidget::itemActivated,
+                         [ph, ci, l](QListWidgetItem *item) { Fire(ph, ci, EVENT_COMMIT, l->row(item)); });
         QObject::connect(l, &QListWidget::currentRowChanged,
                          [ph, ci](int row) { Fire(ph, ci, EVENT_VAL_CHANGED, row); });
     } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
@@ -664,13 +663,13 @@ int GetPanelAttribute(int panel, int attribute, int *value) {
     if (!p || !p->window || !value) return -1;
     QRect g = p->window->geometry();
     switch (attribute) {
-    case ATTR_TOP: *value = g.top(); return 0;
-    case ATTR_LEFT: *value = g.left(); return 0;
-    case ATTR_WIDTH: *value = p->content->width(); return 0;
-    case ATTR_HEIGHT: *value = p->content->height(); return 0;
-    case ATTR_VISIBLE: *value = p->window->isVisible() ? 1 : 0; return 0;
-    case ATTR_DIMMED: *value = p->window->isEnabled() ? 0 : 1; return 0;
-    default: return -1;
+        case ATTR_TOP: *value = g.top(); return 0;
+        case ATTR_LEFT: *value = g.left(); return 0;
+        case ATTR_WIDTH: *value = p->content->width(); return 0;
+        case ATTR_HEIGHT: *value = p->content->height(); return 0;
+        case ATTR_VISIBLE: *value = p->window->isVisible() ? 1 : 0; return 0;
+        case ATTR_DIMMED: *value = p->window->isEnabled() ? 0 : 1; return 0;
+        default: return -1;
     }
 }
 
@@ -687,19 +686,19 @@ int SetPanelAttribute(int panel, int attribute, int value) {
     if (!p || !p->window) return -1;
     QRect g = p->window->geometry();
     switch (attribute) {
-    case ATTR_TOP: return SetPanelPos(panel, value, g.left());
-    case ATTR_LEFT: return SetPanelPos(panel, g.top(), value);
-    case ATTR_WIDTH:
-        p->content->setFixedWidth(value);
-        p->window->adjustSize();
-        return 0;
-    case ATTR_HEIGHT:
-        p->content->setFixedHeight(value);
-        p->window->adjustSize();
-        return 0;
-    case ATTR_VISIBLE: return value ? DisplayPanel(panel) : HidePanel(panel);
-    case ATTR_DIMMED: p->window->setEnabled(!value); return 0;
-    default: return -1;
+        case ATTR_TOP: return SetPanelPos(panel, value, g.left());
+        case ATTR_LEFT: return SetPanelPos(panel, g.top(), value);
+        case ATTR_WIDTH:
+            p->content->setFixedWidth(value);
+            p->window->adjustSize();
+            return 0;
+        case ATTR_HEIGHT:
+            p->content->setFixedHeight(value);
+            p->window->adjustSize();
+            return 0;
+        case ATTR_VISIBLE: return value ? DisplayPanel(panel) : HidePanel(panel);
+        case ATTR_DIMMED: p->window->setEnabled(!value); return 0;
+        default: return -1;
     }
 }
 
@@ -753,18 +752,30 @@ int SetNumeric(Control *c, double v) {
 bool GetNumeric(Control *c, double *v) {
     QWidget *w = c->widget;
     if (!w) return false;
-    if (IsLed(w)) *v = c->ledValue;
-    else if (auto *s = qobject_cast<QSpinBox *>(w)) *v = s->value();
-    else if (auto *d = qobject_cast<QDoubleSpinBox *>(w)) *v = d->value();
-    else if (auto *b = qobject_cast<QAbstractButton *>(w)) *v = b->isChecked() ? 1 : 0;
-    else if (auto *cb = qobject_cast<QComboBox *>(w)) *v = cb->currentIndex() >= 0 ? cb->currentData().toInt() : 0;
-    else if (auto *pb = qobject_cast<QProgressBar *>(w)) *v = pb->property("rawValue").toInt();
-    else if (auto *sl = qobject_cast<QSlider *>(w)) *v = sl->value();
-    else if (auto *lcd = qobject_cast<QLCDNumber *>(w)) *v = lcd->value();
-    else if (auto *l = qobject_cast<QListWidget *>(w)) *v = l->currentItem() ? l->currentItem()->data(Qt::UserRole).toInt() : 0;
-    else if (auto *le = qobject_cast<QLineEdit *>(w)) *v = le->text().toDouble();
-    else if (auto *lbl = qobject_cast<QLabel *>(w)) *v = lbl->text().toDouble();
-    else return false;
+    if (IsLed(w))
+        *v = c->ledValue;
+    else if (auto *s = qobject_cast<QSpinBox *>(w))
+        *v = s->value();
+    else if (auto *d = qobject_cast<QDoubleSpinBox *>(w))
+        *v = d->value();
+    else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        *v = b->isChecked() ? 1 : 0;
+    else if (auto *cb = qobject_cast<QComboBox *>(w))
+        *v = cb->currentIndex() >= 0 ? cb->currentData().toInt() : 0;
+    else if (auto *pb = qobject_cast<QProgressBar *>(w))
+        *v = pb->property("rawValue").toInt();
+    else if (auto *sl = qobject_cast<QSlider *>(w))
+        *v = sl->value();
+    else if (auto *lcd = qobject_cast<QLCDNumber *>(w))
+        *v = lcd->value();
+    else if (auto *l = qobject_cast<QListWidget *>(w))
+        *v = l->currentItem() ? l->currentItem()->data(Qt::UserRole).toInt() : 0;
+    else if (auto *le = qobject_cast<QLineEdit *>(w))
+        *v = le->text().toDouble();
+    else if (auto *lbl = qobject_cast<QLabel *>(w))
+        *v = lbl->text().toDouble();
+    else
+        return false;
     return true;
 }
 
@@ -796,11 +807,16 @@ int SetCtrlVal(int panel, int control, const char *text) {
     if (!w) return -1;
     QSignalBlocker block(w);
     QString t = Latin(text);
-    if (auto *l = qobject_cast<QLabel *>(w)) l->setText(t);
-    else if (auto *le = qobject_cast<QLineEdit *>(w)) le->setText(t);
-    else if (auto *pt = qobject_cast<QPlainTextEdit *>(w)) pt->setPlainText(t);
-    else if (auto *b = qobject_cast<QAbstractButton *>(w)) b->setText(t);
-    else return -1;
+    if (auto *l = qobject_cast<QLabel *>(w))
+        l->setText(t);
+    else if (auto *le = qobject_cast<QLineEdit *>(w))
+        le->setText(t);
+    else if (auto *pt = qobject_cast<QPlainTextEdit *>(w))
+        pt->setPlainText(t);
+    else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->setText(t);
+    else
+        return -1;
     return 0;
 }
 
@@ -829,11 +845,16 @@ int GetCtrlVal(int panel, int control, double *value) {
 int GetCtrlVal(int panel, int control, char *text, int size) {
     QWidget *w = WidgetOf(panel, control);
     if (!w) return -1;
-    if (auto *l = qobject_cast<QLabel *>(w)) CopyText(text, size, l->text());
-    else if (auto *le = qobject_cast<QLineEdit *>(w)) CopyText(text, size, le->text());
-    else if (auto *pt = qobject_cast<QPlainTextEdit *>(w)) CopyText(text, size, pt->toPlainText());
-    else if (auto *b = qobject_cast<QAbstractButton *>(w)) CopyText(text, size, b->text());
-    else return -1;
+    if (auto *l = qobject_cast<QLabel *>(w))
+        CopyText(text, size, l->text());
+    else if (auto *le = qobject_cast<QLineEdit *>(w))
+        CopyText(text, size, le->text());
+    else if (auto *pt = qobject_cast<QPlainTextEdit *>(w))
+        CopyText(text, size, pt->toPlainText());
+    else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        CopyText(text, size, b->text());
+    else
+        return -1;
     return 0;
 }
 
@@ -886,30 +907,46 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
     QWidget *w = c->widget;
     if (!w) return -1;
     switch (attribute) {
-    case ATTR_DIMMED: w->setEnabled(!value); return 0;
-    case ATTR_VISIBLE: w->setVisible(value != 0); return 0;
-    case ATTR_TOP: w->move(w->x(), value); return 0;
-    case ATTR_LEFT: w->move(value, w->y()); return 0;
-    case ATTR_WIDTH: w->resize(value, w->height()); return 0;
-    case ATTR_HEIGHT: w->resize(w->width(), value); return 0;
-    case ATTR_ON_COLOR: c->onColor = value; PaintLed(*c); return 0;
-    case ATTR_OFF_COLOR: c->offColor = value; PaintLed(*c); return 0;
-    case ATTR_TEXT_COLOR: w->setProperty("qdTextColor", value); ApplyColors(w); return 0;
-    case ATTR_TEXT_BGCOLOR: w->setProperty("qdBgColor", value); ApplyColors(w); return 0;
-    case ATTR_MAX_VALUE:
-        if (auto *pb = qobject_cast<QProgressBar *>(w)) pb->setMaximum(value);
-        else if (auto *s = qobject_cast<QSpinBox *>(w)) s->setMaximum(value);
-        else if (auto *d = qobject_cast<QDoubleSpinBox *>(w)) d->setMaximum(value);
-        else return -1;
-        return 0;
-    default:
-        // Display attributes the program keeps for itself; they show through
-        // the style sheet (e.g. QPushButton[attr610="0"]).
-        c->storedAttrs[attribute] = value;
-        w->setProperty(QString("attr%1").arg(attribute).toLatin1().constData(), value);
-        w->style()->unpolish(w);
-        w->style()->polish(w);
-        return 0;
+        case ATTR_DIMMED: w->setEnabled(!value); return 0;
+        case ATTR_VISIBLE: w->setVisible(value != 0); return 0;
+        case ATTR_TOP: w->move(w->x(), value); return 0;
+        case ATTR_LEFT: w->move(value, w->y()); return 0;
+        case ATTR_WIDTH: w->resize(value, w->height()); return 0;
+        case ATTR_HEIGHT: w->resize(w->width(), value); return 0;
+        case ATTR_ON_COLOR:
+            c->onColor = value;
+            PaintLed(*c);
+            return 0;
+        case ATTR_OFF_COLOR:
+            c->offColor = value;
+            PaintLed(*c);
+            return 0;
+        case ATTR_TEXT_COLOR:
+            w->setProperty("qdTextColor", value);
+            ApplyColors(w);
+            return 0;
+        case ATTR_TEXT_BGCOLOR:
+            w->setProperty("qdBgColor", value);
+            ApplyColors(w);
+            return 0;
+        case ATTR_MAX_VALUE:
+            if (auto *pb = qobject_cast<QProgressBar *>(w))
+                pb->setMaximum(value);
+            else if (auto *s = qobject_cast<QSpinBox *>(w))
+                s->setMaximum(value);
+            else if (auto *d = qobject_cast<QDoubleSpinBox *>(w))
+                d->setMaximum(value);
+            else
+                return -1;
+            return 0;
+        default:
+            // Display attributes the program keeps for itself; they show through
+            // the style sheet (e.g. QPushButton[attr610="0"]).
+            c->storedAttrs[attribute] = value;
+            w->setProperty(QString("attr%1").arg(attribute).toLatin1().constData(), value);
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+            return 0;
     }
 }
 
@@ -930,10 +967,14 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *text) {
     if (!w || attribute != ATTR_LABEL_TEXT) return -1;
     QWidget *lw = LabelWidgetFor(w);
     QString t = Latin(text);
-    if (auto *b = qobject_cast<QAbstractButton *>(lw)) b->setText(t);
-    else if (auto *g = qobject_cast<QGroupBox *>(lw)) g->setTitle(t);
-    else if (auto *l = qobject_cast<QLabel *>(lw)) l->setText(t);
-    else w->setProperty("qdLabel", t);
+    if (auto *b = qobject_cast<QAbstractButton *>(lw))
+        b->setText(t);
+    else if (auto *g = qobject_cast<QGroupBox *>(lw))
+        g->setTitle(t);
+    else if (auto *l = qobject_cast<QLabel *>(lw))
+        l->setText(t);
+    else
+        w->setProperty("qdLabel", t);
     w->setAccessibleName(QString(t).remove('&').trimmed());
     return 0;
 }
@@ -942,33 +983,43 @@ int GetCtrlAttribute(int panel, int control, int attribute, int *value) {
     Control *c = CtrlOf(panel, control);
     if (!c || !value) return -1;
     if (c->isTimer) {
-        if (attribute == ATTR_ENABLED) *value = c->timerEnabled ? 1 : 0;
-        else if (attribute == ATTR_INTERVAL_MS) *value = static_cast<int>(c->intervalS * 1000.0 + 0.5);
-        else return -1;
+        if (attribute == ATTR_ENABLED)
+            *value = c->timerEnabled ? 1 : 0;
+        else if (attribute == ATTR_INTERVAL_MS)
+            *value = static_cast<int>(c->intervalS * 1000.0 + 0.5);
+        else
+            return -1;
         return 0;
     }
     QWidget *w = c->widget;
     if (!w) return -1;
     switch (attribute) {
-    case ATTR_DIMMED: *value = w->isEnabled() ? 0 : 1; return 0;
-    case ATTR_VISIBLE: *value = w->isVisibleTo(w->parentWidget() ? w->parentWidget() : w) ? 1 : 0;
-        if (!w->parentWidget()) *value = w->isVisible() ? 1 : 0;
-        else *value = w->isHidden() ? 0 : 1;
-        return 0;
-    case ATTR_TOP: *value = w->y(); return 0;
-    case ATTR_LEFT: *value = w->x(); return 0;
-    case ATTR_WIDTH: *value = w->width(); return 0;
-    case ATTR_HEIGHT: *value = w->height(); return 0;
-    case ATTR_ON_COLOR: *value = c->onColor; return 0;
-    case ATTR_OFF_COLOR: *value = c->offColor; return 0;
-    case ATTR_TEXT_COLOR: *value = w->property("qdTextColor").isValid() ? w->property("qdTextColor").toInt() : VAL_BLACK; return 0;
-    case ATTR_TEXT_BGCOLOR: *value = w->property("qdBgColor").isValid() ? w->property("qdBgColor").toInt() : VAL_WHITE; return 0;
-    default: {
-        auto it = c->storedAttrs.find(attribute);
-        if (it == c->storedAttrs.end()) return -1;
-        *value = it->second;
-        return 0;
-    }
+        case ATTR_DIMMED: *value = w->isEnabled() ? 0 : 1; return 0;
+        case ATTR_VISIBLE:
+            *value = w->isVisibleTo(w->parentWidget() ? w->parentWidget() : w) ? 1 : 0;
+            if (!w->parentWidget())
+                *value = w->isVisible() ? 1 : 0;
+            else
+                *value = w->isHidden() ? 0 : 1;
+            return 0;
+        case ATTR_TOP: *value = w->y(); return 0;
+        case ATTR_LEFT: *value = w->x(); return 0;
+        case ATTR_WIDTH: *value = w->width(); return 0;
+        case ATTR_HEIGHT: *value = w->height(); return 0;
+        case ATTR_ON_COLOR: *value = c->onColor; return 0;
+        case ATTR_OFF_COLOR: *value = c->offColor; return 0;
+        case ATTR_TEXT_COLOR:
+            *value = w->property("qdTextColor").isValid() ? w->property("qdTextColor").toInt() : VAL_BLACK;
+            return 0;
+        case ATTR_TEXT_BGCOLOR:
+            *value = w->property("qdBgColor").isValid() ? w->property("qdBgColor").toInt() : VAL_WHITE;
+            return 0;
+        default: {
+            auto it = c->storedAttrs.find(attribute);
+            if (it == c->storedAttrs.end()) return -1;
+            *value = it->second;
+            return 0;
+        }
     }
 }
 
@@ -976,10 +1027,14 @@ int GetCtrlAttribute(int panel, int control, int attribute, char *text, int size
     QWidget *w = WidgetOf(panel, control);
     if (!w || attribute != ATTR_LABEL_TEXT) return -1;
     QWidget *lw = LabelWidgetFor(w);
-    if (auto *b = qobject_cast<QAbstractButton *>(lw)) CopyText(text, size, b->text());
-    else if (auto *g = qobject_cast<QGroupBox *>(lw)) CopyText(text, size, g->title());
-    else if (auto *l = qobject_cast<QLabel *>(lw)) CopyText(text, size, l->text());
-    else CopyText(text, size, w->property("qdLabel").toString());
+    if (auto *b = qobject_cast<QAbstractButton *>(lw))
+        CopyText(text, size, b->text());
+    else if (auto *g = qobject_cast<QGroupBox *>(lw))
+        CopyText(text, size, g->title());
+    else if (auto *l = qobject_cast<QLabel *>(lw))
+        CopyText(text, size, l->text());
+    else
+        CopyText(text, size, w->property("qdLabel").toString());
     return 0;
 }
 
@@ -988,9 +1043,12 @@ int GetCtrlAttribute(int panel, int control, int attribute, char *text, int size
 int GetCtrlIndex(int panel, int control, int *index) {
     QWidget *w = WidgetOf(panel, control);
     if (!w || !index) return -1;
-    if (auto *cb = qobject_cast<QComboBox *>(w)) *index = cb->currentIndex();
-    else if (auto *l = qobject_cast<QListWidget *>(w)) *index = l->currentRow();
-    else return -1;
+    if (auto *cb = qobject_cast<QComboBox *>(w))
+        *index = cb->currentIndex();
+    else if (auto *l = qobject_cast<QListWidget *>(w))
+        *index = l->currentRow();
+    else
+        return -1;
     return 0;
 }
 
@@ -1013,9 +1071,12 @@ int SetCtrlIndex(int panel, int control, int index) {
 int GetNumListItems(int panel, int control, int *count) {
     QWidget *w = WidgetOf(panel, control);
     if (!w || !count) return -1;
-    if (auto *cb = qobject_cast<QComboBox *>(w)) *count = cb->count();
-    else if (auto *l = qobject_cast<QListWidget *>(w)) *count = l->count();
-    else return -1;
+    if (auto *cb = qobject_cast<QComboBox *>(w))
+        *count = cb->count();
+    else if (auto *l = qobject_cast<QListWidget *>(w))
+        *count = l->count();
+    else
+        return -1;
     return 0;
 }
 
@@ -1185,10 +1246,10 @@ int SetMenuBarAttribute(int menuBar, int item, int attribute, int value) {
     MenuItem *mi = MenuItemOf(menuBar, item);
     if (!mi || !mi->action) return -1;
     switch (attribute) {
-    case ATTR_CHECKED: mi->action->setChecked(value != 0); return 0;
-    case ATTR_DIMMED: mi->action->setEnabled(value == 0); return 0;
-    case ATTR_VISIBLE: mi->action->setVisible(value != 0); return 0;
-    default: return -1;
+        case ATTR_CHECKED: mi->action->setChecked(value != 0); return 0;
+        case ATTR_DIMMED: mi->action->setEnabled(value == 0); return 0;
+        case ATTR_VISIBLE: mi->action->setVisible(value != 0); return 0;
+        default: return -1;
     }
 }
 
@@ -1203,10 +1264,10 @@ int GetMenuBarAttribute(int menuBar, int item, int attribute, int *value) {
     MenuItem *mi = MenuItemOf(menuBar, item);
     if (!mi || !mi->action || !value) return -1;
     switch (attribute) {
-    case ATTR_CHECKED: *value = mi->action->isChecked() ? 1 : 0; return 0;
-    case ATTR_DIMMED: *value = mi->action->isEnabled() ? 0 : 1; return 0;
-    case ATTR_VISIBLE: *value = mi->action->isVisible() ? 1 : 0; return 0;
-    default: return -1;
+        case ATTR_CHECKED: *value = mi->action->isChecked() ? 1 : 0; return 0;
+        case ATTR_DIMMED: *value = mi->action->isEnabled() ? 0 : 1; return 0;
+        case ATTR_VISIBLE: *value = mi->action->isVisible() ? 1 : 0; return 0;
+        default: return -1;
     }
 }
 
@@ -1433,7 +1494,9 @@ void ToolkitClearPopups(void) {
     g_answers.clear();
 }
 
-int UserSetCtrlVal(int panel, int control, int value) { return UserSetCtrlVal(panel, control, static_cast<double>(value)); }
+int UserSetCtrlVal(int panel, int control, int value) {
+    return UserSetCtrlVal(panel, control, static_cast<double>(value));
+}
 
 int UserSetCtrlVal(int panel, int control, double value) {
     Control *c = CtrlOf(panel, control);

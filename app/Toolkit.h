@@ -80,8 +80,7 @@ enum {
 enum { MAX_PATHNAME_LEN = 512 };
 
 // ---- Callback types ----
-typedef int (*CtrlCallbackPtr)(int panel, int control, int event, void *callbackData, int eventData1,
-                               int eventData2);
+typedef int (*CtrlCallbackPtr)(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 typedef int (*PanelCallbackPtr)(int panel, int event, void *callbackData, int eventData1, int eventData2);
 typedef void (*MenuCallbackPtr)(int menuBar, int menuItem, void *callbackData, int panel);
 
@@ -163,9 +162,9 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, c
                     const char *title, int buttonLabel, char *path);
 
 // ---- Utilities ----
-int Delay(double seconds);  // waits while events and due timer ticks run
-double Timer(void);         // seconds from the layer's clock
-int GetProjectDir(char *directory);  // MAX_PATHNAME_LEN bytes: the program directory
+int Delay(double seconds);                             // waits while events and due timer ticks run
+double Timer(void);                                    // seconds from the layer's clock
+int GetProjectDir(char *directory);                    // MAX_PATHNAME_LEN bytes: the program directory
 int GetDrive(int *currentDrive, int *numberOfDrives);  // no drive letters here: -1
 int GetFileInfo(const char *path, long *size);         // 1 = exists, 0 = not
 // Raw bytes only: reads up to count bytes (returns bytes read, negative on

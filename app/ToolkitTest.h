@@ -38,15 +38,15 @@ const std::vector<PopupRecord> &ToolkitPopups(void);
 void ToolkitClearPopups(void);
 
 // User actions (as a person would do them; events go to the callbacks).
-int UserSetCtrlVal(int panel, int control, int value);       // changes, then commits
+int UserSetCtrlVal(int panel, int control, int value);  // changes, then commits
 int UserSetCtrlVal(int panel, int control, double value);
 int UserSetCtrlVal(int panel, int control, const char *text);
-int UserSetCtrlIndex(int panel, int control, int index);     // rings and lists
+int UserSetCtrlIndex(int panel, int control, int index);  // rings and lists
 int UserCheckListItem(int panel, int control, int index, int checked);
-int UserClick(int panel, int control);                       // left click and commit
+int UserClick(int panel, int control);  // left click and commit
 int UserCommit(int panel, int control);
 int UserSelectMenuItem(int menuBar, int item);
-int UserMovePanel(int panel, int top, int left);             // raises the panel-move event
+int UserMovePanel(int panel, int top, int left);  // raises the panel-move event
 
 // Introspection.
 bool ToolkitPanelVisible(int panel);

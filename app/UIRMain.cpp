@@ -1,9 +1,9 @@
 #include "app/UIRMain.h"
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include <QSocketNotifier>
 
@@ -79,9 +79,9 @@ int LoadQuaydeskPanels(void) {
     const struct {
         int resource;
         int *handle;
-    } order[] = {{RES_MAIN, &_Main},   {RES_QDSTATUS, &_QDStatus}, {RES_KMXCONNEX, &_KMXConnex},
+    } order[] = {{RES_MAIN, &_Main},       {RES_QDSTATUS, &_QDStatus},   {RES_KMXCONNEX, &_KMXConnex},
                  {RES_KMXINFO, &_KMXInfo}, {RES_KMXSTATUS, &_KMXStatus}, {RES_FLASH, &_Flash},
-                 {RES_ERROR, &_Error}, {RES_ABOUT, &_About}};
+                 {RES_ERROR, &_Error},     {RES_ABOUT, &_About}};
     for (const auto &p : order) {
         *p.handle = LoadPanel(0, "Quaydesk.uir", p.resource);
         if (*p.handle < 0) return -1;

@@ -23,12 +23,16 @@ void DisplayActiveWindows(void) {
     const struct {
         int index;
         int *panel;
-    } floating[] = {{WINDOW_QDSTATUS, &_QDStatus}, {WINDOW_KMXCONNEX, &_KMXConnex}, {WINDOW_KMXINFO, &_KMXInfo},
+    } floating[] = {{WINDOW_QDSTATUS, &_QDStatus},
+                    {WINDOW_KMXCONNEX, &_KMXConnex},
+                    {WINDOW_KMXINFO, &_KMXInfo},
                     {WINDOW_KMXSTATUS, &_KMXStatus}};
     for (const auto &f : floating) {
         if (*f.panel <= 0) continue;
-        if (visibleFlag[f.index]) DisplayPanel(*f.panel);
-        else HidePanel(*f.panel);
+        if (visibleFlag[f.index])
+            DisplayPanel(*f.panel);
+        else
+            HidePanel(*f.panel);
     }
 }
 
