@@ -150,7 +150,7 @@ class Unit {
  private:
   // Output.
   void emit(std::string_view bytes);
-  void emitSentence(const std::string& body, bool proprietary = true);
+  void emitSentence(const std::string& body, bool logIt = true);
   bool takeAck();  // false when this acknowledgement is to be dropped
   void sendAck(const char* tag);
   void log(const std::string& text);
