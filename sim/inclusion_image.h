@@ -26,6 +26,7 @@ int sentenceIndex(std::string_view formatter);
 struct ChannelSelection {
   std::array<bool, kSentenceNames> sentence{};
   bool proprietary = false;
+  bool operator==(const ChannelSelection&) const = default;
 };
 
 using Selection = std::array<ChannelSelection, kImageChannels>;
