@@ -1,7 +1,306 @@
 #include "link/BufferHandler.h"
 
-// Nothing is stored or sent until the buffers exist.
-int PutRxByte(int) { return 0; }
-int GetTxByte(void) { return -1; }
-void EndSessionPortConfig(void) {}
+#include <cstring>
+
+#include "hardware/UIRHardware.h"
+#include "link/Comms.h"
+#include "link/StringProcess.h"
+
+// How the receive side copes with what the line delivers:
+// - Bytes with the top bit set (noise at a wrong baud rate, the end marker of
+//   a playback) are dropped on arrival: not stored, not counted.
+// - Bytes outside a sentence (garbage before a '$' or '!', the LF of a CR LF
+//   pair) are stored but start nothing; only a CR or LF that closes a
+//   sentence makes a slot.
+// - A start character inside a line abandons the part before it: those bytes
+//   stay in the ring without a slot and the sentence runs from the later '$'.
+// - An overlong line still gets a slot when its end arrives; splitting it
+//   stops at 89 characters per field or 24 fields and reports a checksum
+//   error, so nothing is written past a field. A line longer than the ring
+//   has lost its own start; it reads back as garbage and fails its checksum.
+// - When the writer catches up with the oldest held sentence, or the 512th
+//   end of line wraps the slot table, the oldest sentence is dropped.
+// Every read wraps its position into the ring, so no index the line can
+// produce reaches outside a record.
+
+namespace {
+
+SentenceRing rings[NO_RX_RINGS];
+TxBuffer tx;
+
+// Ring 0's line state; the reset leaves it alone (see InitialiseBuffers).
+int32_t pendingStart;
+int32_t inSentence;
+
+int32_t dispatchSlot;
+int32_t currentChannel = NO_CHANNEL;
+
+char headerText[NMEA_HEADER_LEN + 1];
+
+inline int32_t NextSlot(int32_t slot) { return slot + 1 == NO_NMEA_POINTERS ? 0 : slot + 1; }
+
+bool ValidSlot(int ring, int slot) { return ring >= 0 && ring < NO_RX_RINGS && slot >= 0 && slot < NO_NMEA_POINTERS; }
+
+// The slot at tail is held: drop it and skip the finished ones after it.
+void DropOldest(SentenceRing &r) {
+    r.sentenceStart[r.tail] = -1;
+    r.viewStart[r.tail] = -1;
+    do {
+        r.tail = NextSlot(r.tail);
+    } while (r.tail != r.head && r.sentenceStart[r.tail] == -1);
+    r.viewTail = r.tail;
+}
+
+void SkipFinished(SentenceRing &r) {
+    while (r.tail != r.head && r.sentenceStart[r.tail] == -1) r.tail = NextSlot(r.tail);
+}
+
+// Byte sinks for framing: into the ring, or straight to the port.
+int QueueByte(int byte) { return PutTxByte(byte); }
+int WriteByte(int byte) {
+    WriteCommsData(0, byte);
+    return 0;
+}
+
+// Sends '$', the first len characters of text and the given ending. The
+// caller's buffer is not needed for this, so a body that leaves no room for
+// its framing still goes out whole.
+int SendFramed(int (*sink)(int), const char *text, size_t len, const char *ending) {
+    int r = sink('$');
+    for (size_t i = 0; i < len; ++i) r = sink(static_cast<uint8_t>(text[i]));
+    for (const char *p = ending; *p; ++p) r = sink(static_cast<uint8_t>(*p));
+    return r;
+}
+
+// Length of a text in a buffer of size bytes; an unterminated buffer counts
+// as its whole size.
+size_t BoundedLength(const char *text, size_t size) { return text ? strnlen(text, size) : 0; }
+
+// Appends ending to the text in place when the buffer has room for it and
+// the terminator; otherwise leaves the text as it was.
+void AppendInPlace(char *text, size_t len, size_t size, const char *ending) {
+    size_t add = std::strlen(ending);
+    if (text == nullptr || len + add + 1 > size) return;
+    std::memcpy(text + len, ending, add + 1);
+}
+
+uint8_t BodyChecksum(const char *body, size_t len) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < len; ++i) sum ^= static_cast<uint8_t>(body[i]);
+    return sum;
+}
+
+void ChecksumText(uint8_t sum, char *out) {
+    out[0] = '*';
+    out[1] = HexNibbleToASCII(sum >> 4);
+    out[2] = HexNibbleToASCII(sum & 0x0F);
+    out[3] = 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Receive
+
+void InitialiseBuffers(void) {
+    ResetRxPointers();
+    ResetTxPointers();
+    ResetSystemStatusInfo();
+    ResetHardwareDetection();
+    dispatchSlot = 0;
+    currentChannel = NO_CHANNEL;
+}
+
+// A reset in the middle of a sentence keeps pendingStart and inSentence, so
+// the next end of line still closes that sentence at its old start.
+void ResetRxPointers(void) {
+    for (SentenceRing &r : rings) {
+        r.writeIndex = 0;
+        r.byteCount = 0;
+        r.head = 0;
+        r.tail = 0;
+        r.viewTail = 0;
+        for (int i = 0; i < NO_NMEA_POINTERS; ++i) {
+            r.sentenceStart[i] = -1;
+            r.viewStart[i] = -1;
+        }
+    }
+}
+
+int PutRxByte(int byte) {
+    if (byte < 0 || byte > 0x7F) return 0;
+    SentenceRing &r = rings[0];
+    bool full = false;
+    if (byte == '$' || byte == '!') {
+        pendingStart = r.writeIndex;
+        inSentence = 1;
+    } else if ((byte == '\r' || byte == '\n') && inSentence) {
+        inSentence = 0;
+        r.sentenceStart[r.head] = pendingStart;
+        r.viewStart[r.head] = pendingStart;
+        r.head = NextSlot(r.head);
+        full = r.head == r.tail;
+    }
+    r.bytes[r.writeIndex] = static_cast<char>(byte);
+    r.writeIndex = r.writeIndex + 1 == RX_RING_SIZE ? 0 : r.writeIndex + 1;
+    int result = 0;
+    if (full || r.writeIndex == r.sentenceStart[r.tail]) {
+        DropOldest(r);
+        result = -1;
+    }
+    r.byteCount++;
+    return result;
+}
+
+int GetRxByte(int ring, int slot, int offset) {
+    if (!ValidSlot(ring, slot)) return -1;
+    int32_t start = rings[ring].sentenceStart[slot];
+    if (start < 0) return -1;
+    int pos = static_cast<int>((static_cast<int64_t>(start) + offset) % RX_RING_SIZE);
+    if (pos < 0) pos += RX_RING_SIZE;
+    return static_cast<signed char>(rings[ring].bytes[pos]);
+}
+
+const char *GetRxSentenceHeader(int ring, int slot) {
+    for (int i = 0; i < NMEA_HEADER_LEN; ++i) {
+        int c = GetRxByte(ring, slot, i + 1);
+        if (c == -1) return nullptr;
+        headerText[i] = static_cast<char>(c);
+    }
+    headerText[NMEA_HEADER_LEN] = 0;
+    return headerText;
+}
+
+int GetRxSentence(int ring, int slot, SentenceFields *fields) {
+    if (fields == nullptr) return -1;
+    uint8_t checksum = 0;
+    int field = 0;
+    int pos = 0;
+    int offset = 1;  // past the start character
+    bool starSeen = false;
+    bool overlong = false;
+    for (;;) {
+        int c = GetRxByte(ring, slot, offset++);
+        if (c < 0) return -1;
+        if (c == '*') starSeen = true;
+        if (!starSeen) checksum ^= static_cast<uint8_t>(c);
+        if (c == ',' || c == '*') {
+            fields->field[field][pos] = 0;
+            ++field;
+            pos = 0;
+            // A 25th field has no room: the sentence is refused whole.
+            if (field == NO_SENTENCE_FIELDS) return -2;
+        } else {
+            fields->field[field][pos++] = static_cast<char>(c);
+        }
+        if (c == '\r' || c == '\n') break;
+        // A field of 90 characters has no room for its terminator.
+        if (pos == SENTENCE_FIELD_LEN) {
+            overlong = true;
+            break;
+        }
+    }
+    // Drops the last stored character, normally the CR or LF.
+    if (pos > 0) --pos;
+    char *last = fields->field[field];
+    last[pos] = 0;
+    // Only the field's own characters: a short checksum field must not read
+    // what an earlier sentence left behind its terminator.
+    const char digits[2] = {last[0], last[0] ? last[1] : '\0'};
+    uint8_t expected = ASCIItoUBYTE(digits);
+    // Without a '*' there is no checksum, whatever the last field holds.
+    return starSeen && !overlong && checksum == expected ? 0 : -2;
+}
+
+void DeleteRxSentence(int ring, int slot) {
+    if (!ValidSlot(ring, slot)) return;
+    SentenceRing &r = rings[ring];
+    r.sentenceStart[slot] = -1;
+    if (slot == r.tail) SkipFinished(r);
+}
+
+int GetRxNum(void) {
+    const SentenceRing &r = rings[0];
+    if (dispatchSlot == r.head) return 0;
+    int n = r.writeIndex - r.sentenceStart[dispatchSlot];
+    if (n < 0) n += RX_RING_SIZE;
+    return n;
+}
+
+const SentenceRing *GetSentenceRing(int ring) { return ring >= 0 && ring < NO_RX_RINGS ? &rings[ring] : nullptr; }
+
+int GetDispatchSlot(void) { return dispatchSlot; }
+int GetCurrentChannel(void) { return currentChannel; }
+
+// The dispatcher arrives with the protocol decoders; until then sentences
+// stay in ring 0.
 void SeperateNMEAChannels(void) {}
+
+// System status decoding arrives later; nothing is kept yet.
+void ResetSystemStatusInfo(void) {}
+
+// ---------------------------------------------------------------- Transmit
+
+void ResetTxPointers(void) {
+    tx.txWriteIndex = 0;
+    tx.txReadIndex = 0;
+    tx.txByteCount = 0;
+}
+
+int GetTxNum(void) {
+    int n = tx.txWriteIndex - tx.txReadIndex;
+    if (n < 0) n += TX_RING_SIZE;
+    return n;
+}
+
+// Bytes come out unsigned: a queued byte from 0x80 up must not look like an
+// empty ring to the port handler.
+int GetTxByte(void) {
+    if (tx.txReadIndex == tx.txWriteIndex) return -1;
+    int b = tx.txBytes[tx.txReadIndex];
+    tx.txReadIndex = tx.txReadIndex + 1 == TX_RING_SIZE ? 0 : tx.txReadIndex + 1;
+    tx.txByteCount++;
+    return b;
+}
+
+int PutTxByte(int byte) {
+    if (GetTxNum() >= TX_RING_SIZE - 1) return -1;
+    tx.txBytes[tx.txWriteIndex] = static_cast<uint8_t>(byte);
+    tx.txWriteIndex = tx.txWriteIndex + 1 == TX_RING_SIZE ? 0 : tx.txWriteIndex + 1;
+    return 0;
+}
+
+int PutTxString(char *text, size_t size) {
+    size_t len = BoundedLength(text, size);
+    AppendInPlace(text, len, size, "\r\n");
+    return SendFramed(QueueByte, text, len, "\r\n");
+}
+
+void PutTxStringDirect(const char *text) {
+    if (text == nullptr) return;
+    SendFramed(WriteByte, text, std::strlen(text), "");
+}
+
+int PutFullTxString(char *body, size_t size) {
+    size_t len = BoundedLength(body, size);
+    char sum[4];
+    ChecksumText(BodyChecksum(body, len), sum);
+    AppendInPlace(body, len, size, sum);
+    char ending[6] = {sum[0], sum[1], sum[2], '\r', '\n', 0};
+    return SendFramed(QueueByte, body, len, ending);
+}
+
+void PutFullTxStringDirect(char *body, size_t size) {
+    size_t len = BoundedLength(body, size);
+    char sum[4];
+    ChecksumText(BodyChecksum(body, len), sum);
+    char ending[6] = {sum[0], sum[1], sum[2], '\r', '\n', 0};
+    AppendInPlace(body, len, size, ending);
+    SendFramed(WriteByte, body, len, ending);
+}
+
+void EndSessionPortConfig(void) {
+    char body[16] = "PQVRRRM";
+    PutFullTxString(body);
+}
+
+const TxBuffer *GetTxBuffer(void) { return &tx; }

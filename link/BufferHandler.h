@@ -1,7 +1,94 @@
-// Receive rings with their sentence index, transmit ring and framing.
+// Receive rings with their sentence index, transmit ring and sentence framing.
+//
+// Ring 0 holds every byte received from the unit and an index of where each
+// complete sentence starts; rings 1..NO_NMEA_CHANNELS hold the sentences of
+// the unit's input channels. The transmit ring holds framed sentences until
+// the port handler sends them.
 #pragma once
 
-int PutRxByte(int byte);
-int GetTxByte(void);
-void EndSessionPortConfig(void);
+#include <cstddef>
+#include <cstdint>
+
+enum {
+    NO_NMEA_CHANNELS = 4,
+    NO_NMEA_POINTERS = 512,  // slots per ring; at most 511 sentences are held
+    MAX_NMEA_LENGTH = 140,
+    NMEA_HEADER_LEN = 10,
+    RX_RING_SIZE = 35840,
+    NO_RX_RINGS = NO_NMEA_CHANNELS + 1,
+    NO_SENTENCE_FIELDS = 24,
+    SENTENCE_FIELD_LEN = 90,  // 89 characters and the terminator
+    TX_RING_SIZE = 512,       // holds at most 511 bytes
+    NO_CHANNEL = 20,          // currentChannel before any channel indicator
+};
+
+struct SentenceRing {
+    char bytes[RX_RING_SIZE];
+    int32_t writeIndex;
+    int32_t byteCount;                        // bytes stored since the last per-second hand-over
+    int32_t sentenceStart[NO_NMEA_POINTERS];  // for dispatch; -1 = empty or finished
+    int32_t viewStart[NO_NMEA_POINTERS];      // for display; -1 only once dropped
+    int32_t head;                             // next slot to fill
+    int32_t tail;                             // oldest slot held for dispatch
+    int32_t viewTail;                         // oldest slot the display may show
+};
+
+// One received sentence split at its commas: field 0 is the tag without the
+// start character, the last filled field the checksum digits.
+struct SentenceFields {
+    char field[NO_SENTENCE_FIELDS][SENTENCE_FIELD_LEN];
+};
+
+struct TxBuffer {
+    uint8_t txBytes[TX_RING_SIZE];
+    int32_t txWriteIndex;
+    int32_t txReadIndex;
+    int32_t txByteCount;  // bytes taken out since the last per-second hand-over
+};
+
+// ---- Receive ----
+void InitialiseBuffers(void);
+void ResetRxPointers(void);
+int PutRxByte(int byte);                              // 0, or -1 when the oldest sentence of ring 0 was dropped
+int GetRxByte(int ring, int slot, int offset);        // byte as a signed char, -1 when the slot is empty
+const char *GetRxSentenceHeader(int ring, int slot);  // static text, or null when the slot is empty
+int GetRxSentence(int ring, int slot, SentenceFields *fields);  // 0 good, -1 empty, -2 checksum
+void DeleteRxSentence(int ring, int slot);
+int GetRxNum(void);  // bytes of ring 0 not yet dispatched
+
+// Read access to a ring (0..NO_NMEA_CHANNELS), null when out of range.
+const SentenceRing *GetSentenceRing(int ring);
+
+// Dispatcher position and the input channel of the following data sentences.
+int GetDispatchSlot(void);
+int GetCurrentChannel(void);
 void SeperateNMEAChannels(void);
+
+void ResetSystemStatusInfo(void);
+
+// ---- Transmit ----
+// The framing operations write into the caller's text; size is the size of
+// the caller's buffer. The array forms below pass it for you.
+void ResetTxPointers(void);
+int GetTxNum(void);
+int GetTxByte(void);                                  // 0..255, or -1 when empty
+int PutTxByte(int byte);                              // 0, or -1 when the ring is full and the byte dropped
+int PutTxString(char *text, size_t size);             // '$', the text, CR LF
+void PutTxStringDirect(const char *text);             // '$' and the text, straight to the port
+int PutFullTxString(char *body, size_t size);         // '$', body, '*', checksum, CR LF into the ring
+void PutFullTxStringDirect(char *body, size_t size);  // the same, straight to the port
+void EndSessionPortConfig(void);
+const TxBuffer *GetTxBuffer(void);
+
+template <size_t N>
+int PutTxString(char (&text)[N]) {
+    return PutTxString(text, N);
+}
+template <size_t N>
+int PutFullTxString(char (&body)[N]) {
+    return PutFullTxString(body, N);
+}
+template <size_t N>
+void PutFullTxStringDirect(char (&body)[N]) {
+    PutFullTxStringDirect(body, N);
+}
