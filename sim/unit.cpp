@@ -26,7 +26,9 @@ constexpr int kInclusionSector = 1;
 constexpr uint64_t kEraseTimeMs = 350;
 constexpr size_t kMaxLine = 200;
 constexpr uint32_t kOverlayStart = 0x0280;
-constexpr uint32_t kProgrammingOverlayEnd = 0x08B1;  // last byte of the larger overlay
+// The Programming Overlay reaches to about 0x08B0, the Memory Test Overlay to
+// about 0x0717: an overlay whose code reaches this address is the former.
+constexpr uint32_t kProgrammingOverlayReach = 0x0800;
 constexpr uint32_t kEntryVector = 0xFFFFDC;          // both overlays carry 4 bytes here
 constexpr double kTrafficLoad = 0.4;                 // share of each channel's capacity in use
 
@@ -854,7 +856,7 @@ bool Unit::overlayComplete(Stage& kind) const {
     if (ramLoaded_.test(a)) return false;
   for (uint32_t a = kEntryVector; a < kEntryVector + 4; ++a)
     if (!topLoaded_.test(a - 0xFFFF00)) return false;
-  kind = (end - 1 >= kProgrammingOverlayEnd) ? Stage::ProgrammingOverlay : Stage::MemoryTestOverlay;
+  kind = (end - 1 >= kProgrammingOverlayReach) ? Stage::ProgrammingOverlay : Stage::MemoryTestOverlay;
   return true;
 }
 
