@@ -12,29 +12,29 @@
 namespace kmxsim {
 
 class Control {
- public:
-  struct Hooks {
-    std::function<void()> quit;
-    std::function<std::string()> unplug;  // returns a reply text
-    std::function<std::string()> replug;
-  };
+  public:
+    struct Hooks {
+        std::function<void()> quit;
+        std::function<std::string()> unplug;  // returns a reply text
+        std::function<std::string()> replug;
+    };
 
-  Control(Unit& unit, Hooks hooks) : unit_(unit), hooks_(std::move(hooks)) {}
+    Control(Unit &unit, Hooks hooks) : unit_(unit), hooks_(std::move(hooks)) {}
 
-  // Runs one command line; the reply begins with "ok" or "error".
-  std::string execute(const std::string& line);
+    // Runs one command line; the reply begins with "ok" or "error".
+    std::string execute(const std::string &line);
 
-  // Help text of the control channel.
-  static std::string help();
+    // Help text of the control channel.
+    static std::string help();
 
- private:
-  Unit& unit_;
-  Hooks hooks_;
+  private:
+    Unit &unit_;
+    Hooks hooks_;
 };
 
 // Parses an on/off word.
-bool parseSwitch(const std::string& word, bool& value);
+bool parseSwitch(const std::string &word, bool &value);
 // Parses a fault list such as "eeprom,watchdog" or "none".
-bool parseFaults(const std::string& list, unsigned& bits);
+bool parseFaults(const std::string &list, unsigned &bits);
 
 }  // namespace kmxsim

@@ -25,7 +25,7 @@ volatile std::sig_atomic_t gStop = 0;
 
 void onSignal(int) { gStop = 1; }
 
-const char* kUsage =
+const char *kUsage =
     "Usage: kmx-sim [--pty | --device PATH] [options]\n"
     "\n"
     "Simulates a KMX NMEA 0183 combiner on its port 0. With --pty (the default) it\n"
@@ -72,246 +72,248 @@ const char* kUsage =
     "\n";
 
 uint64_t nowUs() {
-  using namespace std::chrono;
-  static const auto start = steady_clock::now();
-  return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now() - start).count());
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now() - start).count());
 }
 
 struct Logger {
-  FILE* file = nullptr;
-  void line(uint64_t ms, const std::string& text) {
-    if (!file) return;
-    std::fprintf(file, "[%9.3f] %s\n", static_cast<double>(ms) / 1000.0, text.c_str());
-    std::fflush(file);
-  }
+    FILE *file = nullptr;
+    void line(uint64_t ms, const std::string &text) {
+        if (!file) return;
+        std::fprintf(file, "[%9.3f] %s\n", static_cast<double>(ms) / 1000.0, text.c_str());
+        std::fflush(file);
+    }
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  using namespace kmxsim;
-  std::string device;
-  bool usePty = true;
-  std::string logPath;
-  UnitOptions options;
-  std::vector<std::string> commands;  // applied in order, after "product"
-  std::string productCommand;
+int main(int argc, char **argv) {
+    using namespace kmxsim;
+    std::string device;
+    bool usePty = true;
+    std::string logPath;
+    UnitOptions options;
+    std::vector<std::string> commands;  // applied in order, after "product"
+    std::string productCommand;
 
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "kmx-sim: %s needs a value\n", a.c_str());
-        std::exit(2);
-      }
-      out = argv[++i];
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string &out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "kmx-sim: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            out = argv[++i];
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            std::fputs(Control::help().c_str(), stdout);
+            return 0;
+        } else if (a == "--pty") {
+            usePty = true;
+        } else if (a == "--device") {
+            value(device);
+            usePty = false;
+        } else if (a == "--log") {
+            value(logPath);
+        } else if (a == "--seed") {
+            value(v);
+            options.seed = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
+        } else if (a == "--boot-timeout") {
+            value(v);
+            options.bootTimeoutMs = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
+        } else if (a == "--memtest-duration") {
+            value(v);
+            options.memTestDurationMs = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
+        } else if (a == "--product") {
+            value(v);
+            productCommand = "product " + v;
+        } else if (a == "--channel-baud") {
+            value(v);
+            size_t colon = v.find(':');
+            if (colon == std::string::npos) {
+                std::fprintf(stderr, "kmx-sim: --channel-baud wants CH:RATE\n");
+                return 2;
+            }
+            commands.push_back("channel-baud " + v.substr(0, colon) + " " + v.substr(colon + 1));
+        } else if (a == "--memtest-errors") {
+            value(v);
+            size_t comma = v.find(',');
+            commands.push_back("memtest-errors " +
+                               (comma == std::string::npos ? v : v.substr(0, comma) + " " + v.substr(comma + 1)));
+        } else if (a == "--pcode") {
+            commands.push_back("pcode on");
+        } else if (a == "--no-traffic") {
+            commands.push_back("traffic off");
+        } else if (a == "--silent") {
+            commands.push_back("silent on");
+        } else if (a == "--log-traffic") {
+            commands.push_back("log-traffic on");
+        } else if (a == "--firmware" || a == "--unit-id" || a == "--serial" || a == "--uptime" || a == "--baud" ||
+                   a == "--mode" || a == "--access-code" || a == "--status-interval" || a == "--drop-acks" ||
+                   a == "--status-b" || a == "--bad-checksums" || a == "--faults" || a == "--inclusion") {
+            value(v);
+            commands.push_back(a.substr(2) + " " + v);
+        } else {
+            std::fprintf(stderr, "kmx-sim: unknown option %s (see --help)\n", a.c_str());
+            return 2;
+        }
+    }
+
+    Logger logger;
+    if (logPath == "-") {
+        logger.file = stderr;
+    } else if (!logPath.empty()) {
+        logger.file = std::fopen(logPath.c_str(), "w");
+        if (!logger.file) {
+            std::fprintf(stderr, "kmx-sim: cannot write %s: %s\n", logPath.c_str(), std::strerror(errno));
+            return 2;
+        }
+    }
+
+    Unit unit(options);
+    unit.setLogSink([&](uint64_t ms, const std::string &text) { logger.line(ms, text); });
+
+    std::unique_ptr<Transport> transport;
+    if (usePty)
+        transport = std::make_unique<PtyTransport>();
+    else
+        transport = std::make_unique<DeviceTransport>(device);
+
+    bool quit = false;
+    Control::Hooks hooks;
+    hooks.quit = [&] { quit = true; };
+    hooks.unplug = [&]() -> std::string {
+        if (!transport->isOpen()) return "error: not plugged in";
+        transport->close();
+        logger.line(nowUs() / 1000, "   port closed (unplugged)");
+        return "ok unplugged";
     };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      std::fputs(Control::help().c_str(), stdout);
-      return 0;
-    } else if (a == "--pty") {
-      usePty = true;
-    } else if (a == "--device") {
-      value(device);
-      usePty = false;
-    } else if (a == "--log") {
-      value(logPath);
-    } else if (a == "--seed") {
-      value(v);
-      options.seed = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
-    } else if (a == "--boot-timeout") {
-      value(v);
-      options.bootTimeoutMs = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
-    } else if (a == "--memtest-duration") {
-      value(v);
-      options.memTestDurationMs = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
-    } else if (a == "--product") {
-      value(v);
-      productCommand = "product " + v;
-    } else if (a == "--channel-baud") {
-      value(v);
-      size_t colon = v.find(':');
-      if (colon == std::string::npos) {
-        std::fprintf(stderr, "kmx-sim: --channel-baud wants CH:RATE\n");
-        return 2;
-      }
-      commands.push_back("channel-baud " + v.substr(0, colon) + " " + v.substr(colon + 1));
-    } else if (a == "--memtest-errors") {
-      value(v);
-      size_t comma = v.find(',');
-      commands.push_back("memtest-errors " + (comma == std::string::npos ? v : v.substr(0, comma) + " " + v.substr(comma + 1)));
-    } else if (a == "--pcode") {
-      commands.push_back("pcode on");
-    } else if (a == "--no-traffic") {
-      commands.push_back("traffic off");
-    } else if (a == "--silent") {
-      commands.push_back("silent on");
-    } else if (a == "--log-traffic") {
-      commands.push_back("log-traffic on");
-    } else if (a == "--firmware" || a == "--unit-id" || a == "--serial" || a == "--uptime" || a == "--baud" ||
-               a == "--mode" || a == "--access-code" || a == "--status-interval" || a == "--drop-acks" ||
-               a == "--status-b" || a == "--bad-checksums" || a == "--faults" || a == "--inclusion") {
-      value(v);
-      commands.push_back(a.substr(2) + " " + v);
-    } else {
-      std::fprintf(stderr, "kmx-sim: unknown option %s (see --help)\n", a.c_str());
-      return 2;
+    hooks.replug = [&]() -> std::string {
+        std::string error;
+        if (transport->isOpen()) return "error: already plugged in";
+        if (!transport->open(error)) return "error: " + error;
+        logger.line(nowUs() / 1000, "   port opened: " + transport->path());
+        return "ok " + transport->path();
+    };
+    Control control(unit, hooks);
+
+    if (!productCommand.empty()) commands.insert(commands.begin(), productCommand);
+    for (const auto &c : commands) {
+        std::string reply = control.execute(c);
+        if (reply.rfind("ok", 0) != 0) {
+            std::fprintf(stderr, "kmx-sim: %s\n", reply.c_str());
+            return 2;
+        }
     }
-  }
 
-  Logger logger;
-  if (logPath == "-") {
-    logger.file = stderr;
-  } else if (!logPath.empty()) {
-    logger.file = std::fopen(logPath.c_str(), "w");
-    if (!logger.file) {
-      std::fprintf(stderr, "kmx-sim: cannot write %s: %s\n", logPath.c_str(), std::strerror(errno));
-      return 2;
-    }
-  }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGPIPE, SIG_IGN);
 
-  Unit unit(options);
-  unit.setLogSink([&](uint64_t ms, const std::string& text) { logger.line(ms, text); });
-
-  std::unique_ptr<Transport> transport;
-  if (usePty)
-    transport = std::make_unique<PtyTransport>();
-  else
-    transport = std::make_unique<DeviceTransport>(device);
-
-  bool quit = false;
-  Control::Hooks hooks;
-  hooks.quit = [&] { quit = true; };
-  hooks.unplug = [&]() -> std::string {
-    if (!transport->isOpen()) return "error: not plugged in";
-    transport->close();
-    logger.line(nowUs() / 1000, "   port closed (unplugged)");
-    return "ok unplugged";
-  };
-  hooks.replug = [&]() -> std::string {
     std::string error;
-    if (transport->isOpen()) return "error: already plugged in";
-    if (!transport->open(error)) return "error: " + error;
-    logger.line(nowUs() / 1000, "   port opened: " + transport->path());
-    return "ok " + transport->path();
-  };
-  Control control(unit, hooks);
-
-  if (!productCommand.empty()) commands.insert(commands.begin(), productCommand);
-  for (const auto& c : commands) {
-    std::string reply = control.execute(c);
-    if (reply.rfind("ok", 0) != 0) {
-      std::fprintf(stderr, "kmx-sim: %s\n", reply.c_str());
-      return 2;
+    if (!transport->open(error)) {
+        std::fprintf(stderr, "kmx-sim: %s\n", error.c_str());
+        return 1;
     }
-  }
+    std::printf("%s\n", transport->path().c_str());
+    std::fflush(stdout);
+    logger.line(0, "   serving on " + transport->path() + ": " + unit.describe());
 
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  std::signal(SIGPIPE, SIG_IGN);
+    Garbler inGarbler(0x1234567u), outGarbler(0x7654321u);
+    Pacer pacer;
+    std::string pending;
+    std::string stdinBuffer;
+    bool stdinOpen = true;
+    bool mismatchShown = false;
 
-  std::string error;
-  if (!transport->open(error)) {
-    std::fprintf(stderr, "kmx-sim: %s\n", error.c_str());
-    return 1;
-  }
-  std::printf("%s\n", transport->path().c_str());
-  std::fflush(stdout);
-  logger.line(0, "   serving on " + transport->path() + ": " + unit.describe());
-
-  Garbler inGarbler(0x1234567u), outGarbler(0x7654321u);
-  Pacer pacer;
-  std::string pending;
-  std::string stdinBuffer;
-  bool stdinOpen = true;
-  bool mismatchShown = false;
-
-  while (!quit && !gStop) {
-    uint64_t us = nowUs();
-    unit.tick(us / 1000);
-    transport->setUnitRate(unit.outputBaudRate());
-    int peer = transport->isOpen() ? transport->peerRate() : -1;
-    bool mismatch = transport->isOpen() && peer != unit.inputBaudRate();
-    if (mismatch != mismatchShown) {
-      mismatchShown = mismatch;
-      logger.line(us / 1000, mismatch ? format("   tool's rate %d differs from the unit's %d: the line carries garbage",
-                                               peer, unit.inputBaudRate())
-                                      : format("   tool's rate matches the unit's %d", unit.inputBaudRate()));
-    }
-
-    // Input from the tool.
-    if (transport->isOpen()) {
-      char buffer[4096];
-      ssize_t n = transport->read(buffer, sizeof buffer);
-      if (n > 0) {
-        std::string bytes(buffer, static_cast<size_t>(n));
-        unit.feed(mismatch ? inGarbler.garble(bytes) : bytes);
-      }
-    }
-
-    // Output at the unit's pace.
-    if (!transport->isOpen()) {
-      unit.takeOutput();  // nobody on the line
-      pending.clear();
-    } else {
-      if (pending.empty() && unit.pendingOutput() > 0) {
-        size_t allowed = pacer.allowance(us, unit.outputBaudRate());
-        if (allowed > 0) {
-          std::string chunk = unit.takeOutput(allowed);
-          pacer.spend(chunk.size());
-          pending = mismatch ? outGarbler.garble(chunk) : chunk;
+    while (!quit && !gStop) {
+        uint64_t us = nowUs();
+        unit.tick(us / 1000);
+        transport->setUnitRate(unit.outputBaudRate());
+        int peer = transport->isOpen() ? transport->peerRate() : -1;
+        bool mismatch = transport->isOpen() && peer != unit.inputBaudRate();
+        if (mismatch != mismatchShown) {
+            mismatchShown = mismatch;
+            logger.line(us / 1000,
+                        mismatch ? format("   tool's rate %d differs from the unit's %d: the line carries garbage",
+                                          peer, unit.inputBaudRate())
+                                 : format("   tool's rate matches the unit's %d", unit.inputBaudRate()));
         }
-      } else if (pending.empty()) {
-        pacer.allowance(us, unit.outputBaudRate());
-      }
-      if (!pending.empty()) {
-        ssize_t w = transport->write(pending.data(), pending.size());
-        if (w > 0)
-          pending.erase(0, static_cast<size_t>(w));
-        else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-          transport->overrun();
-      }
-    }
 
-    // Wait for input, the control channel or the next byte time.
-    pollfd fds[2];
-    nfds_t count = 0;
-    int stdinIndex = -1;
-    if (transport->isOpen()) fds[count++] = {transport->fd(), POLLIN, 0};
-    if (stdinOpen) {
-      stdinIndex = static_cast<int>(count);
-      fds[count++] = {STDIN_FILENO, POLLIN, 0};
-    }
-    int timeoutMs = 2;
-    if (!pending.empty() || unit.pendingOutput() > 0) {
-      uint64_t wait = pacer.waitUs(unit.outputBaudRate());
-      timeoutMs = wait == 0 ? 0 : static_cast<int>(std::min<uint64_t>(2, (wait + 999) / 1000));
-    }
-    int ready = poll(fds, count, timeoutMs);
-    if (ready > 0 && stdinIndex >= 0 && (fds[stdinIndex].revents & (POLLIN | POLLHUP | POLLERR))) {
-      char buffer[1024];
-      ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-      if (n <= 0) {
-        stdinOpen = false;  // no more commands; keep serving
-      } else {
-        stdinBuffer.append(buffer, static_cast<size_t>(n));
-        size_t eol;
-        while ((eol = stdinBuffer.find('\n')) != std::string::npos) {
-          std::string line = stdinBuffer.substr(0, eol);
-          stdinBuffer.erase(0, eol + 1);
-          if (!line.empty() && line.back() == '\r') line.pop_back();
-          logger.line(nowUs() / 1000, "   control: " + line);
-          std::string reply = control.execute(line);
-          std::printf("%s\n", reply.c_str());
-          std::fflush(stdout);
+        // Input from the tool.
+        if (transport->isOpen()) {
+            char buffer[4096];
+            ssize_t n = transport->read(buffer, sizeof buffer);
+            if (n > 0) {
+                std::string bytes(buffer, static_cast<size_t>(n));
+                unit.feed(mismatch ? inGarbler.garble(bytes) : bytes);
+            }
         }
-      }
+
+        // Output at the unit's pace.
+        if (!transport->isOpen()) {
+            unit.takeOutput();  // nobody on the line
+            pending.clear();
+        } else {
+            if (pending.empty() && unit.pendingOutput() > 0) {
+                size_t allowed = pacer.allowance(us, unit.outputBaudRate());
+                if (allowed > 0) {
+                    std::string chunk = unit.takeOutput(allowed);
+                    pacer.spend(chunk.size());
+                    pending = mismatch ? outGarbler.garble(chunk) : chunk;
+                }
+            } else if (pending.empty()) {
+                pacer.allowance(us, unit.outputBaudRate());
+            }
+            if (!pending.empty()) {
+                ssize_t w = transport->write(pending.data(), pending.size());
+                if (w > 0)
+                    pending.erase(0, static_cast<size_t>(w));
+                else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    transport->overrun();
+            }
+        }
+
+        // Wait for input, the control channel or the next byte time.
+        pollfd fds[2];
+        nfds_t count = 0;
+        int stdinIndex = -1;
+        if (transport->isOpen()) fds[count++] = {transport->fd(), POLLIN, 0};
+        if (stdinOpen) {
+            stdinIndex = static_cast<int>(count);
+            fds[count++] = {STDIN_FILENO, POLLIN, 0};
+        }
+        int timeoutMs = 2;
+        if (!pending.empty() || unit.pendingOutput() > 0) {
+            uint64_t wait = pacer.waitUs(unit.outputBaudRate());
+            timeoutMs = wait == 0 ? 0 : static_cast<int>(std::min<uint64_t>(2, (wait + 999) / 1000));
+        }
+        int ready = poll(fds, count, timeoutMs);
+        if (ready > 0 && stdinIndex >= 0 && (fds[stdinIndex].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char buffer[1024];
+            ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                stdinOpen = false;  // no more commands; keep serving
+            } else {
+                stdinBuffer.append(buffer, static_cast<size_t>(n));
+                size_t eol;
+                while ((eol = stdinBuffer.find('\n')) != std::string::npos) {
+                    std::string line = stdinBuffer.substr(0, eol);
+                    stdinBuffer.erase(0, eol + 1);
+                    if (!line.empty() && line.back() == '\r') line.pop_back();
+                    logger.line(nowUs() / 1000, "   control: " + line);
+                    std::string reply = control.execute(line);
+                    std::printf("%s\n", reply.c_str());
+                    std::fflush(stdout);
+                }
+            }
+        }
     }
-  }
-  transport->close();
-  logger.line(nowUs() / 1000, "   simulator ended");
-  if (logger.file && logger.file != stderr) std::fclose(logger.file);
-  return 0;
+    transport->close();
+    logger.line(nowUs() / 1000, "   simulator ended");
+    if (logger.file && logger.file != stderr) std::fclose(logger.file);
+    return 0;
 }

@@ -19,28 +19,28 @@ unsigned long speedOfRate(int rate);
 // would deliver. Deterministic; never produces '$', '!', CR or LF, so that
 // no sentence can be framed from it.
 class Garbler {
- public:
-  explicit Garbler(uint32_t seed = 0x9E3779B9u) : state_(seed ? seed : 1) {}
-  std::string garble(std::string_view bytes);
+  public:
+    explicit Garbler(uint32_t seed = 0x9E3779B9u) : state_(seed ? seed : 1) {}
+    std::string garble(std::string_view bytes);
 
- private:
-  uint32_t state_;
+  private:
+    uint32_t state_;
 };
 
 // Paces output at a bit rate: 10 bit times per byte (8N1).
 class Pacer {
- public:
-  // Bytes that may be sent at nowUs at the given rate; unspent allowance is
-  // kept up to a small burst.
-  size_t allowance(uint64_t nowUs, int rate);
-  void spend(size_t bytes);
-  // Microseconds until at least one byte may be sent.
-  uint64_t waitUs(int rate) const;
+  public:
+    // Bytes that may be sent at nowUs at the given rate; unspent allowance is
+    // kept up to a small burst.
+    size_t allowance(uint64_t nowUs, int rate);
+    void spend(size_t bytes);
+    // Microseconds until at least one byte may be sent.
+    uint64_t waitUs(int rate) const;
 
- private:
-  uint64_t lastUs_ = 0;
-  bool started_ = false;
-  double credit_ = 0.0;
+  private:
+    uint64_t lastUs_ = 0;
+    bool started_ = false;
+    double credit_ = 0.0;
 };
 
 }  // namespace kmxsim

@@ -27,8 +27,8 @@ std::string frameSentence(std::string_view body, bool corrupt = false);
 enum class FrameCheck { Good, Missing, Bad };
 
 struct ParsedLine {
-  std::string body;  // between the start character and '*' (or the end)
-  FrameCheck check = FrameCheck::Missing;
+    std::string body;  // between the start character and '*' (or the end)
+    FrameCheck check = FrameCheck::Missing;
 };
 
 // Parses a received line without its line end: "$body*HH" or "$body".
@@ -38,19 +38,19 @@ ParsedLine parseLine(std::string_view line);
 std::vector<std::string_view> splitFields(std::string_view body);
 
 // Two hex digits per byte; false on an odd length or a non-hex character.
-bool parseHexBytes(std::string_view hex, std::vector<uint8_t>& out);
+bool parseHexBytes(std::string_view hex, std::vector<uint8_t> &out);
 // Whole field as one hex number; false when empty or not hex.
-bool parseHexNumber(std::string_view text, uint32_t& value);
+bool parseHexNumber(std::string_view text, uint32_t &value);
 // Upper-case hex, two digits per byte.
-std::string hexBytes(const uint8_t* data, size_t n);
+std::string hexBytes(const uint8_t *data, size_t n);
 
 // CRC-16/XMODEM: polynomial 0x1021, initial value given, MSB first.
-uint16_t crc16Xmodem(const uint8_t* data, size_t n, uint16_t crc = 0);
+uint16_t crc16Xmodem(const uint8_t *data, size_t n, uint16_t crc = 0);
 
 // Overlay line coding: every byte becomes two characters, high half first,
 // each half plus 0x30 ('0'..'?').
-std::string encodeNibbles(const uint8_t* data, size_t n);
-bool decodeNibbles(std::string_view coded, std::vector<uint8_t>& out);
+std::string encodeNibbles(const uint8_t *data, size_t n);
+bool decodeNibbles(std::string_view coded, std::vector<uint8_t> &out);
 // Check value of an overlay line: sum of the coded characters modulo 256.
 uint8_t codedCheck(std::string_view coded);
 
@@ -60,6 +60,6 @@ uint16_t excelDateU16(int year, int month, int day);
 uint16_t excelTimeU16(int hour, int minute, int second);
 
 // Formats with printf-style arguments into a std::string.
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace kmxsim
