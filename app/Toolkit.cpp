@@ -209,6 +209,10 @@ class EventFilter : public QObject {
                 // covers the keyboard.
                 if (ph.isValid() && ci.isValid() && !qobject_cast<QAbstractButton *>(obj))
                     Fire(ph.toInt(), ci.toInt(), EVENT_LEFT_CLICK);
+                // A click that reaches the panel itself (not taken by a
+                // control) is the panel's left click.
+                QVariant wp = obj->property("qdWindowOf");
+                if (wp.isValid()) FirePanel(wp.toInt(), EVENT_LEFT_CLICK);
             }
         } else if (ev->type() == QEvent::Close) {
             QVariant ph = obj->property("qdWindowOf");
@@ -250,6 +254,9 @@ void Connect(Panel &p, Control &c) {
             Fire(ph, ci, EVENT_LEFT_CLICK);
             if (b->isCheckable()) Fire(ph, ci, EVENT_VAL_CHANGED);
             Fire(ph, ci, EVENT_COMMIT);
+            // A design may let a button stand for a click on its panel, so
+            // that the keyboard reaches what a click on the panel does.
+            if (b->property("panelClick").toBool()) FirePanel(ph, EVENT_LEFT_CLICK);
         });
     } else if (auto *l = qobject_cast<QListWidget *>(w)) {
         QObject::connect(l, &QListWidget::itemChanged, [ph, ci, l](QListWidgetItem *item) {
