@@ -1,8 +1,10 @@
-// Unit detection, connection-status log, hardware information and
-// system-status panels.
+// Unit detection and the connection-status log; the hardware-information
+// panel; the system-status panel and the error pop-up.
 #pragma once
 
 #include <cstdint>
+
+struct SentenceFields;
 
 enum { NO_PRODUCT = 65535 };
 
@@ -24,7 +26,48 @@ struct HardwareInfo {
     int32_t productId;
 };
 
-const HardwareInfo *GetHardwareInfo(void);
-int GetHardwareDetection(void);
-void ResetHardwareDetection(void);
+// Activity LEDs driven by SetHardwareLED.
+enum { HARDWARE_INFO_LED = 2, HARDWARE_LINK_LED = 3 };
+
+// Stamps after which the main panel's two request buttons come back: the
+// inclusion-list and port-configuration requests renew them.
+extern uint32_t _LastGetHardwareCallbackRequestTime;
+extern uint32_t _LastPortConfigCallbackRequestTime;
+// Milliseconds between the last two status displays.
+extern int _SystemStatusLoopTime;
+
+// ---- Detection and the connection-status log ----
 void InitHardwareController(void);
+int GetHardwareDetection(void);
+int GetHardwareDetectionActive(void);
+void SetHardwareDetectionActive(int value);
+void ResetHardwareDetection(void);
+// One line, newest on top, at most 22 kept; callers pass the whole text
+// (each begins with a blank).
+void AddToConnStatusBox(const char *text);
+void SetHardwareLED(uint8_t led, uint8_t on);
+void HardwareConnectUpdate(void);
+int HardwareUpdateTimerCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int ResetConnectionStatusCallback(int panel, int control, int event, void *callbackData, int eventData1,
+                                  int eventData2);
+int HardwareConnexCloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+
+// ---- Hardware information ----
+// 0; -4 the product has no such sub-type; -5 the product is unknown.
+int ConvertHardInfoStatusToDisplay(const SentenceFields *fields);
+int ConvertHardPGNListsToDisplay(const SentenceFields *fields);  // accepted and ignored: 1
+const HardwareInfo *GetHardwareInfo(void);
+int GetIncListProgCount(void);
+void ClearAllHardwareInfo(void);
+void HardwareInfoUpdate(void);
+void HardwareModeIDUpdate(void);
+int ResetHardwareInfoCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int HardwareInfoCloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+
+// ---- System status and the error pop-up ----
+void SetBytePerSecs(void);
+void SetBufferLengths(void);
+void HardwareStatusUpdate(void);
+void DisplayErrorStatusPopup(const char *text);
+int ErrorStatusOKCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int HardwareStatusCloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

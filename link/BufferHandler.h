@@ -92,3 +92,47 @@ template <size_t N>
 void PutFullTxStringDirect(char (&body)[N]) {
     PutFullTxStringDirect(body, N);
 }
+
+// ---- Receive dispatch, status decoding and the channel store ----
+// The unit's latest data rates and buffer levels (system-status sentences).
+struct SystemStatusInfo {
+    int32_t inputRate[10];
+    int32_t bufferLevel[10];
+    int32_t rateSetB[9];
+    int32_t rateSetA[9];
+    int32_t outputRate[3];
+    int32_t outputBufferLevel[3];
+    int32_t outputBufferFree[3];
+};
+
+void GetKMXSystemStatus(SystemStatusInfo **pointer);
+// Decoders of the sentence at the dispatcher's slot of ring 0.
+void ExtractSystemStatusValues(void);
+void ExtractErrorStatusValues(void);
+void ExtractHardwareInfo(void);
+void ExtractMemoryTestResults(void);
+// Copies the sentence at the dispatcher's slot into the current channel's ring.
+void CopyToNMEAStoreChannel(void);
+// The newest sentences of a ring (0..NO_NMEA_CHANNELS), newest first, each
+// ended by its CR (or LF); null when nothing changed since the last build
+// and force is 0, or when the ring is empty. Static text, at most
+// RX_VIEW_TEXT_LEN characters.
+enum { RX_VIEW_TEXT_LEN = 5999, MAX_VIEW_LINES = 512 };
+const char *GetRxNmeaBoxAsString(int ring, int maxLines, int force);
+
+// The routing and layout tables, for their consistency tests.
+struct DispatchRow {
+    const char *prefix;  // compared with the start of the header
+    void (*take)(const char *header);
+};
+struct StatusLayoutRow {
+    int kmxB;        // 1: the KMX-B's types; 0: every other product's
+    int statusType;  // field 2
+    int firstField;
+    int count;
+    size_t offset;  // the int32 array in SystemStatusInfo
+    int capacity;   // its number of entries
+    int hex;        // 1: "%X", 0: "%d"
+};
+const DispatchRow *GetDispatchTable(int *count);
+const StatusLayoutRow *GetStatusLayoutTable(int *count);

@@ -4,3 +4,7 @@
 void InitFlashController(void);
 void CloseFlashController(void);
 int FlashControllerActive(void);  // 1 while a transfer job's panel is shown
+
+enum LinkMode { LINK_SEARCHING = 0, LINK_LOADING_OVERLAY = 1, LINK_READY = 2, LINK_PROGRAMMING = 3 };
+LinkMode GetLinkMode(void);
+void ResetLinkMode(void);  // every sentence taken from the receive ring ends a link

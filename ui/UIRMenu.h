@@ -3,4 +3,5 @@
 
 void InitMainMenu(void);
 void SetCommsMenuTicks(void);
+void SetOptionMenuSelections(void);
 void MenuFileExit(int menuBar, int menuItem, void *callbackData, int panel);

@@ -1,0 +1,95 @@
+// A fixture for the monitoring tests: the program's panels loaded once, a
+// fake clock, scripted pop-ups, empty buffers and a fresh monitoring state;
+// helpers to build sentences and read what the panels show.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/Panels.h"
+#include "app/Toolkit.h"
+#include "app/ToolkitTest.h"
+#include "app/UIRMain.h"
+#include "hardware/UIRHardware.h"
+#include "link/BufferHandler.h"
+#include "ui/WindowLibrary.h"
+
+// "$" + body + "*" + checksum + CR LF, the checksum computed here.
+inline std::string Framed(const std::string &body, char start = '$') {
+    unsigned sum = 0;
+    for (unsigned char c : body) sum ^= c;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "*%02X\r\n", sum);
+    return std::string(1, start) + body + hex;
+}
+
+// A body split at its commas as the receive ring would split it.
+inline SentenceFields Fields(const std::string &body) {
+    SentenceFields f{};
+    int field = 0;
+    size_t pos = 0;
+    for (char c : body) {
+        if (c == ',') {
+            ++field;
+            pos = 0;
+            continue;
+        }
+        if (field < NO_SENTENCE_FIELDS && pos < SENTENCE_FIELD_LEN - 1) f.field[field][pos++] = c;
+    }
+    return f;
+}
+
+inline void FeedBytes(const std::string &bytes) {
+    for (unsigned char c : bytes) PutRxByte(c);
+}
+
+inline std::string PanelText(int panel, int control) {
+    char text[6100] = "";
+    GetCtrlVal(panel, control, text, sizeof text);
+    return text;
+}
+
+inline int CtrlInt(int panel, int control) {
+    int v = -12345;
+    GetCtrlVal(panel, control, &v);
+    return v;
+}
+
+inline int LogLines(void) {
+    int n = 0;
+    GetNumTextBoxLines(_KMXConnex, KMXCONNEX_LOG, &n);
+    return n;
+}
+
+inline std::string LogLine(int line) {
+    char text[256] = "";
+    GetTextBoxLine(_KMXConnex, KMXCONNEX_LOG, line, text, sizeof text);
+    return text;
+}
+
+class HardwareFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Each test starts later than the last, so that the stamps an earlier
+        // test left behind lie in the past.
+        static double start = 1000.0;
+        start += 100000.0;
+        // Half a millisecond past the second: whole-millisecond advances
+        // then never land on a rounding edge of the millisecond clock.
+        ToolkitUseFakeClock(start + 0.0005);
+        ToolkitScriptPopups(true);
+        ToolkitClearPopups();
+        if (_Main <= 0) ASSERT_EQ(LoadQuaydeskPanels(), 0);
+        for (int i = 0; i < NO_WINDOWS; ++i) SetWindowVisible(i, 0);
+        PutRxByte('\n');  // ends a sentence an earlier test left open
+        InitialiseBuffers();
+        InitHardwareController();
+        ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
+    }
+    void TearDown() override {
+        while (ToolkitModalDepth() > 0) RemovePopup(0);
+        ToolkitScriptPopups(false);
+    }
+};
