@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include "app/PanelTable.h"
@@ -42,12 +43,21 @@ void GiveItemValues(QWidget *root) {
     }
 }
 
+// A floating panel's design gives its first position (client area) in the
+// dynamic properties panelTop and panelLeft; the pop-ups are centred on the
+// main panel at start-up and the main panel is placed by the window system.
+void PlaceAtDesignedPosition(QWidget *root) {
+    QVariant top = root->property("panelTop"), left = root->property("panelLeft");
+    if (top.isValid() && left.isValid()) root->setGeometry(left.toInt(), top.toInt(), root->width(), root->height());
+}
+
 template <class Ui>
 QWidget *Build() {
     auto *w = new QWidget();
     Ui ui;
     ui.setupUi(w);
     GiveItemValues(w);
+    PlaceAtDesignedPosition(w);
     return w;
 }
 

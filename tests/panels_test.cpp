@@ -221,6 +221,25 @@ TEST(PanelDesignTest, MainPagesAreSelfContained) {
     }
 }
 
+// Floating panels open where their design puts them, on a 1280x860 screen.
+TEST(PanelDesignTest, FloatingPanelsOpenOnScreen) {
+    for (int resource : {RES_QDSTATUS, RES_KMXCONNEX, RES_KMXINFO, RES_KMXSTATUS, RES_SIMULATE}) {
+        SCOPED_TRACE(resource);
+        int panel = LoadPanel(0, "Quaydesk.uir", resource);
+        ASSERT_GT(panel, 0);
+        int top = 0, left = 0, width = 0, height = 0;
+        GetPanelAttribute(panel, ATTR_TOP, &top);
+        GetPanelAttribute(panel, ATTR_LEFT, &left);
+        GetPanelAttribute(panel, ATTR_WIDTH, &width);
+        GetPanelAttribute(panel, ATTR_HEIGHT, &height);
+        EXPECT_GT(top, 0);
+        EXPECT_GT(left, 0);
+        EXPECT_LE(left + width, 1280);
+        EXPECT_LE(top + height, 860);
+    }
+    ToolkitResetAll();
+}
+
 TEST(PanelDesignTest, MenuItemsAreUnambiguous) {
     const PanelDesc *d = FindPanelDesc(RES_MAIN);
     ASSERT_NE(d, nullptr);
