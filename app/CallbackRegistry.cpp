@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/UIRMain.h"
+#include "link/Comms.h"
 #include "ui/UIRMenu.h"
 
 namespace {
@@ -22,6 +23,8 @@ const CallbackEntry entries[] = {
     CONTROL(SimUpdateTimerCallback),
     CONTROL(ExitUserInterface),
     PANEL(MainPanelCallback),
+    // link/Comms
+    CONTROL(SelectAutoBaudMode),
     // ui/UIRMenu
     MENU(MenuFileExit),
 };

@@ -13,6 +13,7 @@
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
+#include "link/PortMap.h"
 #include "link/Timers.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRInclusion.h"
@@ -112,7 +113,9 @@ int QuaydeskMain(int argc, char **argv) {
     if (InitCVIRTE(argc, argv) == 0) return -1;
     if (LoadQuaydeskPanels() != 0) return -1;
     InstallSignalHandlers();
+    for (const SerialDeviceOption &d : options.devices) SetSerialDevicePath(d.number, d.path.c_str());
     OpenQuaydesk();
+    if (options.port != 0) OpenCommPort(0, options.port, -1, 3);
     RunUserInterface();
     CloseQuaydesk();
     return 0;

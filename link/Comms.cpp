@@ -1,8 +1,263 @@
 #include "link/Comms.h"
 
-// No serial layer yet: the port stays offline.
-int InitialiseComms(void) { return 0; }
-void CloseComms(void) {}
-int GetPortNumber(int) { return 0; }
-int ReadCommsData(int) { return -1; }
-int WriteCommsData(int, int) { return -1; }
+#include <cstdio>
+
+#include "app/Panels.h"
+#include "app/Toolkit.h"
+#include "app/UIRMain.h"
+#include "hardware/UIRHardware.h"
+#include "link/BufferHandler.h"
+#include "link/RS232.h"
+#include "link/Timers.h"
+#include "ui/UIRMenu.h"
+
+const int32_t _BaudRateValue[NO_BAUD_CODES] = {1200,   2400,   4800,   9600,   19200,   38400, 57600,
+                                               115200, 230400, 460800, 921600, -1,      -1,    31250,
+                                               62500,  125000, 250000, 500000, 1000000, -1,    -1};
+
+namespace {
+
+CommPortEntry ports[NO_COMM_PORTS];
+
+int autoBaudEnabled = 1;
+const int autoBaudSequence[AUTO_BAUD_STEPS] = {5, 2, 6, 3, 4, 7};  // 38400 4800 57600 9600 19200 115200
+int autoBaudAttempt;
+uint32_t lastAutoBaudStepTime;
+uint32_t autoBaudCycleEndTime;
+
+int32_t lastOpenStatus = -1;
+
+const double kAutoBaudQuietSeconds = 15.0;
+
+bool ValidIndex(int index) { return index >= 0 && index < NO_COMM_PORTS; }
+
+void ShowAutoBaudMode(void) {
+    if (_QDStatus > 0) SetCtrlVal(_QDStatus, QDSTATUS_AUTOBAUD, autoBaudEnabled);
+}
+
+// The port has gone (adapter pulled out): offline without closing through
+// the library, which has nothing left to close.
+void PortLost(CommPortEntry &e) {
+    e.portNumber = 0;
+    SetCommsMenuTicks();
+    MessagePopup("Comms Port Error",
+                 "Current Comms Port has disappeared. Comms Port reset back to 'Offline' status.\n"
+                 "If you have not unplugged a USB device - please check the USB cable for problems.");
+}
+
+}  // namespace
+
+void InitialiseComms(void) {
+    for (CommPortEntry &e : ports) {
+        e.portNumber = 0;
+        e.baudRate = 0;
+        e.baudCode = -1;
+        e.previousPortNumber = 0;
+        e.previousBaudRate = 0;
+        e.previousBaudCode = -1;
+        e.lastChangeTime = 0.0;
+    }
+    // The search state starts afresh with the table (start-up, tests).
+    autoBaudEnabled = 1;
+    autoBaudAttempt = 0;
+    lastAutoBaudStepTime = 0;
+    autoBaudCycleEndTime = 0;
+    ShowAutoBaudMode();
+}
+
+void CloseComms(void) {
+    for (int i = 0; i < NO_COMM_PORTS; ++i) CloseCommPort(i);
+}
+
+int _OpenCommPort(int index, int portNumber, int baudRate, int flags) {
+    if (!ValidIndex(index)) return -1;
+    if (portNumber == 0) return lastOpenStatus;
+    DisableBreakOnLibraryErrors();
+    int opened = OpenComConfig(portNumber, "", baudRate, 0, 8, 1, 40000, 40000);
+    int status = opened;
+    status |= SetXMode(portNumber, 0);
+    status |= SetCTSMode(portNumber, 0);
+    // A device that opened but refused a setting is not left open unowned.
+    if (status != 0 && opened == 0) CloseCom(portNumber);
+    EnableBreakOnLibraryErrors();
+    lastOpenStatus = status;
+    if (status == 0) {
+        ports[index].portNumber = portNumber;
+        ports[index].baudRate = baudRate;
+    } else if (flags & 1) {
+        char text[128];
+        std::snprintf(text, sizeof text, "Unable to open serial port number %d\nPlease try another port number.",
+                      portNumber);
+        MessagePopup(GetRS232ErrorString(ReturnRS232Err()), text);
+    }
+    return status;
+}
+
+int OpenCommPort(int index, int portNumber, int baudCode, int flags) {
+    if (!ValidIndex(index)) return -1;
+    CommPortEntry &e = ports[index];
+    if (portNumber == -1) portNumber = e.portNumber;
+    int32_t rate;
+    if (baudCode == -1) {
+        if (e.baudRate != 0) {
+            rate = e.baudRate;
+            baudCode = e.baudCode;
+        } else if (e.previousBaudRate != 0) {
+            rate = e.previousBaudRate;
+            baudCode = e.previousBaudCode;
+        }
+        if (baudCode == -1) baudCode = DEFAULT_BAUD_CODE;
+    }
+    // 1200 and 2400 are never opened; codes without a rate are refused
+    // rather than read past the table or opened at -1 bit/s.
+    if (baudCode < 2) baudCode = DEFAULT_BAUD_CODE;
+    if (baudCode >= NO_BAUD_CODES || _BaudRateValue[baudCode] < 0) return -1;
+    rate = _BaudRateValue[baudCode];
+
+    if (portNumber == e.portNumber && baudCode == e.baudCode) {
+        SetCommsMenuTicks();
+        return 0;
+    }
+    int oldPort = e.portNumber;
+    int32_t oldRate = e.baudRate;
+    if (oldPort != 0) CloseCommPort(index);
+
+    int result;
+    int openedCode = baudCode;
+    bool taken = false;
+    for (int i = 0; i < NO_COMM_PORTS; ++i)
+        if (i != index && portNumber != 0 && ports[i].portNumber == portNumber) taken = true;
+    if (taken) {
+        result = -1;
+    } else {
+        result = _OpenCommPort(index, portNumber, rate, flags);
+        if (result != 0 && oldPort > 0 && (flags & 2)) {
+            Delay(0.5);
+            result = _OpenCommPort(index, oldPort, oldRate, flags);
+            openedCode = e.previousBaudCode;
+        }
+    }
+    if (result == 0 && e.portNumber != 0) {
+        e.baudCode = openedCode;
+        DisableBreakOnLibraryErrors();
+        FlushInQ(e.portNumber);
+        EnableBreakOnLibraryErrors();
+        e.lastChangeTime = Timer();
+        SetCommsMenuTicks();
+    }
+    InitialiseBuffers();
+    return result;
+}
+
+int CloseCommPort(int index) {
+    if (!ValidIndex(index)) return -1;
+    CommPortEntry &e = ports[index];
+    int result = -1;
+    if (e.portNumber != 0) {
+        DisableBreakOnLibraryErrors();
+        result = CloseCom(e.portNumber);
+        EnableBreakOnLibraryErrors();
+        e.previousPortNumber = e.portNumber;
+        e.previousBaudRate = e.baudRate;
+        e.previousBaudCode = e.baudCode;
+        e.portNumber = 0;
+        e.baudRate = 0;
+        e.baudCode = -1;
+        e.lastChangeTime = Timer();
+    }
+    SetCommsMenuTicks();
+    return result;
+}
+
+const CommPortEntry *GetCommPortEntry(int index) { return ValidIndex(index) ? &ports[index] : nullptr; }
+int GetPortNumber(int index) { return ValidIndex(index) ? ports[index].portNumber : 0; }
+int GetPortBaudRate(int index) { return ValidIndex(index) ? ports[index].baudRate : 0; }
+int GetPortBaudCode(int index) { return ValidIndex(index) ? ports[index].baudCode : -1; }
+
+int GetRxPortActivity(int index) {
+    int port = GetPortNumber(index);
+    return port != 0 && GetInQLen(port) != 0 ? 1 : 0;
+}
+
+int GetTxPortActivity(int index) {
+    int port = GetPortNumber(index);
+    return port != 0 && GetOutQLen(port) != 0 ? 1 : 0;
+}
+
+int GetRxPortStatus(int index) {
+    int port = GetPortNumber(index);
+    if (port == 0) return -1;
+    DisableBreakOnLibraryErrors();
+    int status = GetComStat(port);
+    EnableBreakOnLibraryErrors();
+    return status;
+}
+
+void FlushPortInputQueue(int index) {
+    int port = GetPortNumber(index);
+    if (port != 0) FlushInQ(port);
+}
+
+int ReadCommsData(int index) {
+    if (!ValidIndex(index) || ports[index].portNumber == 0) return -1;
+    CommPortEntry &e = ports[index];
+    if (autoBaudEnabled && GetHardwareDetection() == 0 && Timer() - e.lastChangeTime > kAutoBaudQuietSeconds) {
+        AutoBaudRateControl(index);
+        if (e.portNumber == 0) return -1;  // the search's reopen failed
+    }
+    if (GetInQLen(e.portNumber) == 0) return -1;
+    DisableBreakOnLibraryErrors();
+    int status = GetComStat(e.portNumber);
+    EnableBreakOnLibraryErrors();
+    if (status != 0) return -1;
+    int c = ComRdByte(e.portNumber);
+    if (c < 0) {
+        PortLost(e);
+        return c;
+    }
+    SetMainLED(MAIN_RX_LED, 1);
+    return c;
+}
+
+int WriteCommsData(int index, int byte) {
+    if (!ValidIndex(index) || ports[index].portNumber == 0) return -1;
+    CommPortEntry &e = ports[index];
+    DisableBreakOnLibraryErrors();
+    int r = ComWrtByte(e.portNumber, byte);
+    EnableBreakOnLibraryErrors();
+    if (r != 1) {
+        PortLost(e);
+        // A failure must read as negative: callers stop at a negative result.
+        return r < 0 ? r : -1;
+    }
+    SetMainLED(MAIN_TX_LED, 1);
+    return r;
+}
+
+void AutoBaudRateControl(int index) {
+    if (!ValidIndex(index)) return;
+    int status = GetRxPortStatus(index);
+    int port = ports[index].portNumber;
+    if (autoBaudAttempt >= AUTO_BAUD_STEPS && CalcTimeDifference(autoBaudCycleEndTime) > 5000) {
+        autoBaudAttempt = 1;
+        OpenCommPort(index, port, autoBaudSequence[0], 3);
+        FlushPortInputQueue(index);
+    } else if (status > 0 && (status & COMSTAT_FRAMING) && autoBaudAttempt < AUTO_BAUD_STEPS &&
+               CalcTimeDifference(lastAutoBaudStepTime) > 3000) {
+        lastAutoBaudStepTime = GetMilliseconds();
+        OpenCommPort(index, port, autoBaudSequence[autoBaudAttempt], 3);
+        autoBaudAttempt++;
+        if (autoBaudAttempt == AUTO_BAUD_STEPS) autoBaudCycleEndTime = GetMilliseconds();
+        FlushPortInputQueue(index);
+    }
+}
+
+int GetAutoBaudMode(void) { return autoBaudEnabled; }
+
+int SelectAutoBaudMode(int, int, int event, void *, int, int) {
+    if (event == EVENT_LEFT_CLICK) {
+        autoBaudEnabled = autoBaudEnabled == 1 ? 0 : 1;
+        ShowAutoBaudMode();
+    }
+    return 0;
+}

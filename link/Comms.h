@@ -1,8 +1,47 @@
-// The one serial port through which the program talks to the unit.
+// The one serial port through which the program talks to the unit: open and
+// close by number and baud code with fallback to the previous port, byte
+// reads and writes, loss detection, and the search for the unit's rate.
 #pragma once
 
-int InitialiseComms(void);
+#include <cstdint>
+
+enum {
+    NO_COMM_PORTS = 1,
+    NO_BAUD_CODES = 21,
+    DEFAULT_BAUD_CODE = 5,  // 38400
+    AUTO_BAUD_STEPS = 6,
+};
+
+struct CommPortEntry {
+    int32_t portNumber;  // 0 = offline
+    int32_t baudRate;    // 0 when offline
+    int32_t baudCode;    // -1 when offline
+    int32_t previousPortNumber;
+    int32_t previousBaudRate;
+    int32_t previousBaudCode;
+    double lastChangeTime;  // Timer() at the last successful open or close
+};
+
+// Baud code -> bit rate; -1 for the codes without a rate.
+extern const int32_t _BaudRateValue[NO_BAUD_CODES];
+
+void InitialiseComms(void);
 void CloseComms(void);
+// portNumber -1 / baudCode -1 keep the current one. flags bit 0: pop-up on a
+// failed open; bit 1: fall back to the previous port. 0 when open.
+int OpenCommPort(int index, int portNumber, int baudCode, int flags);
+int _OpenCommPort(int index, int portNumber, int baudRate, int flags);
+int CloseCommPort(int index);
+const CommPortEntry *GetCommPortEntry(int index);  // for reading; null for a bad index
 int GetPortNumber(int index);
-int ReadCommsData(int index);
-int WriteCommsData(int index, int byte);
+int GetPortBaudRate(int index);
+int GetPortBaudCode(int index);
+int GetRxPortActivity(int index);
+int GetTxPortActivity(int index);
+int GetRxPortStatus(int index);
+void FlushPortInputQueue(int index);
+int ReadCommsData(int index);             // 0..255, or negative
+int WriteCommsData(int index, int byte);  // 1 when written
+void AutoBaudRateControl(int index);
+int GetAutoBaudMode(void);  // 1 while the rate search is enabled
+int SelectAutoBaudMode(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -1,0 +1,209 @@
+#include "link/PortMap.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/Toolkit.h"
+
+namespace {
+
+constexpr int kFirstAssigned = 5;  // 1-4 are the built-in ports
+constexpr int kMaxCandidates = 64;
+
+char given[MAX_SERIAL_PORT_NUMBER + 1][MAX_SERIAL_PATH];       // command line, this run only
+char remembered[MAX_SERIAL_PORT_NUMBER + 1][MAX_SERIAL_PATH];  // serial-ports.txt
+bool loaded;
+char deviceDir[MAX_SERIAL_PATH] = "/dev";
+char builtIn[MAX_SERIAL_PATH];
+
+bool Exists(const char *path) {
+    struct stat st {};
+    return stat(path, &st) == 0;
+}
+
+// a/b into out; false (and out empty) when it does not fit.
+bool JoinPath(char *out, size_t size, const char *a, const char *b) {
+    size_t la = std::strlen(a), lb = std::strlen(b);
+    out[0] = 0;
+    if (la + 1 + lb + 1 > size) return false;
+    std::memcpy(out, a, la);
+    out[la] = '/';
+    std::memcpy(out + la + 1, b, lb + 1);
+    return true;
+}
+
+bool MapFilePath(char *out) {
+    char dir[MAX_PATHNAME_LEN];
+    GetProjectDir(dir);
+    return JoinPath(out, MAX_PATHNAME_LEN, dir, "serial-ports.txt");
+}
+
+void Load(void) {
+    if (loaded) return;
+    loaded = true;
+    char file[MAX_PATHNAME_LEN];
+    if (!MapFilePath(file)) return;
+    FILE *f = std::fopen(file, "r");
+    if (!f) return;
+    char line[MAX_SERIAL_PATH + 16];
+    while (std::fgets(line, sizeof line, f)) {
+        char *end = nullptr;
+        long n = std::strtol(line, &end, 10);
+        if (end == line || n < 1 || n > MAX_SERIAL_PORT_NUMBER || *end != ' ') continue;
+        char *path = end + 1;
+        path[std::strcspn(path, "\r\n")] = 0;
+        if (*path && std::strlen(path) < MAX_SERIAL_PATH) std::snprintf(remembered[n], MAX_SERIAL_PATH, "%s", path);
+    }
+    std::fclose(f);
+}
+
+void Save(void) {
+    char file[MAX_PATHNAME_LEN];
+    if (!MapFilePath(file)) return;
+    FILE *f = std::fopen(file, "w");
+    if (!f) return;
+    std::fputs(
+        "# Quaydesk serial port numbers: NUMBER DEVICE, one a line. A number stays\n"
+        "# with its adapter; delete a line to free its number.\n",
+        f);
+    for (int n = 1; n <= MAX_SERIAL_PORT_NUMBER; ++n)
+        if (remembered[n][0]) std::fprintf(f, "%d %s\n", n, remembered[n]);
+    std::fclose(f);
+}
+
+bool Known(const char *path) {
+    for (int n = 1; n <= MAX_SERIAL_PORT_NUMBER; ++n)
+        if (std::strcmp(remembered[n], path) == 0) return true;
+    return false;
+}
+
+bool Assign(const char *path) {
+    if (Known(path)) return false;
+    for (int n = kFirstAssigned; n <= MAX_SERIAL_PORT_NUMBER; ++n) {
+        if (remembered[n][0] || given[n][0]) continue;
+        std::snprintf(remembered[n], MAX_SERIAL_PATH, "%s", path);
+        return true;
+    }
+    return false;
+}
+
+int NaturalCompare(const void *a, const void *b) {
+    const char *x = static_cast<const char *>(a), *y = static_cast<const char *>(b);
+    while (*x && *y) {
+        if (std::isdigit(static_cast<unsigned char>(*x)) && std::isdigit(static_cast<unsigned char>(*y))) {
+            char *ex, *ey;
+            unsigned long vx = std::strtoul(x, &ex, 10), vy = std::strtoul(y, &ey, 10);
+            if (vx != vy) return vx < vy ? -1 : 1;
+            x = ex;
+            y = ey;
+        } else if (*x != *y) {
+            return static_cast<unsigned char>(*x) < static_cast<unsigned char>(*y) ? -1 : 1;
+        } else {
+            ++x;
+            ++y;
+        }
+    }
+    return *x ? 1 : (*y ? -1 : 0);
+}
+
+// Names in a directory that begin with prefix, sorted; numbers inside
+// names compare by value, so ttyUSB2 comes before ttyUSB10.
+int ListNames(const char *dir, const char *prefix, char (*names)[MAX_SERIAL_PATH], int max) {
+    DIR *d = opendir(dir);
+    if (!d) return 0;
+    int count = 0;
+    size_t plen = std::strlen(prefix);
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.' || std::strncmp(e->d_name, prefix, plen) != 0) continue;
+        if (count == max || std::strlen(e->d_name) >= MAX_SERIAL_PATH) continue;
+        std::snprintf(names[count++], MAX_SERIAL_PATH, "%s", e->d_name);
+    }
+    closedir(d);
+    std::qsort(names, static_cast<size_t>(count), MAX_SERIAL_PATH, NaturalCompare);
+    return count;
+}
+
+void Scan(void) {
+    static char names[kMaxCandidates][MAX_SERIAL_PATH];
+    static char linked[kMaxCandidates][PATH_MAX];
+    char path[MAX_SERIAL_PATH];
+    bool changed = false;
+    int nLinked = 0;
+
+    char byId[MAX_SERIAL_PATH];
+    if (!JoinPath(byId, sizeof byId, deviceDir, "serial/by-id")) return;
+    int n = ListNames(byId, "", names, kMaxCandidates);
+    for (int i = 0; i < n; ++i) {
+        if (!JoinPath(path, sizeof path, byId, names[i])) continue;
+        if (realpath(path, linked[nLinked]) && nLinked + 1 < kMaxCandidates) ++nLinked;
+        changed |= Assign(path);
+    }
+    const char *const prefixes[] = {"ttyACM", "ttyUSB"};
+    for (const char *prefix : prefixes) {
+        n = ListNames(deviceDir, prefix, names, kMaxCandidates);
+        for (int i = 0; i < n; ++i) {
+            if (!JoinPath(path, sizeof path, deviceDir, names[i])) continue;
+            char real[PATH_MAX];
+            bool hasId = false;
+            if (realpath(path, real))
+                for (int k = 0; k < nLinked && !hasId; ++k) hasId = std::strcmp(linked[k], real) == 0;
+            if (!hasId) changed |= Assign(path);
+        }
+    }
+    if (changed) Save();
+}
+
+}  // namespace
+
+int SetSerialDevicePath(int number, const char *path) {
+    if (number < 1 || number > MAX_SERIAL_PORT_NUMBER || path == nullptr || std::strlen(path) >= MAX_SERIAL_PATH)
+        return -1;
+    std::snprintf(given[number], MAX_SERIAL_PATH, "%s", path);
+    return 0;
+}
+
+const char *GetSerialDevicePath(int number) {
+    if (number < 1 || number > MAX_SERIAL_PORT_NUMBER) return "";
+    if (given[number][0]) return given[number];
+    Load();
+    if (!remembered[number][0] && number >= kFirstAssigned) Scan();
+    if (remembered[number][0]) return remembered[number];
+    if (number < kFirstAssigned) {
+        const char *names[] = {"ttyS0", "ttyS1", "ttyS2", "ttyS3"};
+        if (JoinPath(builtIn, sizeof builtIn, deviceDir, names[number - 1]) && Exists(builtIn)) return builtIn;
+    }
+    return "";
+}
+
+int FindSerialPortNumber(const char *path) {
+    if (path == nullptr || *path == 0) return 0;
+    Load();
+    for (int n = 1; n <= MAX_SERIAL_PORT_NUMBER; ++n)
+        if (std::strcmp(given[n], path) == 0) return n;
+    for (int n = 1; n <= MAX_SERIAL_PORT_NUMBER; ++n)
+        if (!given[n][0] && std::strcmp(remembered[n], path) == 0) return n;
+    for (int n = 1; n < kFirstAssigned; ++n)
+        if (!given[n][0] && !remembered[n][0] && std::strcmp(GetSerialDevicePath(n), path) == 0) return n;
+    return 0;
+}
+
+void RefreshSerialPortMap(void) {
+    Load();
+    Scan();
+}
+
+void ResetSerialPortMap(void) {
+    std::memset(given, 0, sizeof given);
+    std::memset(remembered, 0, sizeof remembered);
+    loaded = false;
+}
+
+void SetSerialDeviceDirectory(const char *directory) {
+    std::snprintf(deviceDir, sizeof deviceDir, "%s", directory ? directory : "/dev");
+}

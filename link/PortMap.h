@@ -1,0 +1,27 @@
+// Serial port numbers 1..255 and the devices behind them.
+//
+// A number given on the command line (--serial-device N=PATH) is used as
+// given for this run. Otherwise numbers 1-4 are the built-in ports
+// /dev/ttyS0-3, and every other adapter gets a number the first time it is
+// seen: the lowest free number from 5 up, kept for it in "serial-ports.txt"
+// in the program directory, so the same adapter has the same number from run
+// to run. Adapters are known by their /dev/serial/by-id name, which carries
+// the maker, model and serial number; a /dev/ttyUSB* or /dev/ttyACM* device
+// without such a name is known by its own name.
+#pragma once
+
+enum { MAX_SERIAL_PORT_NUMBER = 255, MAX_SERIAL_PATH = 256 };
+
+// 0, or -1 for a number outside 1..255 or a path too long (empty: clears).
+int SetSerialDevicePath(int number, const char *path);
+// The device behind a number, "" when none; an unknown number makes the
+// map look for newly attached adapters first.
+const char *GetSerialDevicePath(int number);
+// The number a device path has, 0 when none.
+int FindSerialPortNumber(const char *path);
+// Looks for attached adapters and numbers the new ones.
+void RefreshSerialPortMap(void);
+// Forgets every number, loaded or given (the file stays).
+void ResetSerialPortMap(void);
+// The directory searched for devices, "/dev" unless a test says otherwise.
+void SetSerialDeviceDirectory(const char *directory);

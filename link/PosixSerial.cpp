@@ -1,0 +1,154 @@
+#include "link/PosixSerial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "link/SerialLine.h"
+
+namespace {
+
+// The error counters cost a system call; a reader asks for the line status
+// before every byte, so the driver is asked at most this often.
+constexpr long kCountPollNs = 10 * 1000 * 1000;
+
+const char *Hint(int err) {
+    switch (err) {
+        case EACCES:
+        case EPERM: return " (add your user to the 'dialout' group, then log in again)";
+        case ENOENT:
+        case ENODEV:
+        case ENXIO: return " (is the adapter plugged in?)";
+        case EBUSY: return " (is another program using it?)";
+        default: return "";
+    }
+}
+
+long NowNs(void) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000000L + ts.tv_nsec;
+}
+
+class PosixDevice : public SerialDevice {
+  public:
+    PosixDevice(int fd, const char *path) : fd_(fd), path_(path) {
+        countsWork_ = ReadSerialErrorCounts(fd_, &counts_) == 0;
+    }
+    ~PosixDevice() override { close(fd_); }
+
+    int Read(uint8_t *buffer, int size) override {
+        ssize_t n = read(fd_, buffer, static_cast<size_t>(size));
+        if (n > 0) return static_cast<int>(n);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+        // A hang-up reads as end of file; the far side of a pseudo-terminal
+        // closing, or an adapter pulled out, as EIO or ENXIO.
+        return Lost(n == 0 ? 0 : errno);
+    }
+
+    void WaitReadable(int ms) override { Wait(POLLIN, ms); }
+
+    int Write(const uint8_t *buffer, int size) override {
+        ssize_t n = write(fd_, buffer, static_cast<size_t>(size));
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+        return Lost(errno);
+    }
+
+    void WaitWritable(int ms) override { Wait(POLLOUT, ms); }
+
+    int OutputQueueLength(void) override { return SerialOutputQueueLength(fd_); }
+
+    int LineErrors(void) override {
+        if (!countsWork_) return 0;
+        long now = NowNs();
+        if (now - lastPoll_ < kCountPollNs) return 0;
+        lastPoll_ = now;
+        SerialErrorCounts c{};
+        if (ReadSerialErrorCounts(fd_, &c) != 0) return 0;
+        int bits = 0;
+        if (c.frame != counts_.frame) bits |= COMSTAT_FRAMING;
+        if (c.parity != counts_.parity) bits |= COMSTAT_PARITY;
+        if (c.overrun != counts_.overrun) bits |= COMSTAT_OVERRUN;
+        if (c.bufOverrun != counts_.bufOverrun) bits |= COMSTAT_INPUT_LOST;
+        if (c.brk != counts_.brk) bits |= COMSTAT_BREAK;
+        counts_ = c;
+        return bits;
+    }
+
+    void DiscardInput(void) override { DiscardSerialInput(fd_); }
+
+  private:
+    int Lost(int err) {
+        char text[400];
+        if (err == 0)
+            std::snprintf(text, sizeof text, "Serial device %s has gone (hang-up)", path_.c_str());
+        else
+            std::snprintf(text, sizeof text, "Serial device %s has gone: %s", path_.c_str(), std::strerror(err));
+        return RecordRS232Error(RS232_PORT_LOST, text);
+    }
+
+    void Wait(short events, int ms) {
+        pollfd p{fd_, events, 0};
+        poll(&p, 1, ms);
+    }
+
+    int fd_;
+    std::string path_;
+    bool countsWork_ = false;
+    SerialErrorCounts counts_{};
+    long lastPoll_ = 0;
+};
+
+class PosixBackend : public SerialBackend {
+  public:
+    SerialDevice *Open(int port, const char *path, long baudRate) override {
+        char text[400];
+        if (*path == 0) {
+            std::snprintf(text, sizeof text, "Serial port %d has no device (map one with --serial-device %d=PATH)",
+                          port, port);
+            RecordRS232Error(RS232_NO_DEVICE, text);
+            return nullptr;
+        }
+        int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            int err = errno;
+            std::snprintf(text, sizeof text, "Cannot open %s: %s%s", path, std::strerror(err), Hint(err));
+            RecordRS232Error(RS232_SYSTEM_ERROR, text);
+            return nullptr;
+        }
+        MakeSerialExclusive(fd);
+        int err = ConfigureSerialLine(fd, baudRate);
+        if (err != 0) {
+            int code = RS232_SYSTEM_ERROR;
+            if (err == ENOTTY || err == EINVAL) {
+                std::snprintf(text, sizeof text, "%s is not a serial device, or cannot run at %ld bit/s", path,
+                              baudRate);
+                code = RS232_BAD_SETTING;
+            } else if (err == EDOM) {
+                std::snprintf(text, sizeof text, "%s cannot run at %ld bit/s", path, baudRate);
+                code = RS232_BAD_SETTING;
+            } else {
+                std::snprintf(text, sizeof text, "Cannot set up %s: %s%s", path, std::strerror(err), Hint(err));
+            }
+            close(fd);
+            RecordRS232Error(code, text);
+            return nullptr;
+        }
+        DiscardSerialInput(fd);
+        return new PosixDevice(fd, path);
+    }
+};
+
+}  // namespace
+
+SerialBackend *PosixSerialBackend(void) {
+    static PosixBackend backend;
+    return &backend;
+}
