@@ -47,8 +47,10 @@ class PosixDevice : public SerialDevice {
         ssize_t n = read(fd_, buffer, static_cast<size_t>(size));
         if (n > 0) return static_cast<int>(n);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
-        // A hang-up reads as end of file; the far side of a pseudo-terminal
-        // closing, or an adapter pulled out, as EIO or ENXIO.
+        // An adapter pulled out or the far side of a pseudo-terminal closing
+        // hangs the line up, which reads as end of file (the reads wait for
+        // one byte, so an empty line is EAGAIN); some drivers give EIO or
+        // ENXIO instead.
         return Lost(n == 0 ? 0 : errno);
     }
 

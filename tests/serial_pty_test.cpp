@@ -1,0 +1,157 @@
+// The POSIX serial backend over a real pseudo-terminal: the test holds the
+// far (master) side, the program opens the slave through a port number.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/Toolkit.h"
+#include "app/ToolkitTest.h"
+#include "app/UIRMain.h"
+#include "link/BufferHandler.h"
+#include "link/Comms.h"
+#include "link/MemorySerial.h"
+#include "link/PortMap.h"
+#include "link/RS232.h"
+
+namespace {
+
+constexpr int kPort = 42;
+
+class PtyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ToolkitUseRealClock();
+        ToolkitScriptPopups(true);
+        ToolkitClearPopups();
+        UsePosixSerial();
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        slave_ = ptsname(master_);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        ResetSerialPortMap();
+        ASSERT_EQ(SetSerialDevicePath(kPort, slave_.c_str()), 0);
+        InitialiseComms();
+        SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);  // the test is not about the search
+    }
+    void TearDown() override {
+        CloseComms();
+        if (master_ >= 0) close(master_);
+        ResetSerialPortMap();
+    }
+
+    static void Tick(void) { IdleTimerCallback(0, 0, EVENT_TIMER_TICK, nullptr, 0, 0); }
+
+    // Everything the program has written so far, read from the far side.
+    std::string ReadFarSide(const std::string &until) {
+        std::string got;
+        for (int i = 0; i < 400 && got.find(until) == std::string::npos; ++i) {
+            Tick();
+            char buf[512];
+            ssize_t n = read(master_, buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<size_t>(n));
+            usleep(5000);
+        }
+        return got;
+    }
+
+    int master_ = -1;
+    std::string slave_;
+};
+
+std::string RingBytes(void) {
+    const SentenceRing *r = GetSentenceRing(0);
+    return std::string(r->bytes, static_cast<size_t>(r->writeIndex));
+}
+
+TEST_F(PtyTest, BytesBothWaysAndLossOfTheFarSide) {
+    ASSERT_EQ(OpenCommPort(0, kPort, 7, 3), 0) << (ToolkitPopups().empty() ? "" : ToolkitPopups()[0].title);
+    EXPECT_STREQ(GetSerialDevicePath(kPort), slave_.c_str());
+
+    // Far side to ring 0, through the idle tick.
+    std::string stream;
+    for (int i = 0; i < 40; ++i)
+        stream += "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n$PQVRICI,2*41\r\n";
+    ASSERT_EQ(write(master_, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+    for (int i = 0; i < 400 && GetSentenceRing(0)->writeIndex < static_cast<int>(stream.size()); ++i) {
+        Tick();
+        usleep(2000);
+    }
+    EXPECT_EQ(RingBytes(), stream);
+
+    // A framed sentence to the far side, byte for byte.
+    char body[16] = "PQVRRPC";
+    PutFullTxString(body);
+    std::string got = ReadFarSide("\r\n");
+    EXPECT_NE(got.find("$PQVRRPC*44\r\n"), std::string::npos) << got;
+
+    // The far side goes away: offline, one pop-up however many ticks follow.
+    close(master_);
+    master_ = -1;
+    for (int i = 0; i < 200 && GetPortNumber(0) != 0; ++i) {
+        Tick();
+        usleep(2000);
+    }
+    EXPECT_EQ(GetPortNumber(0), 0);
+    for (int i = 0; i < 5; ++i) Tick();
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Comms Port Error");
+}
+
+TEST_F(PtyTest, EveryRateOfTheTableOpens) {
+    for (int code = 0; code < NO_BAUD_CODES; ++code) {
+        if (_BaudRateValue[code] < 0) continue;
+        SCOPED_TRACE(_BaudRateValue[code]);
+        EXPECT_EQ(OpenComConfig(kPort, "", _BaudRateValue[code], 0, 8, 1, 40000, 40000), 0)
+            << GetRS232ErrorString(ReturnRS232Err());
+        EXPECT_EQ(CloseCom(kPort), 0);
+    }
+}
+
+struct OpenErrorCase {
+    const char *legend;
+    const char *path;
+    const char *textPart;
+};
+
+class OpenErrors : public PtyTest, public ::testing::WithParamInterface<OpenErrorCase> {};
+
+TEST_P(OpenErrors, TitleSaysWhatTheSystemReported) {
+    ASSERT_EQ(SetSerialDevicePath(kPort + 1, GetParam().path), 0);
+    EXPECT_NE(OpenCommPort(0, kPort + 1, 5, 1), 0);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_NE(ToolkitPopups()[0].title.find(GetParam().textPart), std::string::npos) << ToolkitPopups()[0].title;
+    EXPECT_EQ(ToolkitPopups()[0].text, "Unable to open serial port number 43\nPlease try another port number.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors,
+                         ::testing::Values(OpenErrorCase{"missing", "/dev/quaydesk-no-such-device",
+                                                         "No such file or directory"},
+                                           OpenErrorCase{"missing_hint", "/dev/quaydesk-no-such-device", "plugged in"},
+                                           OpenErrorCase{"not_a_tty", "/dev/null", "is not a serial device"},
+                                           OpenErrorCase{"unmapped", "", "has no device"}),
+                         [](const ::testing::TestParamInfo<OpenErrorCase> &info) { return info.param.legend; });
+
+TEST_F(PtyTest, PermissionDeniedNamesTheDialoutGroup) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens anything";
+    char dir[] = "/tmp/qdpermXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/ttyLocked";
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    SetSerialDevicePath(kPort + 1, path.c_str());
+    EXPECT_NE(OpenCommPort(0, kPort + 1, 5, 1), 0);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_NE(ToolkitPopups()[0].title.find("dialout"), std::string::npos) << ToolkitPopups()[0].title;
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+}  // namespace
