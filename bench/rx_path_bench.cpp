@@ -1,0 +1,80 @@
+// Receive path throughput: a mixed stream as the unit sends it, through
+// PutRxByte and the sentence index, and every sentence through GetRxSentence.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "link/BufferHandler.h"
+
+namespace {
+
+std::string Framed(const std::string &body, char start = '$') {
+    unsigned sum = 0;
+    for (unsigned char c : body) sum ^= c;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "*%02X\r\n", sum);
+    return std::string(1, start) + body + hex;
+}
+
+// About 64 KB: per round a status sentence, then for each of four channels
+// its indicator and a few data sentences.
+std::string MixedStream(void) {
+    std::string s;
+    for (int round = 0; s.size() < 65536; ++round) {
+        s += Framed("PQVRISS,0E10,0000,0012,0345,00,7F,7F,7F,7F,7F,7F");
+        for (int ch = 1; ch <= 4; ++ch) {
+            s += Framed("PQVRICI," + std::to_string(ch));
+            s += Framed("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+            s += Framed("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+            s += Framed("WIMWV,214.8,R,0.1,K,A");
+            s += Framed("AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0", '!');
+        }
+        if (round % 10 == 0) s += Framed("PQVRIES,00,00,00,00");
+    }
+    return s;
+}
+
+const std::string &Stream(void) {
+    static const std::string s = MixedStream();
+    return s;
+}
+
+void BM_RxIndexAndSplit(benchmark::State &state) {
+    const std::string &s = Stream();
+    SentenceFields fields;
+    long sentences = 0, good = 0;
+    for (auto _ : state) {
+        ResetRxPointers();
+        int next = 0;
+        for (unsigned char c : s) {
+            PutRxByte(c);
+            if (c == '\n' || c == '\r') {
+                // Split every sentence as soon as its slot exists.
+                const SentenceRing *r = GetSentenceRing(0);
+                for (; next != r->head; next = (next + 1) % NO_NMEA_POINTERS) {
+                    ++sentences;
+                    if (GetRxSentence(0, next, &fields) == 0) ++good;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(fields);
+    }
+    if (good != sentences) state.SkipWithError("a sentence of the stream failed its checksum");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
+    state.counters["sentences"] = benchmark::Counter(static_cast<double>(sentences), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RxIndexAndSplit);
+
+void BM_RxIndexOnly(benchmark::State &state) {
+    const std::string &s = Stream();
+    for (auto _ : state) {
+        ResetRxPointers();
+        for (unsigned char c : s) PutRxByte(c);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
+}
+BENCHMARK(BM_RxIndexOnly);
+
+}  // namespace
