@@ -716,6 +716,21 @@ int SetPanelAttribute(int panel, int attribute, const char *text) {
     return 0;
 }
 
+int InstallCtrlCallback(int panel, int control, CtrlCallbackPtr callback, void *callbackData) {
+    Control *c = CtrlOf(panel, control);
+    if (!c) return -1;
+    c->callback = callback;
+    c->callbackData = callbackData;
+    return 0;
+}
+
+int InstallPanelCallback(int panel, PanelCallbackPtr callback, void *) {
+    Panel *p = PanelOf(panel);
+    if (!p) return -1;
+    p->callback = callback;
+    return 0;
+}
+
 // ============================================================= controls ====
 
 namespace {

@@ -105,6 +105,10 @@ int GetPanelAttribute(int panel, int attribute, char *text, int size);
 int SetPanelAttribute(int panel, int attribute, int value);
 int SetPanelAttribute(int panel, int attribute, const char *text);
 
+// Binds (or replaces) a callback at run time.
+int InstallCtrlCallback(int panel, int control, CtrlCallbackPtr callback, void *callbackData);
+int InstallPanelCallback(int panel, PanelCallbackPtr callback, void *callbackData);
+
 // ---- Controls ----
 int SetCtrlVal(int panel, int control, int value);
 int SetCtrlVal(int panel, int control, unsigned int value);

@@ -1,0 +1,174 @@
+// What the program relies on of the toolkit layer: events reach only the
+// callbacks they are meant for, timer ticks follow the layer's clock and run
+// inside long operations, pop-ups can be scripted.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/Panels.h"
+#include "app/Toolkit.h"
+#include "app/ToolkitTest.h"
+
+namespace {
+
+struct EventLog {
+    std::vector<int> events;
+    int depth = 0;
+    int maxDepth = 0;
+};
+EventLog eventLog;
+
+int Recorder(int, int, int event, void *, int, int) {
+    eventLog.events.push_back(event);
+    return 0;
+}
+
+// A tick that lets events run inside itself while the clock moves on.
+int NestingTick(int, int, int event, void *, int, int) {
+    if (event != EVENT_TIMER_TICK) return 0;
+    eventLog.events.push_back(event);
+    eventLog.depth++;
+    if (eventLog.depth > eventLog.maxDepth) eventLog.maxDepth = eventLog.depth;
+    if (eventLog.depth == 1) Delay(0.05);
+    eventLog.depth--;
+    return 0;
+}
+
+class ToolkitTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        eventLog = EventLog();
+        ToolkitUseFakeClock(10.0);
+        ToolkitScriptPopups(true);
+        ToolkitClearPopups();
+        main_ = LoadPanel(0, "", RES_MAIN);
+        ASSERT_GT(main_, 0);
+        // Keep the program's own callbacks out of the way.
+        for (int timer : {MAIN_IDLE_TIMER, MAIN_UPDATE_TIMER, MAIN_SIM_TIMER})
+            InstallCtrlCallback(main_, timer, nullptr, nullptr);
+    }
+    void TearDown() override {
+        ToolkitResetAll();
+        ToolkitScriptPopups(false);
+        ToolkitUseRealClock();
+    }
+    int main_ = 0;
+};
+
+TEST_F(ToolkitTest, TimerTicksFollowTheFakeClock) {
+    InstallCtrlCallback(main_, MAIN_SIM_TIMER, Recorder, nullptr);  // 500 ms interval
+    int interval = 0;
+    ASSERT_EQ(GetCtrlAttribute(main_, MAIN_SIM_TIMER, ATTR_INTERVAL_MS, &interval), 0);
+    ProcessSystemEvents();
+    EXPECT_TRUE(eventLog.events.empty());
+    ToolkitAdvanceClock(interval - 1);
+    ProcessSystemEvents();
+    EXPECT_TRUE(eventLog.events.empty()) << "ticked before its interval";
+    ToolkitAdvanceClock(1);
+    ProcessSystemEvents();
+    ASSERT_EQ(eventLog.events.size(), 1u);
+    EXPECT_EQ(eventLog.events[0], EVENT_TIMER_TICK);
+    // Nothing runs while the clock stands still, however often events run.
+    for (int i = 0; i < 5; ++i) ProcessSystemEvents();
+    EXPECT_EQ(eventLog.events.size(), 1u);
+    ToolkitRunFor(interval * 4.0, 1.0);
+    EXPECT_EQ(eventLog.events.size(), 5u);
+}
+
+TEST_F(ToolkitTest, DisabledTimerDoesNotTick) {
+    InstallCtrlCallback(main_, MAIN_SIM_TIMER, Recorder, nullptr);
+    SetCtrlAttribute(main_, MAIN_SIM_TIMER, ATTR_ENABLED, 0);
+    ToolkitRunFor(2000, 10);
+    EXPECT_TRUE(eventLog.events.empty());
+    SetCtrlAttribute(main_, MAIN_SIM_TIMER, ATTR_ENABLED, 1);
+    ToolkitRunFor(600, 10);
+    EXPECT_EQ(eventLog.events.size(), 1u);
+}
+
+TEST_F(ToolkitTest, TicksNestInsideADelay) {
+    // The display timer (short interval) ticks again inside its own delay.
+    InstallCtrlCallback(main_, MAIN_UPDATE_TIMER, NestingTick, nullptr);
+    int interval = 0;
+    GetCtrlAttribute(main_, MAIN_UPDATE_TIMER, ATTR_INTERVAL_MS, &interval);
+    ASSERT_LT(interval, 50);
+    ToolkitAdvanceClock(interval);
+    ProcessSystemEvents();
+    EXPECT_EQ(eventLog.maxDepth, 2);
+    EXPECT_GE(eventLog.events.size(), 2u);
+}
+
+TEST_F(ToolkitTest, UserActionsRaiseTheirEventsOnly) {
+    // LEDs are indicators: user actions raise events on the control's own
+    // callback only, and a program write raises none.
+    InstallCtrlCallback(main_, MAIN_RX_LED, Recorder, nullptr);
+    SetCtrlVal(main_, MAIN_RX_LED, 1);
+    EXPECT_TRUE(eventLog.events.empty());
+    int lit = 0;
+    GetCtrlVal(main_, MAIN_RX_LED, &lit);
+    EXPECT_EQ(lit, 1);
+    UserClick(main_, MAIN_RX_LED);
+    EXPECT_EQ(eventLog.events, (std::vector<int>{EVENT_LEFT_CLICK, EVENT_COMMIT}));
+    eventLog.events.clear();
+    UserClick(main_, MAIN_TX_LED);  // no callback there
+    EXPECT_TRUE(eventLog.events.empty());
+}
+
+TEST_F(ToolkitTest, ScriptedPopupsRecordAndAnswer) {
+    ToolkitQueuePopupAnswer({1, ""});
+    ToolkitQueuePopupAnswer({0, ""});
+    EXPECT_EQ(ConfirmPopup("Title A", "Question?"), 1);
+    EXPECT_EQ(ConfirmPopup("Title B", "Again?"), 0);
+    EXPECT_EQ(ConfirmPopup("Title C", "Unanswered"), 0);  // default: no
+    MessagePopup("Note", "Text");
+    const auto &p = ToolkitPopups();
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[0].title, "Title A");
+    EXPECT_EQ(p[1].text, "Again?");
+    EXPECT_EQ(p[3].kind, POPUP_MESSAGE);
+}
+
+TEST_F(ToolkitTest, GenericPopupReplyIsCutToItsLength) {
+    struct Case {
+        const char *typed;
+        int length;
+        const char *expected;
+    } cases[] = {{"12", 3, "12"}, {"123", 3, "123"}, {"12345", 3, "123"}, {"", 3, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        char reply[8];
+        std::memset(reply, 'X', sizeof reply);
+        ToolkitQueuePopupAnswer({1, c.typed});
+        EXPECT_EQ(GenericMessagePopup("Port", "Number?", "OK", "Cancel", nullptr, reply, c.length), 1);
+        EXPECT_STREQ(reply, c.expected);
+        EXPECT_EQ(reply[c.length + 1], 'X') << "wrote past the reply";
+    }
+}
+
+TEST_F(ToolkitTest, CaptionHeightCanBeSetForTests) {
+    ToolkitSetCaptionHeight(23);
+    EXPECT_EQ(GetSystemMetrics(30), 23);
+    ToolkitSetCaptionHeight(-1);
+    EXPECT_GE(GetSystemMetrics(30), 0);
+}
+
+TEST(ToolkitFiles, ArrayRoundTripAndFileInfo) {
+    char path[] = "/tmp/qd-toolkit-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const char data[] = "abc\0def";
+    ASSERT_EQ(ArrayToFile(path, data, 7), 0);
+    long size = 0;
+    EXPECT_EQ(GetFileInfo(path, &size), 1);
+    EXPECT_EQ(size, 7);
+    char back[16] = {};
+    EXPECT_EQ(FileToArray(path, back, 16), 7);
+    EXPECT_EQ(std::memcmp(back, data, 7), 0);
+    unlink(path);
+    EXPECT_EQ(GetFileInfo(path, &size), 0);
+    EXPECT_LT(FileToArray(path, back, 16), 0);
+}
+
+}  // namespace
