@@ -1,6 +1,8 @@
 #include "sim/transport.h"
 
+#include <asm/ioctls.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +11,19 @@
 #include <cstring>
 
 #include "sim/link.h"
+
+// The kernel's termios with free bit rates (asm/termbits.h cannot be
+// included beside termios.h).
+struct termios2 {
+    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+    speed_t c_ispeed, c_ospeed;
+};
+
+#ifndef BOTHER
+#define BOTHER 0x00001000  // speed code for a free bit rate
+#endif
 
 namespace kmxsim {
 
@@ -69,6 +84,12 @@ int PtyTransport::peerRate() const {
     termios t{};
     // On a pseudo-terminal the master reports the settings made on the slave.
     if (tcgetattr(master_, &t) != 0) return -1;
+    // A tool that sets its rate as a number (BOTHER) shows no B-constant.
+    if (cfgetospeed(&t) == BOTHER) {
+        struct termios2 t2 {};
+        if (ioctl(master_, TCGETS2, &t2) != 0) return -1;
+        return static_cast<int>(t2.c_ospeed);
+    }
     return rateOfSpeed(cfgetospeed(&t));
 }
 

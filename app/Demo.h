@@ -1,0 +1,9 @@
+// Demo mode: a simulated unit (kmx-sim) on a new pseudo-terminal, behind a
+// free serial port number, for trying the program without hardware.
+#pragma once
+
+// Starts kmx-sim (found beside the program) and maps a free port number to
+// its pseudo-terminal. Returns that number, or 0 with a message in error.
+int StartDemoUnit(char *error, int errorSize);
+// Ends the simulator (asks it to quit, then signals it if it lingers).
+void StopDemoUnit(void);
