@@ -12,6 +12,10 @@
 
 #include "sim/link.h"
 
+#ifndef BOTHER
+#define BOTHER 0010000
+#endif
+
 // The kernel's termios with free bit rates (asm/termbits.h cannot be
 // included beside termios.h).
 struct termios2 {
