@@ -4,6 +4,7 @@
 
 #include "app/UIRMain.h"
 #include "link/Comms.h"
+#include "hardware/UIRHardware.h"
 #include "ui/UIRMenu.h"
 
 namespace {
@@ -23,6 +24,24 @@ const CallbackEntry entries[] = {
     CONTROL(SimUpdateTimerCallback),
     CONTROL(ExitUserInterface),
     PANEL(MainPanelCallback),
+    CONTROL(InclusionListTabCallback),
+    CONTROL(PortConfigureTabCallback),
+    CONTROL(TestHardwareTabCallback),
+    CONTROL(RxDataChannelSelectCallback),
+    CONTROL(QDStatusCloseCallback),
+    CONTROL(SimulateCloseCallback),
+    CONTROL(PlaybackNMEAFileCallback),
+    CONTROL(RecordNMEAFileCallback),
+    CONTROL(UpdateHardwareTOTCallback),
+    CONTROL(ResetWorkEEPROMCallback),
+    // hardware/UIRHardware
+    CONTROL(HardwareUpdateTimerCallback),
+    CONTROL(ResetConnectionStatusCallback),
+    CONTROL(HardwareConnexCloseCallback),
+    CONTROL(ResetHardwareInfoCallback),
+    CONTROL(HardwareInfoCloseCallback),
+    CONTROL(ErrorStatusOKCallback),
+    CONTROL(HardwareStatusCloseCallback),
     // link/Comms
     CONTROL(SelectAutoBaudMode),
     // ui/UIRMenu

@@ -42,6 +42,7 @@ int rxBoxRefresh;
 int rxBytesPerSecond;
 int txBytesPerSecond;
 uint32_t ledOnTime[2];
+uint32_t lastShownUpTime;
 
 // SIGINT and SIGTERM end the program through the normal shutdown: the
 // handler only writes to a pipe that the event loop watches.
@@ -252,6 +253,20 @@ int MainUpdateTimerCallback(int, int, int event, void *, int, int) {
 int SimUpdateTimerCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_TIMER_TICK) return 0;
     if (!GetWindowVisible(WINDOW_SIMULATE)) return 0;
+    SetCtrlVal(_Simulate, SIMULATE_IDLE_INTERVAL, idleTickInterval);
+    SetCtrlVal(_Simulate, SIMULATE_STATUS_INTERVAL, _SystemStatusLoopTime);
+    // Written only when the unit's value changes, so that a value the user
+    // is typing survives until then.
+    uint32_t upTime = GetHardwareInfo()->upTimeSeconds;
+    if (upTime != lastShownUpTime) {
+        lastShownUpTime = upTime;
+        SetCtrlVal(_Simulate, SIMULATE_UPTIME, upTime);
+    }
+    SystemStatusInfo *status = nullptr;
+    GetKMXSystemStatus(&status);
+    SetCtrlVal(_Simulate, SIMULATE_OUTBUF_0, status->outputBufferFree[0]);
+    SetCtrlVal(_Simulate, SIMULATE_OUTBUF_1, status->outputBufferFree[1]);
+    SetCtrlVal(_Simulate, SIMULATE_OUTBUF_2, status->outputBufferFree[2]);
     return 0;
 }
 
@@ -267,9 +282,99 @@ void SetMainLED(int led, int on) {
     }
 }
 
-void QuaydeskPortStatusUpdate(void) {}
+void QuaydeskPortStatusUpdate(void) {
+    int rate = GetPortBaudRate(0);
+    if (rate == 0) return;  // offline: the last figures stay
+    int capacity = rate / 10;
+    SetCtrlVal(_QDStatus, QDSTATUS_BAUD, rate);
+    const char *text = GetRxNmeaBoxAsString(selectedRxChannel, 60, rxBoxRefresh);
+    if (text != nullptr || rxBoxRefresh == 1) {
+        rxBoxRefresh = 0;
+        ResetTextBox(_QDStatus, QDSTATUS_DATA_BOX, text != nullptr ? text : "");
+    }
+    // A window is slightly longer than a second, so activity can pass 100.
+    SetCtrlVal(_QDStatus, QDSTATUS_RX_ACTIVITY, 100 * rxBytesPerSecond / capacity);
+    SetCtrlVal(_QDStatus, QDSTATUS_TX_ACTIVITY, 100 * txBytesPerSecond / capacity);
+    SetCtrlVal(_QDStatus, QDSTATUS_RX_BUFFER, 100 * GetRxNum() / RX_RING_SIZE);
+    SetCtrlVal(_QDStatus, QDSTATUS_TX_BUFFER, 100 * GetTxNum() / TX_RING_SIZE);
+}
 
 void PutByteCountToUIR(int rx, int tx) {
     rxBytesPerSecond = rx;
     txBytesPerSecond = tx;
+}
+
+int InclusionListTabCallback(int, int, int event, void *, int, int) {
+    if (event == EVENT_LEFT_CLICK) DisplayActiveTab(1);
+    return 0;
+}
+
+int PortConfigureTabCallback(int, int, int event, void *, int, int) {
+    if (event == EVENT_LEFT_CLICK) DisplayActiveTab(2);
+    return 0;
+}
+
+int TestHardwareTabCallback(int, int, int event, void *, int, int) {
+    if (event == EVENT_LEFT_CLICK) DisplayActiveTab(3);
+    return 0;
+}
+
+int RxDataChannelSelectCallback(int panel, int control, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    GetCtrlVal(panel, control, &selectedRxChannel);
+    // The shared last-seen state of the view would hide a ring that happens
+    // to look like the previous one: rebuild whatever it holds.
+    rxBoxRefresh = 1;
+    return 0;
+}
+
+int QDStatusCloseCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    SetWindowVisible(WINDOW_QDSTATUS, 0);
+    DisplayActiveWindows();
+    return 0;
+}
+
+int SimulateCloseCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    SetWindowVisible(WINDOW_SIMULATE, 0);
+    DisplayActiveWindows();
+    return 0;
+}
+
+// Spool playback and recording do not exist yet: a press on either toggle
+// ends like a start that failed, with the toggle off.
+int PlaybackNMEAFileCallback(int panel, int control, int event, void *, int, int) {
+    if (event == EVENT_COMMIT) SetCtrlVal(panel, control, 0);
+    return 0;
+}
+
+int RecordNMEAFileCallback(int panel, int control, int event, void *, int, int) {
+    if (event == EVENT_COMMIT) SetCtrlVal(panel, control, 0);
+    return 0;
+}
+
+void ResetControl(int flag) {
+    if (flag == 0) SetCtrlVal(_Simulate, SIMULATE_PLAYBACK, 0);
+}
+
+int UpdateHardwareTOTCallback(int panel, int control, int event, void *, int, int) {
+    if (event != EVENT_VAL_CHANGED) return 0;
+    unsigned int v = 0;
+    GetCtrlVal(panel, control, &v);
+    // The unit takes the counter least significant byte first.
+    uint32_t w = ((v & 0xFFu) << 24) | ((v & 0xFF00u) << 8) | ((v >> 8) & 0xFF00u) | (v >> 24);
+    char body[32];
+    std::snprintf(body, sizeof body, "PQVRRCT,%lX", static_cast<unsigned long>(w));
+    PutFullTxStringDirect(body);
+    ClearAllHardwareInfo();
+    return 0;
+}
+
+int ResetWorkEEPROMCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    char body[32] = "PQVRRCE,01";
+    PutFullTxStringDirect(body);
+    ClearAllHardwareInfo();
+    return 0;
 }

@@ -25,3 +25,14 @@ int MainPanelCallback(int panel, int event, void *callbackData, int eventData1, 
 void SetMainLED(int led, int on);
 void QuaydeskPortStatusUpdate(void);
 void PutByteCountToUIR(int rx, int tx);
+void ResetControl(int flag);  // 0: the playback toggle goes off
+int InclusionListTabCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int PortConfigureTabCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int TestHardwareTabCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int RxDataChannelSelectCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int QDStatusCloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int SimulateCloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int PlaybackNMEAFileCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int RecordNMEAFileCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int UpdateHardwareTOTCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int ResetWorkEEPROMCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

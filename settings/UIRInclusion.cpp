@@ -1,7 +1,20 @@
 #include "settings/UIRInclusion.h"
 
-// No inclusion list is edited yet, so nothing is ever modified.
-int GetInclusionModified(void) { return 0; }
-void CopyDisplayData(int) {}
-void InitInclusionController(int) {}
+// The inclusion list is not edited yet; only its modified flag exists.
+namespace {
+int modified;
+}
+
+int GetInclusionModified(void) { return modified; }
+void SetInclusionModified(int flag) { modified = flag; }
+// Copies between the edited and confirmed copies: with no edits kept yet,
+// only the modified flag is cleared.
+void CopyDisplayData(int direction) {
+    (void)direction;
+    modified = 0;
+}
+void InitInclusionController(int) { modified = 0; }
 void CloseInclusionController(void) {}
+
+// The unit's inclusion-list lines are ignored until the read-back exists.
+int ConvertHardIncListToDisplay(const SentenceFields *) { return 0; }

@@ -2,6 +2,10 @@
 #pragma once
 
 int GetInclusionModified(void);
+void SetInclusionModified(int flag);
 void CopyDisplayData(int direction);
 void InitInclusionController(int useDefaults);
 void CloseInclusionController(void);
+
+struct SentenceFields;
+int ConvertHardIncListToDisplay(const SentenceFields *fields);
