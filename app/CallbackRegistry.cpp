@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "app/UIRMain.h"
-#include "link/Comms.h"
 #include "hardware/UIRHardware.h"
+#include "link/Comms.h"
 #include "ui/UIRMenu.h"
 
 namespace {
