@@ -16,14 +16,11 @@
 
 namespace {
 
+// No panels are loaded: every write to a control then lands on no panel,
+// which keeps the run fast and free of the windowing system.
 bool Start(void) {
-    static char arg0[] = "dispatch_fuzz";
-    static char *argv[] = {arg0, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    InitCVIRTE(1, argv);
     ToolkitUseFakeClock(1000.0);
     ToolkitScriptPopups(true);
-    LoadQuaydeskPanels();
     InitHardwareController();
     return true;
 }
