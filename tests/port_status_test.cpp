@@ -1,0 +1,155 @@
+// The port status panel, the page selectors' neighbours on the main panel's
+// service side: link figures, the received-data box, the simulation panel's
+// running-time counter and EEPROM reset. The port is the in-memory one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "link/Comms.h"
+#include "link/MemorySerial.h"
+#include "support/HardwareFixture.h"
+
+namespace {
+
+class PortStatusTest : public HardwareFixture {
+  protected:
+    void SetUp() override {
+        HardwareFixture::SetUp();
+        UseMemorySerial();
+        MemorySerialAddPort(1);
+    }
+    void TearDown() override {
+        CloseComms();
+        UsePosixSerial();
+        HardwareFixture::TearDown();
+    }
+    void Open(int baudCode) {
+        ASSERT_EQ(OpenCommPort(0, 1, baudCode, 0), 0);
+        MemorySerialTakeWritten(1);
+    }
+    void Refresh(void) { QuaydeskPortStatusUpdate(); }
+    void Receive(const std::string &body) {
+        FeedBytes(Framed(body));
+        SeperateNMEAChannels();
+    }
+};
+
+TEST_F(PortStatusTest, ActivityIsAShareOfTheLinkCapacity) {
+    Open(2);  // 4800 bit/s: 480 bytes per second
+    PutByteCountToUIR(240, 48);
+    Refresh();
+    EXPECT_EQ(CtrlInt(_QDStatus, QDSTATUS_BAUD), 4800);
+    EXPECT_EQ(CtrlInt(_QDStatus, QDSTATUS_RX_ACTIVITY), 50);
+    EXPECT_EQ(CtrlInt(_QDStatus, QDSTATUS_TX_ACTIVITY), 10);
+    // A window is slightly longer than a second: more than 100 can show.
+    PutByteCountToUIR(490, 0);
+    Refresh();
+    EXPECT_EQ(CtrlInt(_QDStatus, QDSTATUS_RX_ACTIVITY), 102);
+}
+
+TEST_F(PortStatusTest, BufferFillOfTheRings) {
+    Open(5);
+    // 32 sentences of 112 bytes wait for dispatch: 3584 of 35840 bytes.
+    for (int i = 0; i < 32; ++i) FeedBytes("$GPTXT," + std::string(103, 'A') + "\r\n");
+    char body[64] = "PQVRRHI";
+    for (int i = 0; i < 4; ++i) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%s", body);
+        PutFullTxString(b);  // 13 bytes each
+    }
+    Refresh();
+    EXPECT_EQ(CtrlInt(_QDStatus, QDSTATUS_RX_BUFFER), 10);
+    EXPECT_EQ(CtrlInt(_QDStatus, QDSTATUS_TX_BUFFER), 10);  // 52 of 512 bytes
+    SeperateNMEAChannels();
+    Refresh();
+    EXPECT_EQ(CtrlInt(_QDStatus, QDSTATUS_RX_BUFFER), 0);
+}
+
+TEST_F(PortStatusTest, ChannelChoiceRebuildsTheBox) {
+    Open(5);
+    Receive("PQVRICI,2");
+    Receive("WIMWV,1");
+    Receive("PQVRICI,3");
+    Receive("SDDBT,2");
+    Refresh();
+    std::string all = PanelText(_QDStatus, QDSTATUS_DATA_BOX);
+    EXPECT_EQ(all.find("$SDDBT,2"), 0u);
+    UserSetCtrlIndex(_QDStatus, QDSTATUS_CHANNEL, 2);
+    Refresh();
+    std::string two = PanelText(_QDStatus, QDSTATUS_DATA_BOX);
+    EXPECT_EQ(two.find("$WIMWV,1"), 0u);
+    EXPECT_EQ(two.find("SDDBT"), std::string::npos);
+    // Nothing new: the box is left as it is.
+    ResetTextBox(_QDStatus, QDSTATUS_DATA_BOX, "untouched");
+    Refresh();
+    EXPECT_EQ(PanelText(_QDStatus, QDSTATUS_DATA_BOX), "untouched");
+    // An empty ring empties the box.
+    UserSetCtrlIndex(_QDStatus, QDSTATUS_CHANNEL, 4);
+    Refresh();
+    EXPECT_EQ(PanelText(_QDStatus, QDSTATUS_DATA_BOX), "");
+}
+
+TEST_F(PortStatusTest, OfflinePortKeepsTheLastFigures) {
+    Open(2);
+    PutByteCountToUIR(240, 0);
+    Refresh();
+    CloseComms();
+    PutByteCountToUIR(0, 0);
+    Refresh();
+    EXPECT_EQ(CtrlInt(_QDStatus, QDSTATUS_BAUD), 4800);
+    EXPECT_EQ(CtrlInt(_QDStatus, QDSTATUS_RX_ACTIVITY), 50);
+}
+
+struct UpTimeCase {
+    unsigned seconds;
+    const char *field;
+};
+
+TEST_F(PortStatusTest, RunningTimeIsSentByteSwapped) {
+    Open(5);
+    const UpTimeCase cases[] = {{74565, "45230100"}, {256, "10000"}, {3600, "100E0000"}, {0, "0"}};
+    for (const UpTimeCase &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        SentenceFields f = Fields("PQVRIHS,1,1,A,1,1,1,1,1,1,1,1");
+        ASSERT_EQ(ConvertHardInfoStatusToDisplay(&f), 0);
+        UserSetCtrlVal(_Simulate, SIMULATE_UPTIME, static_cast<int>(c.seconds));
+        EXPECT_EQ(MemorySerialTakeWritten(1), Framed(std::string("PQVRRCT,") + c.field));
+        EXPECT_EQ(GetHardwareDetection(), 0);  // detected anew with the new value
+    }
+}
+
+TEST_F(PortStatusTest, EepromResetIsSentAndTheUnitForgotten) {
+    Open(5);
+    SentenceFields f = Fields("PQVRIHS,1,1,A,1,1,1,1,1,1,1,1");
+    ASSERT_EQ(ConvertHardInfoStatusToDisplay(&f), 0);
+    UserClick(_Simulate, SIMULATE_RESET_EEPROM);
+    EXPECT_EQ(MemorySerialTakeWritten(1), Framed("PQVRRCE,01"));
+    EXPECT_EQ(GetHardwareInfo()->productId, NO_PRODUCT);
+}
+
+TEST_F(PortStatusTest, SimulationPanelShowsTheUnitsCounterOnlyWhenItChanges) {
+    SetWindowVisible(WINDOW_SIMULATE, 1);
+    auto tick = [] { SimUpdateTimerCallback(_Main, MAIN_SIM_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0); };
+    SentenceFields f = Fields("PQVRIHS,1,1,A,1,1,1,1,1,1,1,3E8");
+    ASSERT_EQ(ConvertHardInfoStatusToDisplay(&f), 0);
+    tick();
+    EXPECT_EQ(CtrlInt(_Simulate, SIMULATE_UPTIME), 1000);
+    SetCtrlVal(_Simulate, SIMULATE_UPTIME, 1234);  // the user typing
+    tick();
+    EXPECT_EQ(CtrlInt(_Simulate, SIMULATE_UPTIME), 1234);
+    SystemStatusInfo *s = nullptr;
+    GetKMXSystemStatus(&s);
+    s->outputBufferFree[2] = 17;
+    tick();
+    EXPECT_EQ(CtrlInt(_Simulate, SIMULATE_OUTBUF_2), 17);
+}
+
+TEST_F(PortStatusTest, EndOfPlaybackSwitchesItsToggleOff) {
+    SetCtrlVal(_Simulate, SIMULATE_PLAYBACK, 1);
+    ResetControl(1);
+    EXPECT_EQ(CtrlInt(_Simulate, SIMULATE_PLAYBACK), 1);
+    ResetControl(0);
+    EXPECT_EQ(CtrlInt(_Simulate, SIMULATE_PLAYBACK), 0);
+}
+
+}  // namespace
