@@ -163,6 +163,29 @@ TEST_F(EndToEndTest, KmxDIsIdentifiedAndMonitored) {
     EXPECT_EQ(box.find("$PQVR"), std::string::npos);
     EXPECT_EQ(CtrlInt(_QDStatus, QDSTATUS_BAUD), 38400);
     EXPECT_GT(CtrlInt(_QDStatus, QDSTATUS_RX_ACTIVITY), 0);
+
+    // Under an X server (QT_QPA_PLATFORM=xcb), QD_SCREENSHOT=FILE.png keeps
+    // a picture of the screen as the user sees it now.
+    if (const char *shot = std::getenv("QD_SCREENSHOT")) {
+        // Side by side, so that none hides another.
+        int top = 0, left = 0, rowHeight = 0;
+        for (int panel : {_Main, _KMXInfo, _KMXStatus, _QDStatus, _KMXConnex}) {
+            int width = 0, height = 0;
+            GetPanelAttribute(panel, ATTR_WIDTH, &width);
+            GetPanelAttribute(panel, ATTR_HEIGHT, &height);
+            if (left + width > 1900) {
+                left = 0;
+                top += rowHeight + 40;
+                rowHeight = 0;
+            }
+            SetPanelPos(panel, top + 30, left);
+            left += width + 10;
+            rowHeight = height > rowHeight ? height : rowHeight;
+        }
+        RunFor(2);
+        std::string cmd = std::string("xwd -root -silent | convert xwd:- '") + shot + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
 }
 
 TEST_F(EndToEndTest, KmxBIsIdentified) {

@@ -1,0 +1,62 @@
+#!/bin/sh
+# CPU use of the program while it monitors a simulated KMX-D that fills its
+# 38400 bit/s link (four inputs at 19200 bit/s), compared with a plain reader
+# (cat) of the same kind of stream in the same run.
+#
+#   scripts/measure_monitoring_cpu.sh [SECONDS]   (default 60)
+#
+# Prints user + system CPU seconds and the share of one core for each. The
+# program runs offscreen with the port status, connection, information and
+# status panels as the start-up shows them.
+set -e
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$here/build}
+seconds=${1:-60}
+qd=${QUAYDESK:-$build/quaydesk}
+sim=${KMX_SIM:-$build/kmx-sim}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+start_sim() {  # $1: name; leaves the pty path in $work/$1.pty
+  mkfifo "$work/$1.in"
+  sleep $((seconds + 30)) > "$work/$1.in" &
+  echo $! > "$work/$1.holder"
+  "$sim" --pty --pcode --channel-baud 1:19200 --channel-baud 2:19200 --channel-baud 3:19200 \
+    --channel-baud 4:19200 < "$work/$1.in" > "$work/$1.out" 2>/dev/null &
+  echo $! > "$work/$1.pid"
+  while [ ! -s "$work/$1.out" ]; do sleep 0.1; done
+  head -n 1 "$work/$1.out" > "$work/$1.pty"
+}
+
+stop_sim() {
+  kill "$(cat "$work/$1.pid")" 2>/dev/null || true
+  kill "$(cat "$work/$1.holder")" 2>/dev/null || true
+  wait "$(cat "$work/$1.pid")" 2>/dev/null || true
+}
+
+report() {  # $1: label, $2: time -f output file
+  # The last line holds the times (a line before it may report the signal).
+  tail -n 1 "$2" | awk -v label="$1" -v s="$seconds" \
+    '{ cpu = $1 + $2; printf "%-10s %6.2f s CPU over %d s = %5.2f %% of one core\n", label, cpu, s, 100 * cpu / s }'
+}
+
+# The program.
+start_sim qd
+pty=$(cat "$work/qd.pty")
+QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%U %S" -o "$work/qd.time" \
+  timeout -s TERM "$seconds" "$qd" --config-dir "$work" --serial-device "9=$pty" --port 9 \
+  > "$work/qd.log" 2>&1 || true
+stop_sim qd
+
+# A plain reader of the same stream.
+start_sim cat
+pty=$(cat "$work/cat.pty")
+exec 3<>"$pty"
+stty -F "$pty" 38400 raw -echo
+/usr/bin/time -f "%U %S" -o "$work/cat.time" timeout "$seconds" cat <&3 > "$work/cat.bytes" || true
+exec 3>&-
+stop_sim cat
+
+report quaydesk "$work/qd.time"
+report cat "$work/cat.time"
+echo "cat read $(wc -c < "$work/cat.bytes") bytes ($(($(wc -c < "$work/cat.bytes") / seconds)) bytes/s)"
