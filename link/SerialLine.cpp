@@ -8,6 +8,25 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace {
+
+// Rates with a classic code are set by that code, so that drivers and
+// programs that read the classic speed field (cfgetospeed) see it; only the
+// others go through BOTHER.
+unsigned ClassicCode(long rate) {
+    static const struct {
+        long rate;
+        unsigned code;
+    } codes[] = {{1200, B1200},     {2400, B2400},     {4800, B4800},      {9600, B9600},     {19200, B19200},
+                 {38400, B38400},   {57600, B57600},   {115200, B115200},  {230400, B230400}, {460800, B460800},
+                 {500000, B500000}, {921600, B921600}, {1000000, B1000000}};
+    for (const auto &c : codes)
+        if (c.rate == rate) return c.code;
+    return BOTHER;
+}
+
+}  // namespace
+
 int ConfigureSerialLine(int fd, long baudRate) {
     struct termios2 t {};
     if (ioctl(fd, TCGETS2, &t) != 0) return errno;
@@ -15,7 +34,8 @@ int ConfigureSerialLine(int fd, long baudRate) {
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
-    t.c_cflag |= CS8 | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT);
+    // An input speed field of 0 means "as the output".
+    t.c_cflag |= CS8 | CREAD | CLOCAL | ClassicCode(baudRate);
     t.c_ispeed = static_cast<speed_t>(baudRate);
     t.c_ospeed = static_cast<speed_t>(baudRate);
     t.c_cc[VMIN] = 1;

@@ -1,5 +1,6 @@
 // Line settings of a serial device through Linux's termios2 interface, which
-// takes any bit rate (BOTHER), and the driver's line error counters. Kept
+// takes any bit rate (BOTHER for those without a classic code), and the
+// driver's line error counters. Kept
 // apart because <asm/termbits.h> clashes with the C library's <termios.h>.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -102,6 +103,22 @@ TEST_F(PtyTest, BytesBothWaysAndLossOfTheFarSide) {
     for (int i = 0; i < 5; ++i) Tick();
     ASSERT_EQ(ToolkitPopups().size(), 1u);
     EXPECT_EQ(ToolkitPopups()[0].title, "Comms Port Error");
+}
+
+// The far side (like the unit simulator) reads the classic speed field.
+TEST_F(PtyTest, ClassicRatesShowInTheClassicSpeedField) {
+    const struct {
+        long rate;
+        speed_t code;
+    } rows[] = {{4800, B4800}, {38400, B38400}, {115200, B115200}, {921600, B921600}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.rate);
+        ASSERT_EQ(OpenComConfig(kPort, "", row.rate, 0, 8, 1, 40000, 40000), 0);
+        termios t{};
+        ASSERT_EQ(tcgetattr(master_, &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), row.code);
+        CloseCom(kPort);
+    }
 }
 
 TEST_F(PtyTest, EveryRateOfTheTableOpens) {
