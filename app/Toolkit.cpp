@@ -453,7 +453,6 @@ void CloseCVIRTE(void) {
 
 int RunUserInterface(void) {
     if (!g_app) return -1;
-    g_quitRequested = false;
     ArmScheduler();
     // A quit asked for before the loop started (or from a nested loop)
     // still ends it.

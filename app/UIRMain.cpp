@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 
 #include "app/CommandLine.h"
+#include "app/Demo.h"
 #include "app/Panels.h"
 #include "app/Toolkit.h"
 #include "hardware/UIRHardware.h"
@@ -115,10 +116,21 @@ int QuaydeskMain(int argc, char **argv) {
     if (LoadQuaydeskPanels() != 0) return -1;
     InstallSignalHandlers();
     for (const SerialDeviceOption &d : options.devices) SetSerialDevicePath(d.number, d.path.c_str());
+    int port = options.port;
+    if (options.demo) {
+        char demoError[300] = "";
+        int demoPort = StartDemoUnit(demoError, sizeof demoError);
+        if (demoPort == 0) {
+            std::fprintf(stderr, "quaydesk: --demo: %s\n", demoError);
+            return 2;
+        }
+        if (port == 0) port = demoPort;
+    }
     OpenQuaydesk();
-    if (options.port != 0) OpenCommPort(0, options.port, -1, 3);
+    if (port != 0) OpenCommPort(0, port, -1, 3);
     RunUserInterface();
     CloseQuaydesk();
+    StopDemoUnit();
     return 0;
 }
 

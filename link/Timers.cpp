@@ -9,8 +9,10 @@ uint32_t elapsedStamp = 0;
 }
 
 uint32_t GetMilliseconds(void) {
-    // Truncate, then wrap into 32 bits (the clock may run past 2^32 ms).
-    double ms = std::floor(Timer() * 1000.0);
+    // Truncate, then wrap into 32 bits (the clock may run past 2^32 ms). The
+    // tiny addition keeps a whole millisecond that the double holds as
+    // x.99999... from being truncated to the one before.
+    double ms = std::floor(Timer() * 1000.0 + 1e-6);
     return static_cast<uint32_t>(static_cast<uint64_t>(ms));
 }
 

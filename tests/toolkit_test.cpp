@@ -31,7 +31,7 @@ int NestingTick(int, int, int event, void *, int, int) {
     eventLog.events.push_back(event);
     eventLog.depth++;
     if (eventLog.depth > eventLog.maxDepth) eventLog.maxDepth = eventLog.depth;
-    if (eventLog.depth == 1) Delay(0.05);
+    if (eventLog.depth == 1) Delay(0.08);
     eventLog.depth--;
     return 0;
 }
@@ -92,7 +92,7 @@ TEST_F(ToolkitTest, TicksNestInsideADelay) {
     InstallCtrlCallback(main_, MAIN_UPDATE_TIMER, NestingTick, nullptr);
     int interval = 0;
     GetCtrlAttribute(main_, MAIN_UPDATE_TIMER, ATTR_INTERVAL_MS, &interval);
-    ASSERT_LT(interval, 50);
+    ASSERT_LT(interval, 80);
     ToolkitAdvanceClock(interval);
     ProcessSystemEvents();
     EXPECT_EQ(eventLog.maxDepth, 2);

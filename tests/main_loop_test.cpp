@@ -1,0 +1,124 @@
+// Start-up, the exit query and the main panel's activity LEDs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/Panels.h"
+#include "app/Toolkit.h"
+#include "app/ToolkitTest.h"
+#include "app/UIRMain.h"
+#include "settings/UIRInclusion.h"
+#include "settings/UIRPortConfig.h"
+
+namespace {
+
+const char *kRest =
+    "settings have been modified.\n\nClosing the Quaydesk program now will cancel any changes and stop the\n"
+    "attached Kemmix unit from being updated with the new settings.\n\nDo you wish to cancel the modifications?";
+
+class MainLoopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ToolkitUseFakeClock(50.0);
+        ToolkitScriptPopups(true);
+        ToolkitClearPopups();
+        ASSERT_EQ(LoadQuaydeskPanels(), 0);
+        OpenQuaydesk();
+    }
+    void TearDown() override {
+        CloseQuaydesk();
+        ToolkitResetAll();
+        ToolkitScriptPopups(false);
+        ToolkitUseRealClock();
+    }
+};
+
+TEST_F(MainLoopTest, StartUpShowsTheMainPanel) {
+    EXPECT_TRUE(ToolkitPanelVisible(_Main));
+    EXPECT_GT(_QDStatus, 0);
+    EXPECT_GT(_About, 0);
+    EXPECT_GT(GetPanelMenuBar(_Main), 0);
+}
+
+TEST_F(MainLoopTest, ExitQueryTexts) {
+    struct Case {
+        int inclusion, portConfig;
+        std::string text;  // empty: no question, the program quits
+    } cases[] = {
+        {0, 0, ""},
+        {0, 1, std::string("The Port Configuration ") + kRest},
+        {1, 0, std::string("The Inclusion List ") + kRest},
+        {1, 1, std::string("The Inclusion List and Port Configuration ") + kRest},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ToolkitClearPopups();
+        SetInclusionModified(c.inclusion);
+        SetPortConfigModified(c.portConfig);
+        ToolkitQueuePopupAnswer({0, ""});  // answer no
+        ControlExitUserInterface();
+        if (c.text.empty()) {
+            EXPECT_TRUE(ToolkitPopups().empty());
+            continue;
+        }
+        ASSERT_EQ(ToolkitPopups().size(), 1u);
+        EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_CONFIRM);
+        EXPECT_EQ(ToolkitPopups()[0].title, "Quaydesk data modified query");
+        EXPECT_EQ(ToolkitPopups()[0].text, c.text);
+        // No: the edits stay.
+        EXPECT_EQ(GetInclusionModified(), c.inclusion);
+        EXPECT_EQ(GetPortConfigModified(), c.portConfig);
+    }
+}
+
+TEST_F(MainLoopTest, AnsweringYesCancelsTheEditsAndQuits) {
+    SetInclusionModified(1);
+    SetPortConfigModified(1);
+    ToolkitQueuePopupAnswer({1, ""});
+    ControlExitUserInterface();
+    EXPECT_EQ(GetInclusionModified(), 0);
+    EXPECT_EQ(GetPortConfigModified(), 0);
+    // The quit asked for ends the next run of the event loop at once.
+    EXPECT_EQ(RunUserInterface(), 0);
+}
+
+TEST_F(MainLoopTest, ExitFromTheMenuAsksToo) {
+    SetPortConfigModified(1);
+    ToolkitQueuePopupAnswer({0, ""});
+    ASSERT_EQ(UserSelectMenuItem(GetPanelMenuBar(_Main), MENUBAR_FILE_EXIT), 0);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Quaydesk data modified query");
+    SetPortConfigModified(0);
+}
+
+TEST_F(MainLoopTest, IdleTickWithoutPortOnlyMeasuresItsInterval) {
+    int interval = 0;
+    ASSERT_EQ(GetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_INTERVAL_MS, &interval), 0);
+    EXPECT_LE(interval, 20) << "the idle tick must keep up with 115200 bit/s at 251 bytes per tick";
+    ToolkitRunFor(interval * 3.0, 1.0);
+    EXPECT_EQ(GetIdleTickInterval(), static_cast<uint32_t>(interval));
+}
+
+TEST_F(MainLoopTest, ActivityLedGoesDarkAfter25Ms) {
+    int lit = 0;
+    SetMainLED(MAIN_RX_LED, 1);
+    GetCtrlVal(_Main, MAIN_RX_LED, &lit);
+    EXPECT_EQ(lit, 1);
+    ToolkitAdvanceClock(25);
+    SetMainLED(MAIN_RX_LED, 0);
+    GetCtrlVal(_Main, MAIN_RX_LED, &lit);
+    EXPECT_EQ(lit, 1) << "dark at exactly 25 ms";
+    ToolkitAdvanceClock(1);
+    SetMainLED(MAIN_RX_LED, 1);  // a byte while lit and past its time: dark
+    GetCtrlVal(_Main, MAIN_RX_LED, &lit);
+    EXPECT_EQ(lit, 0);
+    SetMainLED(MAIN_RX_LED, 1);
+    GetCtrlVal(_Main, MAIN_RX_LED, &lit);
+    EXPECT_EQ(lit, 1);
+    // The display tick darkens it once its time has passed.
+    ToolkitRunFor(200, 5);
+    GetCtrlVal(_Main, MAIN_RX_LED, &lit);
+    EXPECT_EQ(lit, 0);
+}
+
+}  // namespace
