@@ -106,7 +106,9 @@ class EndToEndTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(dir), nullptr);
         configDir = dir;
         SetProjectDir(configDir.c_str());
-        if (_Main <= 0) ASSERT_EQ(LoadQuaydeskPanels(), 0);
+        if (_Main <= 0) {
+            ASSERT_EQ(LoadQuaydeskPanels(), 0);
+        }
         OpenQuaydesk();
         for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
         DisplayActiveWindows();

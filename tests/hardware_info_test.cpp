@@ -55,7 +55,9 @@ TEST_F(HardwareInfoTest, DecodesEveryLayout) {
         EXPECT_EQ(ConvertHardInfoStatusToDisplay(&f), c.result);
         const HardwareInfo *hw = GetHardwareInfo();
         auto check = [](const char *expected, const char *actual, const char *what) {
-            if (expected) EXPECT_STREQ(actual, expected) << what;
+            if (expected) {
+                EXPECT_STREQ(actual, expected) << what;
+            }
         };
         check(c.serial, hw->serialNumber, "serial");
         check(c.hardware, hw->hardwareVersion, "hardware version");
@@ -67,7 +69,9 @@ TEST_F(HardwareInfoTest, DecodesEveryLayout) {
         check(c.auxiliary, hw->auxiliaryVersion, "auxiliary version");
         check(c.product, hw->productName, "product name");
         check(c.counters, hw->counterList, "counters");
-        if (c.firmwareNumber) EXPECT_EQ(hw->firmwareVersionNumber, c.firmwareNumber);
+        if (c.firmwareNumber) {
+            EXPECT_EQ(hw->firmwareVersionNumber, c.firmwareNumber);
+        }
         EXPECT_EQ(GetHardwareDetection(), 1);
         // What the user reads on the panel is the record.
         EXPECT_EQ(PanelText(_KMXInfo, KMXINFO_PRODUCT), std::string(hw->productName));

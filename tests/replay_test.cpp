@@ -17,6 +17,7 @@
 
 #include "link/Comms.h"
 #include "link/MemorySerial.h"
+#include "settings/UIRPortConfig.h"
 #include "support/HardwareFixture.h"
 
 namespace {
@@ -48,6 +49,12 @@ class ReplayTest : public HardwareFixture, public ::testing::WithParamInterface<
         UseMemorySerial();
         MemorySerialAddPort(1);
         ASSERT_EQ(OpenCommPort(0, 1, 5, 0), 0);
+        // The configuration the recordings were made with: port 0 at
+        // 38400 bit/s, the NMEA inputs at 4800.
+        PortConfigData *config = GetConfigureTempData();
+        saved = *config;
+        const int codes[9] = {5, 2, 2, 2, 2, 2, 2, 2, 2};
+        for (int i = 0; i < 9; ++i) config->baudCode[i] = codes[i];
         InitHardwareController();
         // The status record keeps some entries across resets and the
         // display keeps its four-sample history for the whole run; each
@@ -59,6 +66,7 @@ class ReplayTest : public HardwareFixture, public ::testing::WithParamInterface<
         ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
     }
     void TearDown() override {
+        *GetConfigureTempData() = saved;
         CloseComms();
         UsePosixSerial();
         HardwareFixture::TearDown();
@@ -114,6 +122,7 @@ class ReplayTest : public HardwareFixture, public ::testing::WithParamInterface<
     }
 
     std::string sent;
+    PortConfigData saved;
 };
 
 TEST_P(ReplayTest, MatchesGolden) {

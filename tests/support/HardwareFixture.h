@@ -81,7 +81,9 @@ class HardwareFixture : public ::testing::Test {
         ToolkitUseFakeClock(start + 0.0005);
         ToolkitScriptPopups(true);
         ToolkitClearPopups();
-        if (_Main <= 0) ASSERT_EQ(LoadQuaydeskPanels(), 0);
+        if (_Main <= 0) {
+            ASSERT_EQ(LoadQuaydeskPanels(), 0);
+        }
         for (int i = 0; i < NO_WINDOWS; ++i) SetWindowVisible(i, 0);
         PutRxByte('\n');  // ends a sentence an earlier test left open
         InitialiseBuffers();
