@@ -5,7 +5,9 @@
 #include "app/UIRMain.h"
 #include "hardware/UIRHardware.h"
 #include "link/Comms.h"
+#include "settings/UIRPortConfig.h"
 #include "ui/UIRMenu.h"
+#include "ui/WindowLibrary.h"
 
 namespace {
 
@@ -44,8 +46,32 @@ const CallbackEntry entries[] = {
     CONTROL(HardwareStatusCloseCallback),
     // link/Comms
     CONTROL(SelectAutoBaudMode),
+    // settings/UIRPortConfig
+    CONTROL(BaudRateChangeCallback),
+    CONTROL(RS232PcodeEnableCallback),
+    CONTROL(DuplicateDeleteEnableCallback),
+    CONTROL(RS232CloneModeEnableCallback),
+    CONTROL(PriorityListBoxCallback),
+    CONTROL(PortConfigResetCallback),
     // ui/UIRMenu
+    MENU(MenuLoadConfigFile),
+    MENU(MenuSaveConfigFile),
     MENU(MenuFileExit),
+    MENU(MenuOptionsInclusionConfig),
+    MENU(MenuOptionsPortConfig),
+    MENU(MenuOptionsTestHardware),
+    MENU(MenuCommsChange),
+    MENU(MenuCommsUserSelect),
+    MENU(MenuWindowQDPortStatus),
+    MENU(MenuWindowKMXPortStatus),
+    MENU(MenuWindowKMXConnectStatus),
+    MENU(MenuWindowKMXInformation),
+    MENU(MenuWindowSimulation),
+    MENU(MenuHelpQDHelp),
+    MENU(MenuHelpAboutQD),
+    PANEL(CloseAboutPanelCallback),
+    // ui/WindowLibrary
+    PANEL(PanelMoveSnapCallback),
 };
 
 }  // namespace

@@ -8,3 +8,8 @@ int GetRecordNMEAFileStatus(void) { return 0; }
 int GetPlayNMEAFileStatus(void) { return 0; }
 void WriteNMEAFileData(int) {}
 int ReadNMEAFileData(void) { return 0x80; }
+
+// Settings files are neither written nor read yet; the menu keeps both
+// items dimmed, so these are not reached.
+void UserSelectWriteConfigFile(void) {}
+void UserSelectReadConfigFile(void) {}

@@ -1,6 +1,10 @@
 #include "settings/UIRModeIDConfig.h"
 
+#include "app/Panels.h"
+#include "app/Toolkit.h"
+#include "app/UIRMain.h"
 #include "hardware/UIRHardware.h"
+#include "ui/TabLibrary.h"
 
 namespace {
 int modeId = MODE_INVALID;
@@ -19,9 +23,26 @@ const char *GetModeIDText(void) {
     }
 }
 
-// The mode button of the port-configuration page does not exist yet, so
-// only the hardware-information panel shows the mode.
-void ShowModeIDVisuals(void) { HardwareModeIDUpdate(); }
+void ShowModeIDButton(void) {
+    const HardwareInfo *info = GetHardwareInfo();
+    if (info->productId != 10 || info->firmwareVersionNumber < 1080) {
+        SetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_VISIBLE, 0);
+        return;
+    }
+    const char *label = modeId == MODE_COMBINER     ? "Change To \nAutoswitch"
+                        : modeId == MODE_AUTOSWITCH ? "Change To \nCombiner"
+                                                    : " ";
+    SetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_LABEL_TEXT, label);
+    // The button belongs to the port-configuration page: a mode reply that
+    // arrives while another page is shown must not put it on that page.
+    int shown = (modeId == MODE_COMBINER || modeId == MODE_AUTOSWITCH) && GetActiveTab() == 2;
+    SetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_VISIBLE, shown);
+}
+
+void ShowModeIDVisuals(void) {
+    ShowModeIDButton();
+    HardwareModeIDUpdate();
+}
 
 // The mode reply is not decoded yet: the mode stays as it is.
 int ConvertModeIDToDisplay(const SentenceFields *) { return 0; }

@@ -1,4 +1,119 @@
 #include "ui/TabLibrary.h"
 
-void InitDisplayTabs(void) {}
-void DisplayActiveTab(int) {}
+#include "app/Panels.h"
+#include "app/Toolkit.h"
+#include "app/UIRMain.h"
+#include "hardware/UIRHardware.h"
+#include "settings/UIRModeIDConfig.h"
+
+namespace {
+
+int activePage;
+
+struct PageRange {
+    int first, last, selector;
+};
+
+// Page p is pages[p - 1]; its first id is its reference frame.
+const PageRange pages[3] = {
+    {MAIN_PAGE1_FIRST, MAIN_PAGE1_LAST, MAIN_INCL_TAB},
+    {MAIN_PAGE2_FIRST, MAIN_PAGE2_LAST, MAIN_PORTCFG_TAB},
+    {MAIN_PAGE3_FIRST, MAIN_PAGE3_LAST, MAIN_TEST_TAB},
+};
+
+// What the attached unit allows on the port-configuration page: 1 = shown
+// or enabled, 0 = hidden or dimmed.
+struct ProductRule {
+    int inclusionSelector, testSelector;
+    int ring0, rings1to4, pcode, duplicateDelete, cloneMode, priority;
+};
+
+// False for a unit that keeps what the previous one left.
+bool FindProductRule(int productId, int firmware, ProductRule *rule) {
+    switch (productId) {
+        case NO_PRODUCT: *rule = {0, 0, 0, 0, 0, 0, 0, 0}; return true;
+        case 0: *rule = {1, 1, 1, 1, 1, 1, 1, 1}; return true;
+        case 3:
+        case 4: *rule = {0, 0, 1, 0, 1, 1, 0, 0}; return true;
+        case 10:
+            *rule = firmware >= 1070 ? ProductRule{1, 0, 1, 1, 1, 1, 1, 1} : ProductRule{0, 0, 1, 1, 1, 1, 0, 1};
+            return true;
+        case 13: *rule = {0, 0, 1, 1, 1, 1, 0, 1}; return true;
+        default: return false;
+    }
+}
+
+void Enable(int control, int enabled) { SetCtrlAttribute(_Main, control, ATTR_DIMMED, enabled ? 0 : 1); }
+
+void ApplyProductRules(void) {
+    const HardwareInfo *info = GetHardwareInfo();
+    ProductRule rule;
+    if (!FindProductRule(info->productId, info->firmwareVersionNumber, &rule)) return;
+    SetCtrlAttribute(_Main, MAIN_INCL_TAB, ATTR_VISIBLE, rule.inclusionSelector);
+    SetCtrlAttribute(_Main, MAIN_TEST_TAB, ATTR_VISIBLE, rule.testSelector);
+    SetCtrlAttribute(_Main, MAIN_PORTCFG_TAB, ATTR_VISIBLE, 1);
+    Enable(MAIN_BAUD_RING_0, rule.ring0);
+    for (int c = 1; c <= 4; ++c) Enable(MAIN_BAUD_RING_0 + c, rule.rings1to4);
+    Enable(MAIN_PCODE_SWITCH, rule.pcode);
+    Enable(MAIN_DUPLICATE_DELETE_SWITCH, rule.duplicateDelete);
+    Enable(MAIN_CLONE_MODE_SWITCH, rule.cloneMode);
+    Enable(MAIN_PRIORITY_LIST, rule.priority);
+    SetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_VISIBLE, 0);
+    if (info->productId == 10 || info->productId == 13) SetCtrlAttribute(_Main, MAIN_BAUD_RING_4, ATTR_RING_STYLE, 0);
+}
+
+void ShowPage(int page, int shown) {
+    const PageRange &p = pages[page - 1];
+    for (int id = p.first; id <= p.last; ++id) SetCtrlAttribute(_Main, id, ATTR_VISIBLE, shown);
+}
+
+void MarkSelectors(int page) {
+    for (int i = 0; i < 3; ++i)
+        SetCtrlAttribute(_Main, pages[i].selector, ATTR_SELECTOR_MARK,
+                         i + 1 == page ? SELECTOR_SHOWN : SELECTOR_NOT_SHOWN);
+}
+
+// Moves a page's controls and decorations up by the given pixels.
+void MovePageUp(int page, int pixels) {
+    const PageRange &p = pages[page - 1];
+    for (int id = p.first; id <= p.last; ++id) {
+        int top = 0;
+        GetCtrlAttribute(_Main, id, ATTR_TOP, &top);
+        SetCtrlAttribute(_Main, id, ATTR_TOP, top - pixels);
+    }
+}
+
+int ReferenceTop(int page) {
+    int top = 0;
+    GetCtrlAttribute(_Main, pages[page - 1].first, ATTR_TOP, &top);
+    return top;
+}
+
+}  // namespace
+
+void InitDisplayTabs(void) {
+    activePage = 0;
+    // The design lays the pages out one below another; they share page
+    // 1's place.
+    int top1 = ReferenceTop(1);
+    MovePageUp(2, ReferenceTop(2) - top1);
+    MovePageUp(3, ReferenceTop(3) - top1);
+    DisplayActiveTab(2);
+    int height = 0;
+    GetCtrlAttribute(_Main, MAIN_PAGE1_FIRST, ATTR_HEIGHT, &height);
+    SetPanelAttribute(_Main, ATTR_HEIGHT, top1 + height + 3);
+}
+
+void DisplayActiveTab(int page) {
+    ApplyProductRules();
+    if (page == activePage) return;
+    activePage = page;
+    if (page < 1 || page > 3) return;
+    for (int p = 1; p <= 3; ++p)
+        if (p != page) ShowPage(p, 0);
+    ShowPage(page, 1);
+    if (page == 2) ShowModeIDButton();
+    MarkSelectors(page);
+}
+
+int GetActiveTab(void) { return activePage; }

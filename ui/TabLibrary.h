@@ -1,5 +1,10 @@
-// Main panel pages.
+// Main panel pages: inclusion list (1), port configuration (2) and hardware
+// test (3) share one place; one is shown at a time. The selectors and the
+// port-configuration controls follow the attached product.
 #pragma once
+
+enum { SELECTOR_SHOWN = 0, SELECTOR_NOT_SHOWN = 200 };  // the selectors' mark (attribute 610)
 
 void InitDisplayTabs(void);
 void DisplayActiveTab(int page);
+int GetActiveTab(void);  // 0 before the first page is shown

@@ -1,13 +1,209 @@
 #include "ui/UIRMenu.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/Panels.h"
+#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "hardware/UIRHardware.h"
+#include "link/Comms.h"
+#include "link/PortMap.h"
+#include "settings/FileHandler.h"
+#include "transfer/UIRFlash.h"
+#include "ui/TabLibrary.h"
+#include "ui/WindowLibrary.h"
 
-void InitMainMenu(void) {}
+int _Menu;
+const char _Version[] = "2.140";
 
-// The Comms menu's port and rate marks arrive with the full menu.
-void SetCommsMenuTicks(void) {}
+namespace {
 
-// The Options menu's product rules arrive with the full menu.
-void SetOptionMenuSelections(void) {}
+enum {
+    FIRST_MENU_PORT = 1,
+    LAST_MENU_PORT = 8,
+    FIRST_USER_PORT = 9,
+    LAST_USER_PORT = 255,
+    FIRST_MENU_BAUD_CODE = 2,  // 4800
+    LAST_MENU_BAUD_CODE = 7,   // 115200
+    PORT_REPLY_LENGTH = 3,
+};
+
+// The Window items and the window-table entries they show and hide.
+const struct {
+    int item;
+    int window;
+} windowItems[] = {
+    {MENUBAR_WINDOW_QDSTATUS, WINDOW_QDSTATUS},   {MENUBAR_WINDOW_KMXSTATUS, WINDOW_KMXSTATUS},
+    {MENUBAR_WINDOW_KMXCONNEX, WINDOW_KMXCONNEX}, {MENUBAR_WINDOW_KMXINFO, WINDOW_KMXINFO},
+    {MENUBAR_WINDOW_SIMULATE, WINDOW_SIMULATE},
+};
+
+// The Options items by attached unit: 1 = enabled, 0 = dimmed.
+struct OptionRule {
+    int inclusion, portConfig, test;
+};
+
+// The rule for the attached unit; false for a unit that leaves the items
+// as the previous one set them.
+bool FindOptionRule(int productId, int firmware, OptionRule *rule) {
+    switch (productId) {
+        case 0: *rule = {1, 1, 1}; return true;
+        case 10: *rule = firmware >= 1070 ? OptionRule{1, 0, 0} : OptionRule{0, 0, 0}; return true;
+        case NO_PRODUCT:
+        case 3:
+        case 4:
+        case 13: *rule = {0, 0, 0}; return true;
+        default: return false;
+    }
+}
+
+// The port items name the device behind each number, so that the user can
+// tell which adapter is which.
+void NamePortItems(void) {
+    for (int n = FIRST_MENU_PORT; n <= LAST_MENU_PORT; ++n) {
+        const char *path = GetSerialDevicePath(n);
+        char name[MAX_SERIAL_PATH + 32];
+        std::snprintf(name, sizeof name, "Comm Port &%d\t%s", n, *path ? path : "(no device)");
+        SetMenuBarAttribute(_Menu, MENUBAR_COMMS_PORT1 + n - FIRST_MENU_PORT, ATTR_ITEM_NAME, name);
+    }
+}
+
+// After every port change the unit is looked for afresh on the port
+// configuration page.
+void StartOverAfterPortChange(void) {
+    InitFlashController();
+    ClearAllHardwareInfo();
+    DisplayActiveTab(2);
+}
+
+void ToggleWindow(int window) {
+    SetWindowVisible(window, !GetWindowVisible(window));
+    DisplayActiveWindows();
+}
+
+}  // namespace
+
+void InitMainMenu(void) {
+    _Menu = GetPanelMenuBar(_Main);
+    SetCtrlVal(_About, ABOUT_VERSION, _Version);
+    // Configuration files cannot be loaded or saved yet: the two items stay
+    // dimmed until they can.
+    SetMenuBarAttribute(_Menu, MENUBAR_FILE_LOAD, ATTR_DIMMED, 1);
+    SetMenuBarAttribute(_Menu, MENUBAR_FILE_SAVE, ATTR_DIMMED, 1);
+    SetCommsMenuTicks();
+}
+
+void SetCommsMenuTicks(void) {
+    NamePortItems();
+    MarkCommsMenu(GetPortNumber(0), GetPortBaudCode(0));
+}
+
+void MarkCommsMenu(int portNumber, int baudCode) {
+    SetMenuBarAttribute(_Menu, MENUBAR_COMMS_OFFLINE, ATTR_CHECKED, 0);
+    for (int n = FIRST_MENU_PORT; n <= LAST_MENU_PORT; ++n)
+        SetMenuBarAttribute(_Menu, MENUBAR_COMMS_PORT1 + n - FIRST_MENU_PORT, ATTR_CHECKED, 0);
+    SetMenuBarAttribute(_Menu, MENUBAR_COMMS_USER, ATTR_CHECKED, 0);
+    for (int code = FIRST_MENU_BAUD_CODE; code <= LAST_MENU_BAUD_CODE; ++code)
+        SetMenuBarAttribute(_Menu, MENUBAR_COMMS_BAUD4800 + code - FIRST_MENU_BAUD_CODE, ATTR_CHECKED, 0);
+
+    if (portNumber == 0) {
+        SetMenuBarAttribute(_Menu, MENUBAR_COMMS_OFFLINE, ATTR_CHECKED, 1);
+        SetMenuBarAttribute(_Menu, MENUBAR_COMMS_USER, ATTR_ITEM_NAME, "Comm Port x (change...)");
+    } else if (portNumber >= FIRST_MENU_PORT && portNumber <= LAST_MENU_PORT) {
+        SetMenuBarAttribute(_Menu, MENUBAR_COMMS_PORT1 + portNumber - FIRST_MENU_PORT, ATTR_CHECKED, 1);
+        SetMenuBarAttribute(_Menu, MENUBAR_COMMS_USER, ATTR_ITEM_NAME, "Comm Port x (change...)");
+    } else if (portNumber >= FIRST_USER_PORT && portNumber <= LAST_USER_PORT) {
+        char name[40];
+        std::snprintf(name, sizeof name, "Comm Port %i (change...)", portNumber);
+        SetMenuBarAttribute(_Menu, MENUBAR_COMMS_USER, ATTR_CHECKED, 1);
+        SetMenuBarAttribute(_Menu, MENUBAR_COMMS_USER, ATTR_ITEM_NAME, name);
+    }
+    if (baudCode >= FIRST_MENU_BAUD_CODE && baudCode <= LAST_MENU_BAUD_CODE)
+        SetMenuBarAttribute(_Menu, MENUBAR_COMMS_BAUD4800 + baudCode - FIRST_MENU_BAUD_CODE, ATTR_CHECKED, 1);
+}
+
+void SetWindowMenuTicks(void) {
+    for (const auto &w : windowItems) SetMenuBarAttribute(_Menu, w.item, ATTR_CHECKED, GetWindowVisible(w.window));
+}
+
+void SetOptionMenuSelections(void) {
+    const HardwareInfo *info = GetHardwareInfo();
+    OptionRule rule;
+    if (!FindOptionRule(info->productId, info->firmwareVersionNumber, &rule)) return;
+    SetMenuBarAttribute(_Menu, MENUBAR_OPTIONS_INCLUSION, ATTR_DIMMED, !rule.inclusion);
+    SetMenuBarAttribute(_Menu, MENUBAR_OPTIONS_PORTCONFIG, ATTR_DIMMED, !rule.portConfig);
+    SetMenuBarAttribute(_Menu, MENUBAR_OPTIONS_TEST, ATTR_DIMMED, !rule.test);
+}
+
+int ReadPortNumberReply(const char *reply, int *number) {
+    // strtol with base 0 reads what "%i" reads, without its undefined
+    // behaviour on overflow.
+    char *end = nullptr;
+    errno = 0;
+    long value = std::strtol(reply, &end, 0);
+    if (end == reply || errno == ERANGE || value < INT_MIN || value > INT_MAX) return 0;
+    *number = static_cast<int>(value);
+    return 1;
+}
+
+void MenuLoadConfigFile(int, int, void *, int) { UserSelectReadConfigFile(); }
+
+void MenuSaveConfigFile(int, int, void *, int) { UserSelectWriteConfigFile(); }
 
 void MenuFileExit(int, int, void *, int) { ControlExitUserInterface(); }
+
+void MenuOptionsInclusionConfig(int, int, void *, int) { DisplayActiveTab(1); }
+
+void MenuOptionsPortConfig(int, int, void *, int) { DisplayActiveTab(2); }
+
+void MenuOptionsTestHardware(int, int, void *, int) { DisplayActiveTab(3); }
+
+void MenuCommsChange(int, int menuItem, void *, int) {
+    if (menuItem == MENUBAR_COMMS_OFFLINE)
+        CloseCommPort(0);
+    else if (menuItem >= MENUBAR_COMMS_PORT1 && menuItem <= MENUBAR_COMMS_PORT8)
+        OpenCommPort(0, menuItem - MENUBAR_COMMS_PORT1 + FIRST_MENU_PORT, -1, 3);
+    else if (menuItem >= MENUBAR_COMMS_BAUD4800 && menuItem <= MENUBAR_COMMS_BAUD115200)
+        OpenCommPort(0, -1, menuItem - MENUBAR_COMMS_BAUD4800 + FIRST_MENU_BAUD_CODE, 3);
+    StartOverAfterPortChange();
+}
+
+void MenuCommsUserSelect(int, int, void *, int) {
+    char reply[PORT_REPLY_LENGTH + 1] = "";
+    int answer = GenericMessagePopup("Select Comm Port number", "Enter required Comm Port number (9 and 255)", "OK",
+                                     "Cancel", nullptr, reply, PORT_REPLY_LENGTH);
+    if (answer == VAL_OK_BUTTON) {
+        int number = 0;
+        if (ReadPortNumberReply(reply, &number) == 1 && number >= FIRST_USER_PORT && number <= LAST_USER_PORT)
+            OpenCommPort(0, number, -1, 3);
+        else
+            MessagePopup("Error in user selection of Comm Port number",
+                         "Entered Comm Port number was invalid. Please retry by entering\na number between 9 and "
+                         "255. Port numbers 1 to 8 can be directly\nselected from the Comms menu options above.");
+    }
+    StartOverAfterPortChange();
+}
+
+void MenuWindowQDPortStatus(int, int, void *, int) { ToggleWindow(WINDOW_QDSTATUS); }
+
+void MenuWindowKMXPortStatus(int, int, void *, int) { ToggleWindow(WINDOW_KMXSTATUS); }
+
+void MenuWindowKMXConnectStatus(int, int, void *, int) { ToggleWindow(WINDOW_KMXCONNEX); }
+
+void MenuWindowKMXInformation(int, int, void *, int) { ToggleWindow(WINDOW_KMXINFO); }
+
+void MenuWindowSimulation(int, int, void *, int) { ToggleWindow(WINDOW_SIMULATE); }
+
+// There is no help text; the item is present and does nothing.
+void MenuHelpQDHelp(int, int, void *, int) {}
+
+void MenuHelpAboutQD(int, int, void *, int) { InstallPopup(_About); }
+
+int CloseAboutPanelCallback(int, int event, void *, int, int) {
+    // The window's close box closes it as well as a click does.
+    if (event == EVENT_LEFT_CLICK || event == EVENT_CLOSE) RemovePopup(0);
+    return 0;
+}

@@ -1,7 +1,35 @@
-// Main menu.
+// Main menu: configuration files, pages, the serial port and its rate, the
+// floating panels and About. Its marks, names and dimming follow the port,
+// the attached product and the shown panels.
 #pragma once
+
+extern int _Menu;              // the main panel's menu bar
+extern const char _Version[];  // the program's version text
 
 void InitMainMenu(void);
 void SetCommsMenuTicks(void);
+// The Comms marks for a port number and baud code (SetCommsMenuTicks passes
+// the open port's).
+void MarkCommsMenu(int portNumber, int baudCode);
+void SetWindowMenuTicks(void);
 void SetOptionMenuSelections(void);
+// A typed port number read like a C integer literal (0x hexadecimal, a
+// leading 0 octal): 1 when one number was read into number, else 0.
+int ReadPortNumberReply(const char *reply, int *number);
+
+void MenuLoadConfigFile(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuSaveConfigFile(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuFileExit(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuOptionsInclusionConfig(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuOptionsPortConfig(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuOptionsTestHardware(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuCommsChange(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuCommsUserSelect(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuWindowQDPortStatus(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuWindowKMXPortStatus(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuWindowKMXConnectStatus(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuWindowKMXInformation(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuWindowSimulation(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuHelpQDHelp(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuHelpAboutQD(int menuBar, int menuItem, void *callbackData, int panel);
+int CloseAboutPanelCallback(int panel, int event, void *callbackData, int eventData1, int eventData2);

@@ -1,46 +1,207 @@
 #include "ui/WindowLibrary.h"
 
+#include "app/Panels.h"
 #include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "hardware/UIRHardware.h"
+#include "ui/UIRMenu.h"
+
+WindowEntry _Window[NO_WINDOWS];
 
 namespace {
-int visibleFlag[NO_WINDOWS];
-}
 
-int GetWindowVisible(int index) { return index >= 0 && index < NO_WINDOWS ? visibleFlag[index] : 0; }
-
-void SetWindowVisible(int index, int visible) {
-    if (index >= 0 && index < NO_WINDOWS) visibleFlag[index] = visible ? 1 : 0;
-}
-
-void InitWindowLibrary(int) {
-    visibleFlag[WINDOW_MAIN] = 1;
-    DisplayPanel(_Main);
-    DisplayActiveWindows();
-}
-
-void DisplayActiveWindows(void) {
-    const struct {
-        int index;
-        int *panel;
-    } floating[] = {{WINDOW_QDSTATUS, &_QDStatus},
-                    {WINDOW_KMXCONNEX, &_KMXConnex},
-                    {WINDOW_KMXINFO, &_KMXInfo},
-                    {WINDOW_KMXSTATUS, &_KMXStatus}};
-    for (const auto &f : floating) {
-        if (*f.panel <= 0) continue;
-        if (visibleFlag[f.index])
-            DisplayPanel(*f.panel);
-        else
-            HidePanel(*f.panel);
+// The panel handle behind each window number. Handles are read when used,
+// so a panel loaded again (as the tests do) is still found.
+int PanelOf(int index) {
+    switch (index) {
+        case WINDOW_ABOUT: return _About;
+        case WINDOW_QDSTATUS: return _QDStatus;
+        case WINDOW_ERROR: return _Error;
+        case WINDOW_FLASH: return _Flash;
+        case WINDOW_MAIN: return _Main;
+        case WINDOW_KMXCONNEX: return _KMXConnex;
+        case WINDOW_KMXINFO: return _KMXInfo;
+        case WINDOW_KMXSTATUS: return _KMXStatus;
+        case WINDOW_SIMULATE: return _Simulate;
+        default: return 0;
     }
 }
 
+struct PanelRect {
+    int top, left, height, width;
+};
+
+PanelRect ReadPanel(int panel) {
+    PanelRect r{0, 0, 0, 0};
+    GetPanelAttribute(panel, ATTR_TOP, &r.top);
+    GetPanelAttribute(panel, ATTR_LEFT, &r.left);
+    GetPanelAttribute(panel, ATTR_HEIGHT, &r.height);
+    GetPanelAttribute(panel, ATTR_WIDTH, &r.width);
+    return r;
+}
+
+// The outer edges of a panel at top/left, with the entry's frame and caption.
+void SetOuterEdges(WindowEntry *e, int top, int left, int height, int width) {
+    e->top = top;
+    e->left = left;
+    e->outerTop = top - e->captionHeight - e->frameWidth;
+    e->outerLeft = left - e->frameWidth;
+    e->outerBottom = top + height + e->frameWidth + 1;
+    e->outerRight = left + width + e->frameWidth;
+}
+
+bool Within(int value, int low, int high) { return value >= low && value <= high; }
+
+// The first of the four differences that lies within snapping distance, or 0.
+int FirstSnap(const int (&differences)[4]) {
+    for (int d : differences)
+        if (d > -SNAP_DISTANCE && d < SNAP_DISTANCE) return d;
+    return 0;
+}
+
+// The close box of a managed panel does what the panel's own close button
+// does.
+void CloseBox(int index) {
+    switch (index) {
+        case WINDOW_QDSTATUS:
+        case WINDOW_KMXCONNEX:
+        case WINDOW_KMXINFO:
+        case WINDOW_KMXSTATUS:
+            SetWindowVisible(index, 0);
+            DisplayActiveWindows();
+            break;
+        case WINDOW_ERROR: ErrorStatusOKCallback(_Error, ERROR_OK_BUTTON, EVENT_COMMIT, nullptr, 0, 0); break;
+        default:
+            // The hardware control panel belongs to its running transfer,
+            // which closes it.
+            break;
+    }
+}
+
+}  // namespace
+
+int GetWindowVisible(int index) { return index >= 0 && index < NO_WINDOWS ? _Window[index].visible : 0; }
+
+void SetWindowVisible(int index, int visible) {
+    if (index >= 0 && index < NO_WINDOWS) _Window[index].visible = visible ? 1 : 0;
+}
+
+int GetWindowIndex(int panel) {
+    if (panel <= 0) return 0;
+    for (int i = 1; i < NO_WINDOWS; ++i)
+        if (PanelOf(i) == panel) return i;
+    return 0;
+}
+
+void InitWindowLibrary(int useDefaults) {
+    int captionHeight = GetSystemMetrics(SM_CYCAPTION);
+    if (useDefaults != 0) {
+        // The panels' own positions: the floating ones where their designs
+        // put them, the main panel where the window system placed it.
+        for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
+            WindowEntry &e = _Window[i];
+            PanelRect r = ReadPanel(PanelOf(i));
+            e.frameWidth = WINDOW_FRAME_WIDTH;
+            e.captionHeight = captionHeight;
+            SetOuterEdges(&e, r.top, r.left, r.height, r.width);
+            e.visible = i == WINDOW_MAIN ? 1 : 0;
+        }
+    } else {
+        // Entries written on a system with another title bar height keep
+        // their client areas where they were relative to the title bars.
+        for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
+            WindowEntry &e = _Window[i];
+            int change = captionHeight - e.captionHeight;
+            if (change == 0) continue;
+            e.top += change;
+            e.outerTop += change;
+            e.outerBottom += change;
+            e.captionHeight = captionHeight;
+        }
+        for (int i = WINDOW_QDSTATUS; i <= WINDOW_KMXSTATUS; ++i)
+            SetPanelPos(PanelOf(i), _Window[i].top, _Window[i].left);
+    }
+    CentreToMainWindow(WINDOW_ERROR);
+    CentreToMainWindow(WINDOW_FLASH);
+    CentreToMainWindow(WINDOW_ABOUT);
+    SetOptionMenuSelections();
+    DisplayActiveWindows();
+}
+
 void CloseWindowLibrary(void) {
-    int *panels[] = {&_Main, &_QDStatus, &_KMXConnex, &_KMXInfo, &_KMXStatus, &_Flash, &_Error, &_About};
+    int *panels[] = {&_Main, &_QDStatus, &_KMXConnex, &_KMXInfo, &_KMXStatus, &_Flash, &_Error, &_About, &_Simulate};
     for (int *p : panels)
         if (*p > 0) {
             DiscardPanel(*p);
             *p = 0;
         }
+}
+
+void DisplayActiveWindows(void) {
+    // Only panels whose state differs are touched, so showing one panel
+    // does not raise the others above it.
+    for (int i = WINDOW_QDSTATUS; i <= WINDOW_SIMULATE; ++i) {
+        int panel = PanelOf(i);
+        if (panel <= 0) continue;
+        int shown = 0;
+        GetPanelAttribute(panel, ATTR_VISIBLE, &shown);
+        if (_Window[i].visible && !shown)
+            DisplayPanel(panel);
+        else if (!_Window[i].visible && shown)
+            HidePanel(panel);
+    }
+    SetWindowMenuTicks();
+}
+
+void CentreToMainWindow(int index) {
+    int panel = PanelOf(index);
+    if (index <= 0 || index >= NO_WINDOWS || panel <= 0 || _Main <= 0) return;
+    const WindowEntry &main = _Window[WINDOW_MAIN];
+    PanelRect m = ReadPanel(_Main);
+    PanelRect p = ReadPanel(panel);
+    int top = main.top + (m.height - p.height) / 2;
+    int left = main.left + (m.width - p.width) / 2;
+    SetOuterEdges(&_Window[index], top, left, p.height, p.width);
+    SetPanelPos(panel, top, left);
+}
+
+int PanelMoveSnapCallback(int panel, int event, void *, int, int) {
+    int me = GetWindowIndex(panel);
+    if (me == 0) return 0;
+    if (event == EVENT_CLOSE) {
+        CloseBox(me);
+        return 0;
+    }
+    if (event != EVENT_PANEL_MOVE) return 0;
+
+    PanelRect r = ReadPanel(panel);
+    WindowEntry moved = _Window[me];
+    SetOuterEdges(&moved, r.top, r.left, r.height, r.width);
+    for (int j = WINDOW_QDSTATUS; j <= WINDOW_KMXSTATUS; ++j) {
+        const WindowEntry &t = _Window[j];
+        if (j == me || !t.visible) continue;
+        // The above/below test looks at the edges as they were before the
+        // side-by-side snap moved them.
+        int outerLeft = moved.outerLeft, outerRight = moved.outerRight;
+        int left = moved.left, top = moved.top;
+        if (Within(moved.outerTop, t.outerTop, t.outerBottom) || Within(moved.outerBottom, t.outerTop, t.outerBottom)) {
+            int d[4] = {moved.outerLeft - t.outerLeft, moved.outerLeft - t.outerRight, moved.outerRight - t.outerLeft,
+                        moved.outerRight - t.outerRight};
+            left -= FirstSnap(d);
+        }
+        if (Within(outerLeft, t.outerLeft, t.outerRight) || Within(outerRight, t.outerLeft, t.outerRight)) {
+            int d[4] = {moved.outerTop - t.outerTop, moved.outerTop - t.outerBottom, moved.outerBottom - t.outerTop,
+                        moved.outerBottom - t.outerBottom};
+            top -= FirstSnap(d);
+        }
+        SetOuterEdges(&moved, top, left, r.height, r.width);
+    }
+    SetPanelPos(panel, moved.top, moved.left);
+    _Window[me] = moved;
+    if (me == WINDOW_MAIN) {
+        CentreToMainWindow(WINDOW_ERROR);
+        CentreToMainWindow(WINDOW_FLASH);
+        CentreToMainWindow(WINDOW_ABOUT);
+    }
+    return 0;
 }
