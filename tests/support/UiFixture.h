@@ -1,0 +1,125 @@
+// A fixture for the menu, page and window tests: freshly loaded panels, the
+// program's start-up sequence over the in-memory serial backend, a fake
+// clock and scripted pop-ups; helpers to attach a unit and read what the
+// panels and the menu show.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/Panels.h"
+#include "app/Toolkit.h"
+#include "app/ToolkitTest.h"
+#include "app/UIRMain.h"
+#include "hardware/UIRHardware.h"
+#include "link/Comms.h"
+#include "link/MemorySerial.h"
+#include "link/PortMap.h"
+#include "support/HardwareFixture.h"
+#include "ui/UIRMenu.h"
+
+// Makes the unit of a product and firmware version the attached one, as
+// its hardware-information sentence does.
+inline void AttachUnit(int productId, int firmware) {
+    char body[120];
+    switch (productId) {
+        case 0: std::snprintf(body, sizeof body, "PQVRIHS,1,1,0,64,d,t,%X,64,d,t", firmware); break;
+        case 3:
+        case 4:
+        case 6: std::snprintf(body, sizeof body, "PQVRIHS,1,6,%X,64,d,t,%X,d,t,64,64", productId, firmware); break;
+        default:
+            std::snprintf(body, sizeof body, "PQVRIHS,1,1,%X,64,9A58,8000,%X,9A58,8000,0,0", productId, firmware);
+            break;
+    }
+    SentenceFields f = Fields(body);
+    ASSERT_EQ(ConvertHardInfoStatusToDisplay(&f), 0) << body;
+}
+
+inline bool MenuChecked(int item) {
+    int v = -1;
+    GetMenuBarAttribute(_Menu, item, ATTR_CHECKED, &v);
+    return v == 1;
+}
+
+inline bool MenuDimmed(int item) {
+    int v = -1;
+    GetMenuBarAttribute(_Menu, item, ATTR_DIMMED, &v);
+    return v == 1;
+}
+
+inline std::string MenuName(int item) {
+    char text[400] = "";
+    GetMenuBarAttribute(_Menu, item, ATTR_ITEM_NAME, text, sizeof text);
+    return text;
+}
+
+inline int CtrlAttr(int panel, int control, int attribute) {
+    int v = -12345;
+    GetCtrlAttribute(panel, control, attribute, &v);
+    return v;
+}
+
+inline int PanelAttr(int panel, int attribute) {
+    int v = -12345;
+    GetPanelAttribute(panel, attribute, &v);
+    return v;
+}
+
+inline std::string ListLabel(int panel, int control, int index) {
+    char text[64] = "";
+    GetLabelFromIndex(panel, control, index, text, sizeof text);
+    return text;
+}
+
+// The item of a ring that holds a value, -1 when none does.
+inline int RingIndexOf(int panel, int control, int value) {
+    int n = 0;
+    GetNumListItems(panel, control, &n);
+    for (int i = 0; i < n; ++i) {
+        int v = -1;
+        GetValueFromIndex(panel, control, i, &v);
+        if (v == value) return i;
+    }
+    return -1;
+}
+
+class UiFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static double start = 1000.0;
+        start += 100000.0;
+        ToolkitUseFakeClock(start + 0.0005);
+        ToolkitScriptPopups(true);
+        ToolkitClearPopups();
+        ToolkitSetCaptionHeight(20);
+        // Device names come from an empty directory, and the port map keeps
+        // its numbers in a directory of its own.
+        char dir[] = "/tmp/qd-ui-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        SetProjectDir(dir_.c_str());
+        SetSerialDeviceDirectory(dir_.c_str());
+        ResetSerialPortMap();
+        UseMemorySerial();
+        for (int port : {1, 2, 3, 9, 12}) MemorySerialAddPort(port);
+        ToolkitResetAll();
+        ASSERT_EQ(LoadQuaydeskPanels(), 0);
+        OpenQuaydesk();
+    }
+    void TearDown() override {
+        while (ToolkitModalDepth() > 0) RemovePopup(0);
+        CloseComms();
+        UsePosixSerial();
+        ToolkitScriptPopups(false);
+        ToolkitSetCaptionHeight(-1);
+        SetSerialDeviceDirectory(nullptr);
+        ResetSerialPortMap();
+        std::string rm = "rm -rf " + dir_;
+        int r = std::system(rm.c_str());
+        (void)r;
+    }
+    std::string dir_;
+};

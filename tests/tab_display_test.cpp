@@ -1,0 +1,149 @@
+// The main panel's pages: the layout at start-up, the page switch by the
+// selectors, and the product rules for the selectors and the port
+// configuration controls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "settings/UIRModeIDConfig.h"
+#include "support/UiFixture.h"
+#include "ui/TabLibrary.h"
+
+namespace {
+
+class TabDisplayTest : public UiFixture {};
+
+bool Shown(int control) { return CtrlAttr(_Main, control, ATTR_VISIBLE) == 1; }
+bool Usable(int control) { return CtrlAttr(_Main, control, ATTR_DIMMED) == 0; }
+
+// Every control and decoration of a page is shown (true) or hidden (false);
+// the mode button of page 2 is left out.
+::testing::AssertionResult PageIs(int first, int last, bool shown) {
+    for (int id = first; id <= last; ++id)
+        if (id != MAIN_MODE_BUTTON && Shown(id) != shown)
+            return ::testing::AssertionFailure() << "control " << id << (shown ? " hidden" : " shown");
+    return ::testing::AssertionSuccess();
+}
+
+void ExpectPage(int page) {
+    EXPECT_EQ(GetActiveTab(), page);
+    EXPECT_TRUE(PageIs(MAIN_PAGE1_FIRST, MAIN_PAGE1_LAST, page == 1));
+    EXPECT_TRUE(PageIs(MAIN_PAGE2_FIRST, MAIN_PAGE2_LAST, page == 2));
+    EXPECT_TRUE(PageIs(MAIN_PAGE3_FIRST, MAIN_PAGE3_LAST, page == 3));
+    EXPECT_EQ(CtrlAttr(_Main, MAIN_INCL_TAB, ATTR_SELECTOR_MARK), page == 1 ? 0 : 200);
+    EXPECT_EQ(CtrlAttr(_Main, MAIN_PORTCFG_TAB, ATTR_SELECTOR_MARK), page == 2 ? 0 : 200);
+    EXPECT_EQ(CtrlAttr(_Main, MAIN_TEST_TAB, ATTR_SELECTOR_MARK), page == 3 ? 0 : 200);
+}
+
+TEST_F(TabDisplayTest, StartUpShowsPageTwoInPageOnesPlace) {
+    ExpectPage(2);
+    int frameTop = CtrlAttr(_Main, MAIN_INCL_FRAME, ATTR_TOP);
+    int frameHeight = CtrlAttr(_Main, MAIN_INCL_FRAME, ATTR_HEIGHT);
+    EXPECT_EQ(PanelAttr(_Main, ATTR_HEIGHT), frameTop + frameHeight + 3);
+    EXPECT_EQ(CtrlAttr(_Main, MAIN_PORTCFG_FRAME, ATTR_TOP), frameTop);
+    EXPECT_EQ(CtrlAttr(_Main, MAIN_TEST_FRAME, ATTR_TOP), frameTop);
+    // Every control of the moved pages lies inside the shared frame.
+    for (int id = MAIN_PAGE2_FIRST; id <= MAIN_PAGE3_LAST; ++id) {
+        SCOPED_TRACE(id);
+        int top = CtrlAttr(_Main, id, ATTR_TOP), height = CtrlAttr(_Main, id, ATTR_HEIGHT);
+        EXPECT_GE(top, frameTop);
+        EXPECT_LE(top + height, frameTop + frameHeight);
+    }
+}
+
+TEST_F(TabDisplayTest, SelectorsSwitchPages) {
+    AttachUnit(0, 0x73);
+    const struct {
+        int selector, page;
+    } clicks[] = {{MAIN_INCL_TAB, 1}, {MAIN_TEST_TAB, 3}, {MAIN_PORTCFG_TAB, 2}, {MAIN_INCL_TAB, 1}};
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.page);
+        ASSERT_EQ(UserClick(_Main, c.selector), 0);
+        ExpectPage(c.page);
+    }
+}
+
+// ------------------------------------------------------------ product rules
+
+struct RuleCase {
+    const char *legend;
+    int previousProduct, previousFirmware;  // -1: none before
+    int product, firmware;                  // NO_PRODUCT: the unit forgotten
+    bool inclusionSelector, testSelector;
+    bool ring0, rings1to4, pcode, duplicateDelete, cloneMode, priority;
+    bool ring4Marked;  // attribute 620 set to 0
+};
+
+TEST_F(TabDisplayTest, ProductRules) {
+    const RuleCase cases[] = {
+        {"no unit", -1, 0, NO_PRODUCT, 0, false, false, false, false, false, false, false, false, false},
+        {"KMX-B", -1, 0, 0, 0x73, true, true, true, true, true, true, true, true, false},
+        {"KMX-C", -1, 0, 3, 0x73, false, false, true, false, true, true, false, false, false},
+        {"PVX-A", -1, 0, 4, 0x73, false, false, true, false, true, true, false, false, false},
+        {"KMX-D 1.070", -1, 0, 10, 1070, true, false, true, true, true, true, true, true, true},
+        {"KMX-D 1.069", -1, 0, 10, 1069, false, false, true, true, true, true, false, true, true},
+        {"KMX-DF", -1, 0, 13, 1080, false, false, true, true, true, true, false, true, true},
+        {"KMX-CT after KMX-B keeps it", 0, 0x73, 6, 0x73, true, true, true, true, true, true, true, true, false},
+        {"product 11 after KMX-C keeps it", 3, 0x73, 11, 1080, false, false, true, false, true, true, false, false,
+         false},
+    };
+    for (const RuleCase &c : cases) {
+        SCOPED_TRACE(c.legend);
+        ToolkitResetAll();
+        ASSERT_EQ(LoadQuaydeskPanels(), 0);
+        OpenQuaydesk();
+        if (c.previousProduct >= 0) AttachUnit(c.previousProduct, c.previousFirmware);
+        if (c.product != NO_PRODUCT) AttachUnit(c.product, c.firmware);
+        DisplayActiveTab(2);
+        EXPECT_EQ(Shown(MAIN_INCL_TAB), c.inclusionSelector);
+        EXPECT_EQ(Shown(MAIN_TEST_TAB), c.testSelector);
+        EXPECT_TRUE(Shown(MAIN_PORTCFG_TAB));
+        EXPECT_EQ(Usable(MAIN_BAUD_RING_0), c.ring0);
+        for (int ch = 1; ch <= 4; ++ch) EXPECT_EQ(Usable(MAIN_BAUD_RING_0 + ch), c.rings1to4) << ch;
+        EXPECT_EQ(Usable(MAIN_PCODE_SWITCH), c.pcode);
+        EXPECT_EQ(Usable(MAIN_DUPLICATE_DELETE_SWITCH), c.duplicateDelete);
+        EXPECT_EQ(Usable(MAIN_CLONE_MODE_SWITCH), c.cloneMode);
+        EXPECT_EQ(Usable(MAIN_PRIORITY_LIST), c.priority);
+        EXPECT_FALSE(Shown(MAIN_MODE_BUTTON));
+        EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_4, ATTR_RING_STYLE) == 0, c.ring4Marked);
+    }
+}
+
+// ------------------------------------------------------ the page already shown
+
+TEST_F(TabDisplayTest, AskingForTheShownPageOnlyAppliesTheRules) {
+    AttachUnit(0, 0x73);
+    ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_TAB), 0);
+    // A mode button shown while page 2 is up (as for a KMX-D in combiner
+    // mode), then a new unit: the rules hide it and the page is not
+    // entered anew, so nothing shows it again.
+    SetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_VISIBLE, 1);
+    SetCtrlAttribute(_Main, MAIN_PORTCFG_RESET_BUTTON, ATTR_VISIBLE, 0);
+    AttachUnit(10, 1080);
+    EXPECT_FALSE(Shown(MAIN_MODE_BUTTON));
+    EXPECT_FALSE(Shown(MAIN_PORTCFG_RESET_BUTTON));
+    EXPECT_FALSE(Shown(MAIN_TEST_TAB));
+    EXPECT_EQ(GetActiveTab(), 2);
+    // Entering page 2 anew shows its controls again.
+    ASSERT_EQ(UserClick(_Main, MAIN_INCL_TAB), 0);
+    ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_TAB), 0);
+    ExpectPage(2);
+}
+
+TEST_F(TabDisplayTest, ModeButtonOnlyForAKnownKmxdMode) {
+    // No mode has been reported: a KMX-D from firmware 1.080 gets an empty
+    // label and no button; older firmware leaves the label alone.
+    AttachUnit(10, 1079);
+    ShowModeIDButton();
+    char label[64] = "";
+    GetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_LABEL_TEXT, label, sizeof label);
+    EXPECT_EQ(std::string(label), "Change To \nAutoswitch");
+    EXPECT_FALSE(Shown(MAIN_MODE_BUTTON));
+    AttachUnit(10, 1080);
+    ShowModeIDButton();
+    GetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_LABEL_TEXT, label, sizeof label);
+    EXPECT_EQ(std::string(label), " ");
+    EXPECT_FALSE(Shown(MAIN_MODE_BUTTON));
+}
+
+}  // namespace
