@@ -73,9 +73,9 @@ QWidget *Build() {
 const ControlDesc mainControls[] = {
     {MAIN_RX_LED, "rxLed", nullptr, CTRL_WIDGET, 0},
     {MAIN_TX_LED, "txLed", nullptr, CTRL_WIDGET, 0},
-    {MAIN_IDLE_TIMER, nullptr, "IdleTimerCallback", CTRL_TIMER, 10},
-    {MAIN_UPDATE_TIMER, nullptr, "MainUpdateTimerCallback", CTRL_TIMER, 50},
-    {MAIN_SIM_TIMER, nullptr, "SimUpdateTimerCallback", CTRL_TIMER, 500},
+    {MAIN_IDLE_TIMER, nullptr, "IdleTimerCallback", CTRL_TIMER, 15},
+    {MAIN_UPDATE_TIMER, nullptr, "MainUpdateTimerCallback", CTRL_TIMER, 45},
+    {MAIN_SIM_TIMER, nullptr, "SimUpdateTimerCallback", CTRL_TIMER, 450},
     {MAIN_INCL_TAB, "inclTab", "InclusionListTabCallback", CTRL_WIDGET, 0},
     {MAIN_PORTCFG_TAB, "portCfgTab", "PortConfigureTabCallback", CTRL_WIDGET, 0},
     {MAIN_TEST_TAB, "testTab", "TestHardwareTabCallback", CTRL_WIDGET, 0},
@@ -317,7 +317,7 @@ const ControlDesc connexControls[] = {
     {KMXCONNEX_LINK_LED, "linkLed", nullptr, CTRL_WIDGET, 0},
     {KMXCONNEX_CLEAR_BUTTON, "clearButton", "ResetConnectionStatusCallback", CTRL_WIDGET, 0},
     {KMXCONNEX_CLOSE_BUTTON, "closeButton", "HardwareConnexCloseCallback", CTRL_WIDGET, 0},
-    {KMXCONNEX_UPDATE_TIMER, nullptr, "HardwareUpdateTimerCallback", CTRL_TIMER, 100},
+    {KMXCONNEX_UPDATE_TIMER, nullptr, "HardwareUpdateTimerCallback", CTRL_TIMER, 90},
 };
 
 const ControlDesc infoControls[] = {

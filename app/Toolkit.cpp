@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -60,6 +63,8 @@ struct Control {
     int onColor = VAL_GREEN;
     int offColor = 0x2B3A2E;
     int ledValue = 0;
+    bool isLed = false;
+    int paintedColor = -2;           // colour last drawn, -2: none yet
     std::map<int, int> storedAttrs;  // attributes kept for the program (610, 620, ...)
 };
 
@@ -163,15 +168,36 @@ QString ColorName(int rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF
 
 bool IsLed(const QWidget *w) { return w && w->property("led").toBool(); }
 
+// An LED is a label showing a round lamp. The lamps are drawn once per
+// colour and size and then only swapped, since a blink happens for every
+// received byte's LED update and restyling a widget that often is costly.
+QPixmap LedPixmap(int color, int size) {
+    static QHash<qint64, QPixmap> cache;
+    qint64 key = (static_cast<qint64>(color) << 16) | static_cast<qint64>(size & 0xFFFF);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it.value();
+    qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pm(static_cast<int>(size * dpr), static_cast<int>(size * dpr));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter painter(&pm);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x20, 0x20, 0x20), 1));
+    painter.setBrush(QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
+    painter.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    painter.end();
+    cache.insert(key, pm);
+    return pm;
+}
+
 void PaintLed(Control &c) {
-    QWidget *w = c.widget;
-    if (!w) return;
+    auto *label = qobject_cast<QLabel *>(c.widget.data());
+    if (!label) return;
     int color = c.ledValue ? c.onColor : c.offColor;
-    int d = qMin(w->width(), w->height());
-    w->setStyleSheet(QString("background-color: %1; border: 1px solid #202020; border-radius: %2px;")
-                         .arg(ColorName(color))
-                         .arg(d / 2));
-    w->setAccessibleDescription(c.ledValue ? "on" : "off");
+    if (color == c.paintedColor) return;
+    c.paintedColor = color;
+    label->setPixmap(LedPixmap(color, qMin(label->width(), label->height())));
+    label->setAccessibleDescription(c.ledValue ? "on" : "off");
 }
 
 void SetGauge(QProgressBar *bar, int value) {
@@ -293,6 +319,17 @@ struct TimerRef {
 };
 
 std::vector<TimerRef> g_timers;
+
+// Timers tick on a grid of their interval counted from the clock's zero, and
+// a tick may run up to kEarly seconds ahead of time: timers whose intervals
+// are multiples of each other then share one wake-up instead of each waking
+// the program on its own, which matters on a battery.
+const double kEarly = 0.0005;
+
+double GridAfter(double now, double interval) {
+    if (interval <= 0) return now;
+    return (std::floor(now / interval + 1e-9) + 1.0) * interval;
+}
 int g_timerDepth = 0;
 
 void RunDueTimers() {
@@ -304,10 +341,10 @@ void RunDueTimers() {
         Control *c = CtrlOf(ref.panel, ref.control);
         if (!c || !c->isTimer || !c->timerEnabled) continue;
         double now = Timer();
-        if (now + 1e-9 < c->nextDue) continue;
-        // A late timer ticks once and then keeps its rhythm from now.
+        if (now + kEarly < c->nextDue) continue;
+        // A late timer ticks once and then keeps its rhythm on its grid.
         c->nextDue += c->intervalS;
-        if (c->nextDue <= now) c->nextDue = now + c->intervalS;
+        if (c->nextDue <= now) c->nextDue = GridAfter(now, c->intervalS);
         if (c->callback) c->callback(ref.panel, ref.control, EVENT_TIMER_TICK, c->callbackData, 0, 0);
     }
     --g_timerDepth;
@@ -327,7 +364,7 @@ void ArmScheduler() {
         g_scheduler->stop();
         return;
     }
-    int ms = static_cast<int>(std::ceil((next - now) * 1000.0));
+    int ms = static_cast<int>(std::ceil((next - kEarly - now) * 1000.0));
     if (ms < 0) ms = 0;
     g_scheduler->start(ms);
 }
@@ -335,7 +372,7 @@ void ArmScheduler() {
 void AddTimer(Panel &p, Control &c, int ms) {
     c.isTimer = true;
     c.intervalS = ms / 1000.0;
-    c.nextDue = Timer() + c.intervalS;
+    c.nextDue = GridAfter(Timer(), c.intervalS);
     g_timers.push_back({p.handle, c.id});
 }
 
@@ -578,7 +615,8 @@ int LoadPanel(int parent, const char *file, int resource) {
             AddTimer(stored, c, cd.timerMs > 0 ? cd.timerMs : 100);
         } else {
             Connect(stored, c);
-            if (IsLed(c.widget)) PaintLed(c);
+            c.isLed = IsLed(c.widget);
+            if (c.isLed) PaintLed(c);
         }
     }
     ArmScheduler();
@@ -738,7 +776,7 @@ int SetNumeric(Control *c, double v) {
     QWidget *w = c->widget;
     if (!w) return -1;
     QSignalBlocker block(w);
-    if (IsLed(w)) {
+    if (c->isLed) {
         c->ledValue = v != 0 ? 1 : 0;
         PaintLed(*c);
     } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
@@ -773,7 +811,7 @@ int SetNumeric(Control *c, double v) {
 bool GetNumeric(Control *c, double *v) {
     QWidget *w = c->widget;
     if (!w) return false;
-    if (IsLed(w))
+    if (c->isLed)
         *v = c->ledValue;
     else if (auto *s = qobject_cast<QSpinBox *>(w))
         *v = s->value();
@@ -913,13 +951,13 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
     if (c->isTimer) {
         if (attribute == ATTR_ENABLED) {
             c->timerEnabled = value != 0;
-            if (c->timerEnabled) c->nextDue = Timer() + c->intervalS;
+            if (c->timerEnabled) c->nextDue = GridAfter(Timer(), c->intervalS);
             ArmScheduler();
             return 0;
         }
         if (attribute == ATTR_INTERVAL_MS) {
             c->intervalS = value / 1000.0;
-            c->nextDue = Timer() + c->intervalS;
+            c->nextDue = GridAfter(Timer(), c->intervalS);
             ArmScheduler();
             return 0;
         }
@@ -976,7 +1014,7 @@ int SetCtrlAttribute(int panel, int control, int attribute, double value) {
     if (!c) return -1;
     if (c->isTimer && attribute == ATTR_INTERVAL) {
         c->intervalS = value;
-        c->nextDue = Timer() + c->intervalS;
+        c->nextDue = GridAfter(Timer(), c->intervalS);
         ArmScheduler();
         return 0;
     }

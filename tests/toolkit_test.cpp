@@ -57,34 +57,79 @@ class ToolkitTest : public ::testing::Test {
     int main_ = 0;
 };
 
+// Runs the fake clock in 1 ms steps until the recorder has seen a tick;
+// returns the milliseconds that took (-1: none within limitMs).
+int MsUntilTick(int limitMs) {
+    size_t before = eventLog.events.size();
+    for (int ms = 1; ms <= limitMs; ++ms) {
+        ToolkitAdvanceClock(1);
+        ProcessSystemEvents();
+        if (eventLog.events.size() != before) return ms;
+    }
+    return -1;
+}
+
 TEST_F(ToolkitTest, TimerTicksFollowTheFakeClock) {
-    InstallCtrlCallback(main_, MAIN_SIM_TIMER, Recorder, nullptr);  // 500 ms interval
+    InstallCtrlCallback(main_, MAIN_SIM_TIMER, Recorder, nullptr);
     int interval = 0;
     ASSERT_EQ(GetCtrlAttribute(main_, MAIN_SIM_TIMER, ATTR_INTERVAL_MS, &interval), 0);
+    ASSERT_GT(interval, 10);
     ProcessSystemEvents();
     EXPECT_TRUE(eventLog.events.empty());
-    ToolkitAdvanceClock(interval - 1);
-    ProcessSystemEvents();
-    EXPECT_TRUE(eventLog.events.empty()) << "ticked before its interval";
-    ToolkitAdvanceClock(1);
-    ProcessSystemEvents();
-    ASSERT_EQ(eventLog.events.size(), 1u);
-    EXPECT_EQ(eventLog.events[0], EVENT_TIMER_TICK);
+    // The first tick comes within one interval, then one every interval.
+    int first = MsUntilTick(interval);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(eventLog.events.back(), EVENT_TIMER_TICK);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(MsUntilTick(interval * 2), interval);
     // Nothing runs while the clock stands still, however often events run.
+    size_t seen = eventLog.events.size();
     for (int i = 0; i < 5; ++i) ProcessSystemEvents();
-    EXPECT_EQ(eventLog.events.size(), 1u);
-    ToolkitRunFor(interval * 4.0, 1.0);
-    EXPECT_EQ(eventLog.events.size(), 5u);
+    EXPECT_EQ(eventLog.events.size(), seen);
 }
 
 TEST_F(ToolkitTest, DisabledTimerDoesNotTick) {
     InstallCtrlCallback(main_, MAIN_SIM_TIMER, Recorder, nullptr);
+    int interval = 0;
+    GetCtrlAttribute(main_, MAIN_SIM_TIMER, ATTR_INTERVAL_MS, &interval);
     SetCtrlAttribute(main_, MAIN_SIM_TIMER, ATTR_ENABLED, 0);
-    ToolkitRunFor(2000, 10);
+    ToolkitRunFor(interval * 4.0, 10);
     EXPECT_TRUE(eventLog.events.empty());
     SetCtrlAttribute(main_, MAIN_SIM_TIMER, ATTR_ENABLED, 1);
-    ToolkitRunFor(600, 10);
-    EXPECT_EQ(eventLog.events.size(), 1u);
+    EXPECT_GT(MsUntilTick(interval), 0);
+}
+
+double lastIdleTick = -1, lastDisplayTick = -1;
+
+TEST_F(ToolkitTest, TimersWithCommonMultiplesShareWakeUps) {
+    // Display ticks fall on idle ticks, so one wake-up serves both.
+    int idle = 0, display = 0;
+    GetCtrlAttribute(main_, MAIN_IDLE_TIMER, ATTR_INTERVAL_MS, &idle);
+    GetCtrlAttribute(main_, MAIN_UPDATE_TIMER, ATTR_INTERVAL_MS, &display);
+    ASSERT_EQ(display % idle, 0);
+    // Switched on at different moments, they still tick together.
+    SetCtrlAttribute(main_, MAIN_IDLE_TIMER, ATTR_ENABLED, 1);
+    ToolkitAdvanceClock(7);
+    SetCtrlAttribute(main_, MAIN_UPDATE_TIMER, ATTR_ENABLED, 1);
+    InstallCtrlCallback(
+        main_, MAIN_IDLE_TIMER,
+        [](int, int, int, void *, int, int) {
+            lastIdleTick = Timer();
+            return 0;
+        },
+        nullptr);
+    InstallCtrlCallback(
+        main_, MAIN_UPDATE_TIMER,
+        [](int, int, int, void *, int, int) {
+            lastDisplayTick = Timer();
+            return 0;
+        },
+        nullptr);
+    for (int i = 0; i < 3; ++i) {
+        lastDisplayTick = -1;
+        for (int ms = 0; ms < display * 2 && lastDisplayTick < 0; ++ms) ToolkitRunFor(1, 1);
+        ASSERT_GE(lastDisplayTick, 0);
+        EXPECT_DOUBLE_EQ(lastIdleTick, lastDisplayTick);
+    }
 }
 
 TEST_F(ToolkitTest, TicksNestInsideADelay) {
