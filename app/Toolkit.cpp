@@ -102,6 +102,7 @@ std::vector<int> g_modalStack;
 QTimer *g_scheduler = nullptr;
 QElapsedTimer g_realClock;
 bool g_fakeClock = false;
+double g_realClockOffset = 0.0;
 double g_fakeSeconds = 0.0;
 int g_quitCode = 0;
 bool g_quitRequested = false;
@@ -546,7 +547,7 @@ int Delay(double seconds) {
 double Timer(void) {
     if (g_fakeClock) return g_fakeSeconds;
     if (!g_realClock.isValid()) g_realClock.start();
-    return g_realClock.nsecsElapsed() / 1e9;
+    return g_realClockOffset + g_realClock.nsecsElapsed() / 1e9;
 }
 
 // =============================================================== panels ====
@@ -575,6 +576,7 @@ int LoadPanel(int parent, const char *file, int resource) {
         p.window = window;
         p.menuBar = BuildMenuBar(p, *d);
         layout->setMenuBar(MenuBarOf(p.menuBar)->bar);
+        window->adjustSize();  // the size it will show with, menu bar included
     } else {
         p.window = content;
     }
@@ -709,8 +711,10 @@ int GetPanelAttribute(int panel, int attribute, int *value) {
     switch (attribute) {
         case ATTR_TOP: *value = g.top(); return 0;
         case ATTR_LEFT: *value = g.left(); return 0;
-        case ATTR_WIDTH: *value = p->content->width(); return 0;
-        case ATTR_HEIGHT: *value = p->content->height(); return 0;
+        // The whole client area, menu bar included, so that top + height is
+        // the panel's bottom edge.
+        case ATTR_WIDTH: *value = g.width(); return 0;
+        case ATTR_HEIGHT: *value = g.height(); return 0;
         case ATTR_VISIBLE: *value = p->window->isVisible() ? 1 : 0; return 0;
         case ATTR_DIMMED: *value = p->window->isEnabled() ? 0 : 1; return 0;
         default: return -1;
@@ -1522,6 +1526,8 @@ void ToolkitUseFakeClock(double startSeconds) {
 
 void ToolkitAdvanceClock(double milliseconds) { g_fakeSeconds += milliseconds / 1000.0; }
 
+void ToolkitSetRealClockOffset(double seconds) { g_realClockOffset = seconds; }
+
 void ToolkitUseRealClock(void) {
     g_fakeClock = false;
     for (TimerRef &t : g_timers) {
@@ -1624,8 +1630,8 @@ int UserMovePanel(int panel, int top, int left) {
     Panel *p = PanelOf(panel);
     if (!p || !p->window) return -1;
     QRect g = p->window->geometry();
+    p->lastSetPos = QPoint(left, top);  // the move event below is the only one
     p->window->setGeometry(left, top, g.width(), g.height());
-    p->lastSetPos = QPoint(left, top);
     FirePanel(panel, EVENT_PANEL_MOVE);
     return 0;
 }
@@ -1636,6 +1642,11 @@ bool ToolkitPanelVisible(int panel) {
 }
 
 int ToolkitTimerCount(void) { return static_cast<int>(g_timers.size()); }
+int ToolkitContentHeight(int panel) {
+    Panel *p = PanelOf(panel);
+    return p && p->content ? p->content->height() : -1;
+}
+
 int ToolkitModalDepth(void) { return static_cast<int>(g_modalStack.size()); }
 void ToolkitSetCaptionHeight(int pixels) { g_captionOverride = pixels; }
 

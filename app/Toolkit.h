@@ -100,6 +100,9 @@ int DiscardPanel(int panel);
 int InstallPopup(int panel);  // shows the panel modally (returns at once; events keep running)
 int RemovePopup(int all);     // closes the top modal panel (all != 0: every one)
 int SetPanelPos(int panel, int top, int left);
+// Panel top, left, width and height are those of the client area (below the
+// title bar, menu bar included). Setting the height or width sets the
+// design's own area; a menu bar comes on top of it.
 int GetPanelAttribute(int panel, int attribute, int *value);
 int GetPanelAttribute(int panel, int attribute, char *text, int size);
 int SetPanelAttribute(int panel, int attribute, int value);

@@ -24,6 +24,9 @@ struct PopupAnswer {
 void ToolkitUseFakeClock(double startSeconds);
 void ToolkitAdvanceClock(double milliseconds);  // moves the fake clock; runs nothing
 void ToolkitUseRealClock(void);
+// The real clock as if the program had been running for the given seconds
+// already (for rules that count from the program's start).
+void ToolkitSetRealClockOffset(double seconds);
 
 // Moves the fake clock in steps of stepMs up to totalMs, running events and
 // due timer ticks after each step.
@@ -52,6 +55,8 @@ int UserMovePanel(int panel, int top, int left);  // raises the panel-move event
 bool ToolkitPanelVisible(int panel);
 int ToolkitTimerCount(void);
 int ToolkitModalDepth(void);
+// The height of a panel's own design area (its client area without a menu bar).
+int ToolkitContentHeight(int panel);
 // Sets the caption height that GetSystemMetrics(30) reports (-1: ask the system).
 void ToolkitSetCaptionHeight(int pixels);
 // Drops every panel and timer (between tests).

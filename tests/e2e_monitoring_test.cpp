@@ -99,6 +99,9 @@ class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (access(simExe.c_str(), X_OK) != 0) GTEST_SKIP() << "kmx-sim not built";
+        // As if the program had been running a while: rules such as the
+        // error pop-up's 10 seconds count from its start.
+        ToolkitSetRealClockOffset(60.0);
         ToolkitUseRealClock();
         ToolkitScriptPopups(true);
         ToolkitClearPopups();
