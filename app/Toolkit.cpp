@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -625,9 +626,25 @@ int LoadPanel(int parent, const char *file, int resource) {
     return stored.handle;
 }
 
+// A panel placed beyond the screen (a smaller screen than the one its
+// position was made on) is brought back within it when shown.
+void KeepOnScreen(Panel &p) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect area = screen->availableGeometry();
+    QRect g = p.window->geometry();
+    int left = qBound(area.left(), g.left(), qMax(area.left(), area.right() - g.width()));
+    int top = qBound(area.top(), g.top(), qMax(area.top(), area.bottom() - g.height()));
+    if (left != g.left() || top != g.top()) {
+        p.lastSetPos = QPoint(left, top);
+        p.window->setGeometry(left, top, g.width(), g.height());
+    }
+}
+
 int DisplayPanel(int panel) {
     Panel *p = PanelOf(panel);
     if (!p || !p->window) return -1;
+    KeepOnScreen(*p);
     p->window->show();
     p->window->raise();
     return 0;

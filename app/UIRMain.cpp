@@ -128,6 +128,11 @@ int QuaydeskMain(int argc, char **argv) {
     }
     OpenQuaydesk();
     if (port != 0) OpenCommPort(0, port, -1, 3);
+    if (options.demo) {
+        // A demo shows the unit's panels from the start.
+        for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
+        DisplayActiveWindows();
+    }
     RunUserInterface();
     CloseQuaydesk();
     StopDemoUnit();

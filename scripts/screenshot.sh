@@ -7,7 +7,7 @@ wait_s=${2:-3}
 shift; [ $# -gt 0 ] && shift
 here=$(cd "$(dirname "$0")/.." && pwd)
 exe=${QUAYDESK:-$here/build/quaydesk}
-xvfb-run -a -s "-screen 0 1280x860x24" sh -c '
+xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
   "$0" "$@" &
   pid=$!
   sleep '"$wait_s"'

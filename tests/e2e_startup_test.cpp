@@ -91,7 +91,9 @@ TEST(EndToEnd, DemoRunsAndEndsItsSimulator) {
     EXPECT_GT(sim, 0) << "no simulator running";
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 20), 0);
-    if (sim > 0) EXPECT_NE(kill(sim, 0), 0) << "the simulator outlived the program";
+    if (sim > 0) {
+        EXPECT_NE(kill(sim, 0), 0) << "the simulator outlived the program";
+    }
 }
 
 }  // namespace
