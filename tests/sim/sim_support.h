@@ -81,11 +81,12 @@ inline std::string codedLine(const std::string &prefix, const std::vector<uint8_
 // The message of a download line: count, three address bytes, data.
 inline std::vector<uint8_t> lineMessage(uint32_t address, const std::vector<uint8_t> &data) {
     std::vector<uint8_t> m;
+    m.reserve(data.size() + 4);
     m.push_back(static_cast<uint8_t>(data.size() + 4));
     m.push_back(static_cast<uint8_t>(address >> 16));
     m.push_back(static_cast<uint8_t>(address >> 8));
     m.push_back(static_cast<uint8_t>(address));
-    m.insert(m.end(), data.begin(), data.end());
+    for (uint8_t b : data) m.push_back(b);
     return m;
 }
 
