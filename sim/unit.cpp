@@ -307,84 +307,59 @@ void Unit::feed(std::string_view bytes) {
     }
 }
 
-void Unit::feedFirmware(uint8_t b) {
+// Collects the bytes of one line from its '$'. Returns true with the line
+// in `line` once its end arrives; a CR ends the line only where crEnds is
+// set (elsewhere it is dropped). An overlong line is thrown away.
+bool Unit::collectLine(uint8_t b, bool crEnds, std::string *line) {
     if (b == '$') {
         line_.assign(1, '$');
         inLine_ = true;
-        return;
+        return false;
     }
-    if (!inLine_) return;
-    if (b == '\r' || b == '\n') {
+    if (!inLine_) return false;
+    if (b == '\n' || (b == '\r' && crEnds)) {
         inLine_ = false;
-        std::string line = line_;
+        line->swap(line_);
         line_.clear();
-        if (stage_ == Stage::MemoryTestOverlay) {
-            // The test overlay listens only for a bootloader start.
-            handleAccessCode(line);
-            return;
-        }
-        handleFirmwareLine(line);
-        return;
+        return true;
     }
+    if (b == '\r') return false;
     if (line_.size() >= kMaxLine) {
         inLine_ = false;
         line_.clear();
-        return;
+        return false;
     }
     line_ += static_cast<char>(b);
+    return false;
+}
+
+void Unit::feedFirmware(uint8_t b) {
+    std::string line;
+    if (!collectLine(b, true, &line)) return;
+    if (stage_ == Stage::MemoryTestOverlay) {
+        // The test overlay listens only for a bootloader start.
+        handleAccessCode(line);
+        return;
+    }
+    handleFirmwareLine(line);
 }
 
 void Unit::feedBootloader(uint8_t b) {
-    if (b == '$') {
-        line_.assign(1, '$');
-        inLine_ = true;
-        return;
-    }
-    if (!inLine_) return;
-    if (b == '\n') {
-        inLine_ = false;
-        std::string line = line_;
-        line_.clear();
-        handleBootloaderLine(line);
-        return;
-    }
-    if (b == '\r') return;  // "PQVRIOC" and the start command end in CR LF, overlay lines in LF
-    if (line_.size() >= kMaxLine) {
-        inLine_ = false;
-        line_.clear();
-        return;
-    }
-    line_ += static_cast<char>(b);
+    // "PQVRIOC" and the start command end in CR LF, overlay lines in LF.
+    std::string line;
+    if (collectLine(b, false, &line)) handleBootloaderLine(line);
 }
 
 void Unit::feedOverlay(uint8_t b) {
-    if (b == '$') {
-        line_.assign(1, '$');
-        inLine_ = true;
-        return;
-    }
-    if (!inLine_) return;
-    if (line_.size() == 1 && b == kCmdClose) {
+    if (inLine_ && line_.size() == 1 && b == kCmdClose) {
         inLine_ = false;
         line_.clear();
         log("<- $\\xE0");
         handleProgrammingClose();
         return;
     }
-    if (b == '\n') {
-        inLine_ = false;
-        std::string line = line_;
-        line_.clear();
-        handleProgrammingLine(line);
-        return;
-    }
-    if (b == '\r') return;
-    if (line_.size() >= kMaxLine) {
-        inLine_ = false;
-        line_.clear();
-        return;
-    }
-    line_ += static_cast<char>(b);
+    std::string line;
+    if (collectLine(b, false, &line)) handleProgrammingLine(line);
 }
 
 bool Unit::handleAccessCode(const std::string &line) {

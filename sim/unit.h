@@ -156,6 +156,7 @@ class Unit {
     void log(const std::string &text);
 
     // Input per stage.
+    bool collectLine(uint8_t b, bool crEnds, std::string *line);
     void feedFirmware(uint8_t b);
     void feedBootloader(uint8_t b);
     void feedOverlay(uint8_t b);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/BufferHandler.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -115,13 +116,7 @@ TEST_P(SentenceIndex, SlotsAndSplitResults) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SentenceIndex, ::testing::ValuesIn(IndexCases()),
-                         [](const ::testing::TestParamInfo<IndexCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.legend; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, SentenceIndex, ::testing::ValuesIn(IndexCases()), LegendName());
 
 TEST_F(BufferTest, FieldsHoldTagDataAndChecksum) {
     std::string s = Sum("PQVRICI,2,,x");

@@ -12,6 +12,7 @@
 #include "link/Comms.h"
 #include "link/MemorySerial.h"
 #include "link/RS232.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -208,13 +209,7 @@ TEST_P(OpenRules, ResultEntryPopupsAndBuffers) {
     EXPECT_EQ(BuffersKept(), c.buffersKept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OpenRules, ::testing::ValuesIn(OpenCases()),
-                         [](const ::testing::TestParamInfo<OpenCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.legend; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, OpenRules, ::testing::ValuesIn(OpenCases()), LegendName());
 
 TEST_F(CommsTest, FallbackWaitsHalfASecond) {
     MemorySerialAddPort(3);
@@ -382,13 +377,7 @@ TEST_P(RateSearch, StepsThroughTheSequenceAndRestarts) {
     EXPECT_TRUE(ToolkitPopups().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RateSearch, ::testing::ValuesIn(SearchCases()),
-                         [](const ::testing::TestParamInfo<SearchCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.legend; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RateSearch, ::testing::ValuesIn(SearchCases()), LegendName());
 
 TEST_F(CommsTest, SearchOffWhenDisabled) {
     SelectAutoBaudMode(0, 0, EVENT_COMMIT, nullptr, 0, 0);  // not its event

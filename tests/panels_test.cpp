@@ -4,6 +4,9 @@
 // bar's items are unambiguous.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -232,11 +235,26 @@ TEST(PanelDesignTest, FloatingPanelsOpenOnScreen) {
         GetPanelAttribute(panel, ATTR_LEFT, &left);
         GetPanelAttribute(panel, ATTR_WIDTH, &width);
         GetPanelAttribute(panel, ATTR_HEIGHT, &height);
-        EXPECT_GT(top, 0);
-        EXPECT_GT(left, 0);
-        EXPECT_LE(left + width, 1280);
-        EXPECT_LE(top + height, 860);
+        // Tiled beside and below the main panel on a 1920 x 1080 screen.
+        EXPECT_GE(top, 0);
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + width, 1920);
+        EXPECT_LE(top + height, 1080);
     }
+    ToolkitResetAll();
+}
+
+TEST(PanelDesignTest, ShownPanelIsKeptOnASmallerScreen) {
+    int panel = LoadPanel(0, "Quaydesk.uir", RES_KMXCONNEX);
+    ASSERT_GT(panel, 0);
+    SetPanelPos(panel, 5000, 6000);
+    DisplayPanel(panel);
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    int top = 0, left = 0;
+    GetPanelAttribute(panel, ATTR_TOP, &top);
+    GetPanelAttribute(panel, ATTR_LEFT, &left);
+    EXPECT_LT(top, screen.bottom());
+    EXPECT_LT(left, screen.right());
     ToolkitResetAll();
 }
 

@@ -11,6 +11,7 @@
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/MemorySerial.h"
+#include "support/TestNames.h"
 #include "transfer/FlashDownload.h"
 
 namespace {
@@ -108,13 +109,7 @@ TEST_P(ReplyWait, ResultsAndForwarding) {
     EXPECT_EQ(RingBytes(), c.ring);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReplyWait, ::testing::ValuesIn(WaitCases()),
-                         [](const ::testing::TestParamInfo<WaitCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.legend; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ReplyWait, ::testing::ValuesIn(WaitCases()), LegendName());
 
 TEST_F(WaitTest, TimeOutZeroLeavesTheBytesWaiting) {
     MemorySerialInject(3, "PQVRACO");
@@ -160,12 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RxByteWait,
                                            ByteCase{"zero bytes skipped", std::string("\0\0G", 3), 100, 'G'},
                                            ByteCase{"only zero bytes time out", std::string("\0\0", 2), 100, -2},
                                            ByteCase{"nothing times out", "", 100, -2}),
-                         [](const ::testing::TestParamInfo<ByteCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.legend; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         LegendName());
 
 TEST_F(WaitTest, PortLostDuringAWaitTimesOutWithOnePopup) {
     // Once the port is offline nothing polls the line, so only a real clock
