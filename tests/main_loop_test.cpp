@@ -7,6 +7,8 @@
 #include "app/Toolkit.h"
 #include "app/ToolkitTest.h"
 #include "app/UIRMain.h"
+#include "link/Comms.h"
+#include "link/MemorySerial.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 
@@ -119,6 +121,28 @@ TEST_F(MainLoopTest, ActivityLedGoesDarkAfter25Ms) {
     ToolkitRunFor(200, 5);
     GetCtrlVal(_Main, MAIN_RX_LED, &lit);
     EXPECT_EQ(lit, 0);
+}
+
+// Shutdown sends the end-of-session sentence before it closes the port.
+TEST(ShutdownOrder, EndOfSessionLeavesBeforeThePortCloses) {
+    ToolkitUseFakeClock(50.0);
+    ToolkitScriptPopups(true);
+    UseMemorySerial();
+    MemorySerialAddPort(3);
+    ASSERT_EQ(LoadQuaydeskPanels(), 0);
+    OpenQuaydesk();
+    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    MemorySerialTakeWritten(3);
+    CloseQuaydesk();
+    std::string written = MemorySerialTakeWritten(3);
+    EXPECT_NE(written.find("$PQVRRRM*"), std::string::npos) << written;
+    EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+    EXPECT_FALSE(MemorySerialIsOpen(3));
+    EXPECT_EQ(GetPortNumber(0), 0);
+    ToolkitResetAll();
+    UsePosixSerial();
+    ToolkitScriptPopups(false);
+    ToolkitUseRealClock();
 }
 
 }  // namespace
