@@ -148,3 +148,29 @@ TEST_F(TabDisplayTest, ModeButtonOnlyForAKnownKmxdMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TabDisplayTest, ShownSelectorsSitSideBySide) {
+    struct Case {
+        int product, firmware;
+        int slotOfPortConfig;  // 0: the first selector's place
+    } cases[] = {{NO_PRODUCT, 0, 0}, {0, 115, 1}, {10, 1085, 1}, {3, 312, 0}};
+    // The design's places, taken with all three shown.
+    AttachUnit(0, 115);
+    DisplayActiveTab(2);
+    int slots[3] = {CtrlAttr(_Main, MAIN_INCL_TAB, ATTR_LEFT), CtrlAttr(_Main, MAIN_PORTCFG_TAB, ATTR_LEFT),
+                    CtrlAttr(_Main, MAIN_TEST_TAB, ATTR_LEFT)};
+    ASSERT_LT(slots[0], slots[1]);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.product);
+        if (c.product == NO_PRODUCT)
+            ClearAllHardwareInfo();
+        else
+            AttachUnit(c.product, c.firmware);
+        DisplayActiveTab(2);
+        EXPECT_EQ(CtrlAttr(_Main, MAIN_PORTCFG_TAB, ATTR_LEFT), slots[c.slotOfPortConfig]);
+    }
+}
+
+}  // namespace

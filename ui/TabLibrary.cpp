@@ -43,6 +43,22 @@ bool FindProductRule(int productId, int firmware, ProductRule *rule) {
     }
 }
 
+// The selectors shown sit side by side from the first one's place, so a
+// hidden selector leaves no gap in the row.
+int selectorSlots[3] = {-1, -1, -1};
+
+void PackSelectors(void) {
+    if (selectorSlots[0] < 0)
+        for (int i = 0; i < 3; ++i) GetCtrlAttribute(_Main, pages[i].selector, ATTR_LEFT, &selectorSlots[i]);
+    int slot = 0;
+    for (int i = 0; i < 3; ++i) {
+        int visible = 0;
+        GetCtrlAttribute(_Main, pages[i].selector, ATTR_VISIBLE, &visible);
+        if (!visible) continue;
+        SetCtrlAttribute(_Main, pages[i].selector, ATTR_LEFT, selectorSlots[slot++]);
+    }
+}
+
 void Enable(int control, int enabled) { SetCtrlAttribute(_Main, control, ATTR_DIMMED, enabled ? 0 : 1); }
 
 void ApplyProductRules(void) {
@@ -52,6 +68,7 @@ void ApplyProductRules(void) {
     SetCtrlAttribute(_Main, MAIN_INCL_TAB, ATTR_VISIBLE, rule.inclusionSelector);
     SetCtrlAttribute(_Main, MAIN_TEST_TAB, ATTR_VISIBLE, rule.testSelector);
     SetCtrlAttribute(_Main, MAIN_PORTCFG_TAB, ATTR_VISIBLE, 1);
+    PackSelectors();
     Enable(MAIN_BAUD_RING_0, rule.ring0);
     for (int c = 1; c <= 4; ++c) Enable(MAIN_BAUD_RING_0 + c, rule.rings1to4);
     Enable(MAIN_PCODE_SWITCH, rule.pcode);
