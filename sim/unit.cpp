@@ -159,9 +159,8 @@ void Unit::sendAck(const char *tag) {
     if (takeAck()) emitSentence(tag);
 }
 
-std::string Unit::takeOutput(size_t max) {
-    // Never hand out bytes across a rate change, so that the transport can pace
-    // each chunk at one rate.
+// Switches to every rate change whose byte has been handed out.
+void Unit::applyDueRateChanges() {
     for (auto it = rateChanges_.begin(); it != rateChanges_.end();) {
         if (it->atByte <= taken_) {
             outCode_ = inCode_ = it->code;
@@ -170,19 +169,18 @@ std::string Unit::takeOutput(size_t max) {
             ++it;
         }
     }
+}
+
+std::string Unit::takeOutput(size_t max) {
+    // Never hand out bytes across a rate change, so that the transport can pace
+    // each chunk at one rate.
+    applyDueRateChanges();
     size_t n = std::min(max, out_.size());
     if (!rateChanges_.empty()) n = std::min<size_t>(n, static_cast<size_t>(rateChanges_.front().atByte - taken_));
     std::string chunk = out_.substr(0, n);
     out_.erase(0, n);
     taken_ += n;
-    for (auto it = rateChanges_.begin(); it != rateChanges_.end();) {
-        if (it->atByte <= taken_) {
-            outCode_ = inCode_ = it->code;
-            it = rateChanges_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    applyDueRateChanges();
     return chunk;
 }
 

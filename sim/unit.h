@@ -157,6 +157,7 @@ class Unit {
 
     // Input per stage.
     bool collectLine(uint8_t b, bool crEnds, std::string *line);
+    void applyDueRateChanges();
     void feedFirmware(uint8_t b);
     void feedBootloader(uint8_t b);
     void feedOverlay(uint8_t b);
