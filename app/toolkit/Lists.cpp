@@ -1,0 +1,215 @@
+// List boxes, rings and text boxes. Rings are combo boxes and list boxes are
+// list widgets; one adapter gives both the same item operations.
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+#include "app/toolkit/ToolkitInternal.h"
+
+using namespace tk;
+
+namespace {
+
+// The items of a ring or a list box, each a label with an integer value.
+// Only list boxes carry check marks (checkable() is false on a ring).
+class ItemList {
+  public:
+    explicit ItemList(QWidget *w)
+        : combo_(qobject_cast<QComboBox *>(w)), list_(combo_ ? nullptr : qobject_cast<QListWidget *>(w)) {}
+
+    bool valid() const { return combo_ || list_; }
+    int count() const { return combo_ ? combo_->count() : list_->count(); }
+    bool has(int index) const { return index >= 0 && index < count(); }
+    int current() const { return combo_ ? combo_->currentIndex() : list_->currentRow(); }
+    void setCurrent(int index) {
+        if (combo_)
+            combo_->setCurrentIndex(index);
+        else
+            list_->setCurrentRow(index);
+    }
+    QString label(int index) const { return combo_ ? combo_->itemText(index) : list_->item(index)->text(); }
+    int value(int index) const {
+        return combo_ ? combo_->itemData(index).toInt() : list_->item(index)->data(Qt::UserRole).toInt();
+    }
+    void insert(int index, const QString &label, int value) {
+        if (combo_) {
+            combo_->insertItem(index, label, value);
+            return;
+        }
+        auto *item = new QListWidgetItem(label);
+        item->setData(Qt::UserRole, value);
+        if (list_->property("checkable").toBool()) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        list_->insertItem(index, item);
+    }
+    void replace(int index, const QString &label, int value) {
+        if (combo_) {
+            combo_->setItemText(index, label);
+            combo_->setItemData(index, value);
+        } else {
+            list_->item(index)->setText(label);
+            list_->item(index)->setData(Qt::UserRole, value);
+        }
+    }
+    void remove(int index) {
+        if (combo_)
+            combo_->removeItem(index);
+        else
+            delete list_->takeItem(index);
+    }
+    bool checkable(int index) const { return list_ && has(index); }
+    void setChecked(int index, bool checked) {
+        QListWidgetItem *item = list_->item(index);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+    bool isChecked(int index) const { return list_->item(index)->checkState() == Qt::Checked; }
+
+  private:
+    QComboBox *combo_;
+    QListWidget *list_;
+};
+
+QPlainTextEdit *TextBoxOf(int panel, int control) { return qobject_cast<QPlainTextEdit *>(WidgetOf(panel, control)); }
+
+}  // namespace
+
+// ----------------------------------------------------- list boxes, rings ----
+
+int GetCtrlIndex(int panel, int control, int *index) {
+    ItemList items(WidgetOf(panel, control));
+    if (!items.valid() || !index) return -1;
+    *index = items.current();
+    return 0;
+}
+
+int SetCtrlIndex(int panel, int control, int index) {
+    QWidget *w = WidgetOf(panel, control);
+    ItemList items(w);
+    if (!items.valid()) return -1;
+    QSignalBlocker block(w);
+    if (!items.has(index)) return -1;
+    items.setCurrent(index);
+    return 0;
+}
+
+int GetNumListItems(int panel, int control, int *count) {
+    ItemList items(WidgetOf(panel, control));
+    if (!items.valid() || !count) return -1;
+    *count = items.count();
+    return 0;
+}
+
+int GetLabelFromIndex(int panel, int control, int index, char *label, int size) {
+    ItemList items(WidgetOf(panel, control));
+    if (!items.valid() || !items.has(index)) return -1;
+    CopyText(label, size, items.label(index));
+    return 0;
+}
+
+int GetValueFromIndex(int panel, int control, int index, int *value) {
+    ItemList items(WidgetOf(panel, control));
+    if (!items.valid() || !value || !items.has(index)) return -1;
+    *value = items.value(index);
+    return 0;
+}
+
+int InsertListItem(int panel, int control, int index, const char *label, int value) {
+    QWidget *w = WidgetOf(panel, control);
+    ItemList items(w);
+    if (!items.valid()) return -1;
+    QSignalBlocker block(w);
+    if (index < 0 || index > items.count()) index = items.count();
+    items.insert(index, Latin(label), value);
+    return 0;
+}
+
+int ReplaceListItem(int panel, int control, int index, const char *label, int value) {
+    QWidget *w = WidgetOf(panel, control);
+    ItemList items(w);
+    if (!items.valid() || !items.has(index)) return -1;
+    QSignalBlocker block(w);
+    items.replace(index, Latin(label), value);
+    return 0;
+}
+
+int DeleteListItem(int panel, int control, int index, int count) {
+    QWidget *w = WidgetOf(panel, control);
+    ItemList items(w);
+    if (!items.valid()) return -1;
+    QSignalBlocker block(w);
+    int n = count < 0 ? items.count() - index : count;
+    for (int i = 0; i < n && index < items.count(); ++i) items.remove(index);
+    return 0;
+}
+
+int ClearListCtrl(int panel, int control) { return DeleteListItem(panel, control, 0, -1); }
+
+int CheckListItem(int panel, int control, int index, int checked) {
+    QWidget *w = WidgetOf(panel, control);
+    ItemList items(w);
+    if (!items.checkable(index)) return -1;
+    QSignalBlocker block(w);
+    items.setChecked(index, checked != 0);
+    return 0;
+}
+
+int IsListItemChecked(int panel, int control, int index, int *checked) {
+    ItemList items(WidgetOf(panel, control));
+    if (!checked || !items.checkable(index)) return -1;
+    *checked = items.isChecked(index) ? 1 : 0;
+    return 0;
+}
+
+// ------------------------------------------------------------ text boxes ----
+
+int ResetTextBox(int panel, int control, const char *text) {
+    QPlainTextEdit *t = TextBoxOf(panel, control);
+    if (!t) return -1;
+    QSignalBlocker block(t);
+    t->setPlainText(Latin(text));
+    return 0;
+}
+
+int InsertTextBoxLine(int panel, int control, int line, const char *text) {
+    QPlainTextEdit *t = TextBoxOf(panel, control);
+    if (!t) return -1;
+    QSignalBlocker block(t);
+    QStringList lines = t->toPlainText().split('\n');
+    if (t->toPlainText().isEmpty()) lines.clear();
+    if (line < 0 || line > lines.size()) line = static_cast<int>(lines.size());
+    lines.insert(line, Latin(text));
+    t->setPlainText(lines.join('\n'));
+    return 0;
+}
+
+int DeleteTextBoxLine(int panel, int control, int line) {
+    QPlainTextEdit *t = TextBoxOf(panel, control);
+    if (!t) return -1;
+    QSignalBlocker block(t);
+    QStringList lines = t->toPlainText().split('\n');
+    if (t->toPlainText().isEmpty()) lines.clear();
+    if (line < 0 || line >= lines.size()) return -1;
+    lines.removeAt(line);
+    t->setPlainText(lines.join('\n'));
+    return 0;
+}
+
+int GetNumTextBoxLines(int panel, int control, int *count) {
+    QPlainTextEdit *t = TextBoxOf(panel, control);
+    if (!t || !count) return -1;
+    *count = t->toPlainText().isEmpty() ? 0 : t->document()->blockCount();
+    return 0;
+}
+
+int GetTextBoxLine(int panel, int control, int line, char *text, int size) {
+    QPlainTextEdit *t = TextBoxOf(panel, control);
+    if (!t) return -1;
+    QTextBlock b = t->document()->findBlockByNumber(line);
+    if (!b.isValid()) return -1;
+    CopyText(text, size, b.text());
+    return 0;
+}

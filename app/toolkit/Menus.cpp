@@ -1,0 +1,118 @@
+// Menu bars: built from a panel's menu description with their callbacks
+// bound by name, and the attributes of their items.
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <cstring>
+
+#include "app/CallbackRegistry.h"
+#include "app/PanelTable.h"
+#include "app/toolkit/ToolkitInternal.h"
+
+namespace tk {
+
+std::vector<MenuBar> g_menuBars;
+
+MenuBar *MenuBarOf(int handle) {
+    if (handle <= 0 || handle > static_cast<int>(g_menuBars.size())) return nullptr;
+    MenuBar *m = &g_menuBars[static_cast<size_t>(handle - 1)];
+    return m->handle == handle ? m : nullptr;
+}
+
+MenuItem *MenuItemOf(int menuBar, int item) {
+    MenuBar *m = MenuBarOf(menuBar);
+    if (!m) return nullptr;
+    for (MenuItem &i : m->items)
+        if (i.id == item) return &i;
+    return nullptr;
+}
+
+int BuildMenuBar(Panel &p, const PanelDesc &d) {
+    MenuBar mb;
+    mb.handle = static_cast<int>(g_menuBars.size()) + 1;
+    mb.panel = p.handle;
+    mb.bar = new QMenuBar();
+    mb.bar->setAccessibleName("Main menu");
+    std::map<int, QMenu *> menus;
+    for (int i = 0; i < d.menuCount; ++i) {
+        const MenuItemDesc &md = d.menu[i];
+        MenuItem item;
+        item.id = md.item;
+        if (md.parentMenu == 0) {
+            QMenu *m = mb.bar->addMenu(Latin(md.caption));
+            m->setAccessibleName(Latin(md.caption).remove('&'));
+            menus[md.item] = m;
+            item.menu = m;
+            item.action = m->menuAction();
+        } else {
+            QMenu *parent = menus.count(md.parentMenu) ? menus[md.parentMenu] : nullptr;
+            if (!parent) continue;
+            if (std::strcmp(md.caption, "-") == 0) {
+                item.action = parent->addSeparator();
+            } else {
+                QAction *a = parent->addAction(Latin(md.caption));
+                a->setCheckable(md.checkable != 0);
+                if (md.shortcut) a->setShortcut(QKeySequence(Latin(md.shortcut)));
+                const CallbackEntry *e = md.callback ? FindCallback(md.callback) : nullptr;
+                if (e && e->kind == CALLBACK_MENU) item.callback = e->menu;
+                int mbh = mb.handle, id = md.item, ph = p.handle;
+                QObject::connect(a, &QAction::triggered, [mbh, id, ph, a](bool) {
+                    // The program owns the check marks: undo Qt's own toggle.
+                    if (a->isCheckable()) a->setChecked(!a->isChecked());
+                    MenuItem *mi = MenuItemOf(mbh, id);
+                    if (mi && mi->callback) mi->callback(mbh, id, nullptr, ph);
+                });
+                item.action = a;
+            }
+        }
+        mb.items.push_back(item);
+    }
+    g_menuBars.push_back(mb);
+    return mb.handle;
+}
+
+}  // namespace tk
+
+using namespace tk;
+
+int GetPanelMenuBar(int panel) {
+    Panel *p = PanelOf(panel);
+    return p ? p->menuBar : 0;
+}
+
+int SetMenuBarAttribute(int menuBar, int item, int attribute, int value) {
+    MenuItem *mi = MenuItemOf(menuBar, item);
+    if (!mi || !mi->action) return -1;
+    switch (attribute) {
+        case ATTR_CHECKED: mi->action->setChecked(value != 0); return 0;
+        case ATTR_DIMMED: mi->action->setEnabled(value == 0); return 0;
+        case ATTR_VISIBLE: mi->action->setVisible(value != 0); return 0;
+        default: return -1;
+    }
+}
+
+int SetMenuBarAttribute(int menuBar, int item, int attribute, const char *text) {
+    MenuItem *mi = MenuItemOf(menuBar, item);
+    if (!mi || !mi->action || attribute != ATTR_ITEM_NAME) return -1;
+    mi->action->setText(Latin(text));
+    return 0;
+}
+
+int GetMenuBarAttribute(int menuBar, int item, int attribute, int *value) {
+    MenuItem *mi = MenuItemOf(menuBar, item);
+    if (!mi || !mi->action || !value) return -1;
+    switch (attribute) {
+        case ATTR_CHECKED: *value = mi->action->isChecked() ? 1 : 0; return 0;
+        case ATTR_DIMMED: *value = mi->action->isEnabled() ? 0 : 1; return 0;
+        case ATTR_VISIBLE: *value = mi->action->isVisible() ? 1 : 0; return 0;
+        default: return -1;
+    }
+}
+
+int GetMenuBarAttribute(int menuBar, int item, int attribute, char *text, int size) {
+    MenuItem *mi = MenuItemOf(menuBar, item);
+    if (!mi || !mi->action || attribute != ATTR_ITEM_NAME) return -1;
+    CopyText(text, size, mi->action->text());
+    return 0;
+}

@@ -1,0 +1,408 @@
+// Panels as windows: loading a design and binding its callbacks, the events
+// its widgets raise, showing, hiding and modal panels, panel attributes.
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "app/CallbackRegistry.h"
+#include "app/PanelTable.h"
+#include "app/toolkit/ToolkitInternal.h"
+
+namespace tk {
+
+std::vector<Panel> g_panels;
+std::vector<int> g_modalStack;
+int g_captionOverride = -1;
+
+int Fire(int panel, int control, int event, int data1, int data2) {
+    Control *c = CtrlOf(panel, control);
+    if (!c || !c->callback) return 0;
+    CtrlCallbackPtr cb = c->callback;
+    void *cbData = c->callbackData;
+    return cb(panel, control, event, cbData, data1, data2);
+}
+
+void FirePanel(int panel, int event) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->callback) return;
+    p->callback(panel, event, nullptr, 0, 0);
+}
+
+namespace {
+
+class EventFilter : public QObject {
+  public:
+    bool eventFilter(QObject *obj, QEvent *ev) override {
+        if (ev->type() == QEvent::MouseButtonPress) {
+            auto *me = static_cast<QMouseEvent *>(ev);
+            if (me->button() == Qt::LeftButton) {
+                QVariant ph = obj->property("qdPanel");
+                QVariant ci = obj->property("qdCtrl");
+                // Buttons report their click through clicked(), which also
+                // covers the keyboard.
+                if (ph.isValid() && ci.isValid() && !qobject_cast<QAbstractButton *>(obj))
+                    Fire(ph.toInt(), ci.toInt(), EVENT_LEFT_CLICK);
+                // A click that reaches the panel itself (not taken by a
+                // control) is the panel's left click.
+                QVariant wp = obj->property("qdWindowOf");
+                if (wp.isValid()) FirePanel(wp.toInt(), EVENT_LEFT_CLICK);
+            }
+        } else if (ev->type() == QEvent::Close) {
+            QVariant ph = obj->property("qdWindowOf");
+            Panel *p = ph.isValid() ? PanelOf(ph.toInt()) : nullptr;
+            if (p && p->callback) {
+                // The program decides what the close box does.
+                ev->ignore();
+                FirePanel(p->handle, EVENT_CLOSE);
+                return true;
+            }
+        } else if (ev->type() == QEvent::Move) {
+            QVariant ph = obj->property("qdWindowOf");
+            if (ph.isValid()) {
+                Panel *p = PanelOf(ph.toInt());
+                auto *w = qobject_cast<QWidget *>(obj);
+                if (p && w && w->isVisible() && w->geometry().topLeft() != p->lastSetPos) {
+                    p->lastSetPos = w->geometry().topLeft();
+                    FirePanel(p->handle, EVENT_PANEL_MOVE);
+                }
+            }
+        }
+        return false;
+    }
+};
+
+EventFilter *g_filter = nullptr;
+
+void Connect(Panel &p, Control &c) {
+    QWidget *w = c.widget;
+    int ph = p.handle, ci = c.id;
+    w->setProperty("qdPanel", ph);
+    w->setProperty("qdCtrl", ci);
+    w->installEventFilter(g_filter);
+    if (auto *cb = qobject_cast<QComboBox *>(w)) {
+        QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), [ph, ci](int) {
+            Fire(ph, ci, EVENT_VAL_CHANGED);
+            Fire(ph, ci, EVENT_COMMIT);
+        });
+    } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+        QObject::connect(b, &QAbstractButton::clicked, [ph, ci, b](bool) {
+            Fire(ph, ci, EVENT_LEFT_CLICK);
+            if (b->isCheckable()) Fire(ph, ci, EVENT_VAL_CHANGED);
+            Fire(ph, ci, EVENT_COMMIT);
+            // A design may let a button stand for a click on its panel, so
+            // that the keyboard reaches what a click on the panel does.
+            if (b->property("panelClick").toBool()) FirePanel(ph, EVENT_LEFT_CLICK);
+        });
+    } else if (auto *l = qobject_cast<QListWidget *>(w)) {
+        QObject::connect(l, &QListWidget::itemChanged, [ph, ci, l](QListWidgetItem *item) {
+            if (l->signalsBlocked()) return;
+            Fire(ph, ci, EVENT_VAL_CHANGED, l->row(item));
+            Fire(ph, ci, EVENT_COMMIT, l->row(item));
+        });
+        QObject::connect(l, &QListWidget::itemActivated,
+                         [ph, ci, l](QListWidgetItem *item) { Fire(ph, ci, EVENT_COMMIT, l->row(item)); });
+        QObject::connect(l, &QListWidget::currentRowChanged,
+                         [ph, ci](int row) { Fire(ph, ci, EVENT_VAL_CHANGED, row); });
+    } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
+        QObject::connect(s, QOverload<int>::of(&QSpinBox::valueChanged),
+                         [ph, ci](int) { Fire(ph, ci, EVENT_VAL_CHANGED); });
+        QObject::connect(s, &QAbstractSpinBox::editingFinished, [ph, ci]() { Fire(ph, ci, EVENT_COMMIT); });
+    } else if (auto *d = qobject_cast<QDoubleSpinBox *>(w)) {
+        QObject::connect(d, QOverload<double>::of(&QDoubleSpinBox::valueChanged),
+                         [ph, ci](double) { Fire(ph, ci, EVENT_VAL_CHANGED); });
+        QObject::connect(d, &QAbstractSpinBox::editingFinished, [ph, ci]() { Fire(ph, ci, EVENT_COMMIT); });
+    } else if (auto *sl = qobject_cast<QSlider *>(w)) {
+        QObject::connect(sl, &QSlider::valueChanged, [ph, ci](int) { Fire(ph, ci, EVENT_VAL_CHANGED); });
+        QObject::connect(sl, &QSlider::sliderReleased, [ph, ci]() { Fire(ph, ci, EVENT_COMMIT); });
+    } else if (auto *le = qobject_cast<QLineEdit *>(w)) {
+        QObject::connect(le, &QLineEdit::textEdited, [ph, ci](const QString &) { Fire(ph, ci, EVENT_VAL_CHANGED); });
+        QObject::connect(le, &QLineEdit::returnPressed, [ph, ci]() { Fire(ph, ci, EVENT_COMMIT); });
+    }
+}
+
+// A panel placed beyond the screen (a smaller screen than the one its
+// position was made on) is brought back within it when shown.
+void KeepOnScreen(Panel &p) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect area = screen->availableGeometry();
+    QRect g = p.window->geometry();
+    int left = qBound(area.left(), g.left(), qMax(area.left(), area.right() - g.width()));
+    int top = qBound(area.top(), g.top(), qMax(area.top(), area.bottom() - g.height()));
+    if (left != g.left() || top != g.top()) {
+        p.lastSetPos = QPoint(left, top);
+        p.window->setGeometry(left, top, g.width(), g.height());
+    }
+}
+
+}  // namespace
+
+void StartEventFilter() {
+    if (!g_filter) g_filter = new EventFilter();
+}
+
+void StopEventFilter() {
+    delete g_filter;
+    g_filter = nullptr;
+}
+
+void DropAllPanels() {
+    for (size_t i = 0; i < g_panels.size(); ++i)
+        if (g_panels[i].handle) DiscardPanel(g_panels[i].handle);
+    g_panels.clear();
+    g_menuBars.clear();
+    g_timers.clear();
+    g_modalStack.clear();
+    if (g_app) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace tk
+
+using namespace tk;
+
+int LoadPanel(int parent, const char *file, int resource) {
+    (void)parent;
+    (void)file;
+    if (!g_app) return -1;
+    const PanelDesc *d = FindPanelDesc(resource);
+    if (!d || !d->create) return -2;
+    QWidget *content = d->create();
+    if (!content) return -3;
+
+    Panel p;
+    p.handle = static_cast<int>(g_panels.size()) + 1;
+    p.resource = resource;
+    p.content = content;
+    // A design laid out by positions keeps its designed size.
+    if (!content->layout()) content->setMinimumSize(content->size());
+    if (d->menu) {
+        auto *window = new QWidget();
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(content);
+        p.window = window;
+        p.menuBar = BuildMenuBar(p, *d);
+        layout->setMenuBar(MenuBarOf(p.menuBar)->bar);
+        window->adjustSize();  // the size it will show with, menu bar included
+    } else {
+        p.window = content;
+    }
+    p.window->setWindowFlag(Qt::Window, true);
+    p.window->setWindowTitle(Latin(d->title));
+    p.window->setAccessibleName(Latin(d->title));
+    p.window->setProperty("qdWindowOf", p.handle);
+    p.window->installEventFilter(g_filter);
+    if (d->callback) {
+        const CallbackEntry *e = FindCallback(d->callback);
+        if (e && e->kind == CALLBACK_PANEL) p.callback = e->panel;
+    }
+    for (int i = 0; i < d->controlCount; ++i) {
+        const ControlDesc &cd = d->controls[i];
+        Control c;
+        c.id = cd.control;
+        if (cd.callback) {
+            const CallbackEntry *e = FindCallback(cd.callback);
+            if (e && e->kind == CALLBACK_CONTROL) c.callback = e->control;
+        }
+        if (cd.kind == CTRL_WIDGET) {
+            c.widget = content->findChild<QWidget *>(Latin(cd.objectName));
+            if (!c.widget && content->objectName() == Latin(cd.objectName)) c.widget = content;
+            if (!c.widget) {
+                std::fprintf(stderr, "panel %d: no control named %s\n", resource, cd.objectName);
+                delete p.window;
+                return -4;
+            }
+        }
+        p.controls.push_back(c);
+    }
+    g_panels.push_back(p);
+    Panel &stored = g_panels.back();
+    for (size_t i = 0; i < stored.controls.size(); ++i) {
+        Control &c = stored.controls[i];
+        const ControlDesc &cd = d->controls[i];
+        if (cd.kind == CTRL_TIMER) {
+            AddTimer(stored, c, cd.timerMs > 0 ? cd.timerMs : 100);
+        } else {
+            Connect(stored, c);
+            c.isLed = IsLed(c.widget);
+            if (c.isLed) PaintLed(c);
+        }
+    }
+    ArmScheduler();
+    return stored.handle;
+}
+
+int DisplayPanel(int panel) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->window) return -1;
+    KeepOnScreen(*p);
+    p->window->show();
+    p->window->raise();
+    return 0;
+}
+
+int HidePanel(int panel) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->window) return -1;
+    p->window->hide();
+    return 0;
+}
+
+int DiscardPanel(int panel) {
+    Panel *p = PanelOf(panel);
+    if (!p) return -1;
+    for (size_t i = 0; i < g_modalStack.size();)
+        if (g_modalStack[i] == panel)
+            g_modalStack.erase(g_modalStack.begin() + static_cast<long>(i));
+        else
+            ++i;
+    if (p->menuBar) {
+        MenuBar *m = MenuBarOf(p->menuBar);
+        if (m) m->handle = 0;
+    }
+    for (size_t i = 0; i < g_timers.size();)
+        if (g_timers[i].panel == panel)
+            g_timers.erase(g_timers.begin() + static_cast<long>(i));
+        else
+            ++i;
+    QWidget *w = p->window;
+    p->handle = 0;
+    p->controls.clear();
+    if (w) {
+        w->hide();
+        w->deleteLater();
+    }
+    return 0;
+}
+
+int InstallPopup(int panel) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->window) return -1;
+    p->modal = true;
+    g_modalStack.push_back(panel);
+    p->window->setWindowModality(Qt::ApplicationModal);
+    p->window->show();
+    p->window->raise();
+    return 0;
+}
+
+int RemovePopup(int all) {
+    int removed = 0;
+    while (!g_modalStack.empty()) {
+        int h = g_modalStack.back();
+        g_modalStack.pop_back();
+        Panel *p = PanelOf(h);
+        if (p && p->window) {
+            p->window->hide();
+            p->window->setWindowModality(Qt::NonModal);
+            p->modal = false;
+        }
+        ++removed;
+        if (!all) break;
+    }
+    return removed ? 0 : -1;
+}
+
+int SetPanelPos(int panel, int top, int left) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->window) return -1;
+    QRect g = p->window->geometry();
+    p->lastSetPos = QPoint(left, top);
+    p->window->setGeometry(left, top, g.width(), g.height());
+    return 0;
+}
+
+int GetPanelAttribute(int panel, int attribute, int *value) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->window || !value) return -1;
+    QRect g = p->window->geometry();
+    switch (attribute) {
+        case ATTR_TOP: *value = g.top(); return 0;
+        case ATTR_LEFT: *value = g.left(); return 0;
+        // The whole client area, menu bar included, so that top + height is
+        // the panel's bottom edge.
+        case ATTR_WIDTH: *value = g.width(); return 0;
+        case ATTR_HEIGHT: *value = g.height(); return 0;
+        case ATTR_VISIBLE: *value = p->window->isVisible() ? 1 : 0; return 0;
+        case ATTR_DIMMED: *value = p->window->isEnabled() ? 0 : 1; return 0;
+        default: return -1;
+    }
+}
+
+int GetPanelAttribute(int panel, int attribute, char *text, int size) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->window) return -1;
+    if (attribute != ATTR_TITLE) return -1;
+    CopyText(text, size, p->window->windowTitle());
+    return 0;
+}
+
+int SetPanelAttribute(int panel, int attribute, int value) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->window) return -1;
+    QRect g = p->window->geometry();
+    switch (attribute) {
+        case ATTR_TOP: return SetPanelPos(panel, value, g.left());
+        case ATTR_LEFT: return SetPanelPos(panel, g.top(), value);
+        case ATTR_WIDTH:
+            p->content->setFixedWidth(value);
+            p->window->adjustSize();
+            return 0;
+        case ATTR_HEIGHT:
+            p->content->setFixedHeight(value);
+            p->window->adjustSize();
+            return 0;
+        case ATTR_VISIBLE: return value ? DisplayPanel(panel) : HidePanel(panel);
+        case ATTR_DIMMED: p->window->setEnabled(!value); return 0;
+        default: return -1;
+    }
+}
+
+int SetPanelAttribute(int panel, int attribute, const char *text) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->window || attribute != ATTR_TITLE) return -1;
+    p->window->setWindowTitle(Latin(text));
+    return 0;
+}
+
+int InstallCtrlCallback(int panel, int control, CtrlCallbackPtr callback, void *callbackData) {
+    Control *c = CtrlOf(panel, control);
+    if (!c) return -1;
+    c->callback = callback;
+    c->callbackData = callbackData;
+    return 0;
+}
+
+int InstallPanelCallback(int panel, PanelCallbackPtr callback, void *) {
+    Panel *p = PanelOf(panel);
+    if (!p) return -1;
+    p->callback = callback;
+    return 0;
+}
+
+int GetSystemMetrics(int index) {
+    if (index != SM_CYCAPTION) return 0;
+    if (g_captionOverride >= 0) return g_captionOverride;
+    for (Panel &p : g_panels) {
+        if (p.handle && p.window && p.window->isVisible()) {
+            int h = p.window->geometry().top() - p.window->frameGeometry().top();
+            if (h > 0) return h;
+        }
+    }
+    if (g_app) return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return 0;
+}

@@ -1,0 +1,134 @@
+// Modal pop-ups: messages, confirmations, the generic message with up to
+// three buttons and a typed reply, and the file selection dialog.
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include "app/toolkit/ToolkitInternal.h"
+
+namespace tk {
+PopupScript g_popupScript = nullptr;
+}
+
+using namespace tk;
+
+namespace {
+
+bool Scripted(PopupKind kind, const char *title, const char *text, PopupAnswer *answer) {
+    return g_popupScript && g_popupScript(kind, title, text, answer);
+}
+
+QWidget *PopupParent() {
+    if (!g_modalStack.empty()) {
+        Panel *p = PanelOf(g_modalStack.back());
+        if (p && p->window) return p->window;
+    }
+    return QApplication::activeWindow();
+}
+
+}  // namespace
+
+int MessagePopup(const char *title, const char *message) {
+    PopupAnswer a;
+    if (Scripted(POPUP_MESSAGE, title, message, &a)) return 0;
+    QMessageBox box(QMessageBox::Information, Latin(title), Latin(message), QMessageBox::Ok, PopupParent());
+    box.setAccessibleName(Latin(title));
+    box.exec();
+    return 0;
+}
+
+int ConfirmPopup(const char *title, const char *message) {
+    PopupAnswer a;
+    if (Scripted(POPUP_CONFIRM, title, message, &a)) return a.result ? 1 : 0;
+    QMessageBox box(QMessageBox::Question, Latin(title), Latin(message), QMessageBox::Yes | QMessageBox::No,
+                    PopupParent());
+    box.setDefaultButton(QMessageBox::No);
+    box.setAccessibleName(Latin(title));
+    return box.exec() == QMessageBox::Yes ? 1 : 0;
+}
+
+int GenericMessagePopup(const char *title, const char *message, const char *button1, const char *button2,
+                        const char *button3, char *reply, int replyLength) {
+    PopupAnswer a;
+    if (Scripted(POPUP_GENERIC, title, message, &a)) {
+        if (reply && replyLength >= 0) {
+            int n = static_cast<int>(a.reply.size());
+            if (n > replyLength) n = replyLength;
+            std::memcpy(reply, a.reply.data(), static_cast<size_t>(n));
+            reply[n] = 0;
+        }
+        return a.result;
+    }
+    QDialog dlg(PopupParent());
+    dlg.setWindowTitle(Latin(title));
+    dlg.setAccessibleName(Latin(title));
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *text = new QLabel(Latin(message), &dlg);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    QLineEdit *edit = nullptr;
+    if (reply) {
+        edit = new QLineEdit(&dlg);
+        edit->setMaxLength(replyLength > 0 ? replyLength : 1);
+        edit->setAccessibleName("Reply");
+        text->setBuddy(edit);
+        layout->addWidget(edit);
+    }
+    auto *row = new QHBoxLayout();
+    row->addStretch();
+    int result = 2;
+    const char *labels[3] = {button1, button2, button3};
+    for (int i = 0; i < 3; ++i) {
+        if (!labels[i] || !*labels[i]) continue;
+        auto *b = new QPushButton(Latin(labels[i]).remove("__"), &dlg);
+        int code = i + 1;
+        QObject::connect(b, &QPushButton::clicked, [&dlg, &result, code]() {
+            result = code;
+            dlg.accept();
+        });
+        if (i == 0) b->setDefault(true);
+        row->addWidget(b);
+    }
+    layout->addLayout(row);
+    dlg.exec();
+    if (reply) {
+        QByteArray b = edit->text().toLatin1();
+        int n = static_cast<int>(b.size());
+        if (n > replyLength) n = replyLength;
+        if (n < 0) n = 0;
+        std::memcpy(reply, b.constData(), static_cast<size_t>(n));
+        reply[n] = 0;
+    }
+    return result;
+}
+
+int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, const char *fileTypeList,
+                    const char *title, int buttonLabel, char *path) {
+    PopupAnswer a;
+    if (Scripted(POPUP_FILE_SELECT, title, defaultFileSpec, &a)) {
+        if (path) CopyText(path, MAX_PATHNAME_LEN, QString::fromStdString(a.reply));
+        return a.result;
+    }
+    QString filter = Latin(fileTypeList).replace(';', ' ');
+    QString dir = Latin(defaultDirectory);
+    QString spec = Latin(defaultFileSpec);
+    if (!spec.contains('*')) dir = dir.isEmpty() ? spec : dir + "/" + spec;
+    QString chosen;
+    QString filters = QString("Files (%1);;All files (*)").arg(filter.isEmpty() ? spec : filter);
+    if (buttonLabel == VAL_SAVE_BUTTON)
+        chosen = QFileDialog::getSaveFileName(PopupParent(), Latin(title), dir, filters);
+    else
+        chosen = QFileDialog::getOpenFileName(PopupParent(), Latin(title), dir, filters);
+    if (chosen.isEmpty()) return VAL_NO_FILE_SELECTED;
+    bool existed = QFileInfo::exists(chosen);
+    CopyText(path, MAX_PATHNAME_LEN, chosen);
+    return existed ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+}

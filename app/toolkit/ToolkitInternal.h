@@ -1,0 +1,164 @@
+// Private records and shared state of the toolkit layer, for its own sources
+// and its test support only; the rest of the program includes app/Toolkit.h.
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "app/Toolkit.h"
+#include "app/ToolkitTest.h"  // PopupKind and PopupAnswer, for the pop-up script hook
+
+class QAction;
+class QApplication;
+class QMenu;
+class QMenuBar;
+class QTimer;
+struct PanelDesc;
+
+namespace tk {
+
+// ------------------------------------------------------------- records ----
+
+struct Control {
+    int id = 0;
+    QPointer<QWidget> widget;
+    CtrlCallbackPtr callback = nullptr;
+    void *callbackData = nullptr;
+    // timer controls
+    bool isTimer = false;
+    bool timerEnabled = true;
+    double intervalS = 0.1;
+    double nextDue = 0.0;
+    // LED colours
+    int onColor = VAL_GREEN;
+    int offColor = 0x2B3A2E;
+    int ledValue = 0;
+    bool isLed = false;
+    int paintedColor = -2;           // colour last drawn, -2: none yet
+    std::map<int, int> storedAttrs;  // attributes kept for the program (610, 620, ...)
+};
+
+struct MenuItem {
+    int id = 0;
+    QPointer<QAction> action;
+    QPointer<QMenu> menu;  // for top-level menus
+    MenuCallbackPtr callback = nullptr;
+};
+
+struct Panel {
+    int handle = 0;
+    int resource = 0;
+    QPointer<QWidget> window;   // the top-level window
+    QPointer<QWidget> content;  // the design's root widget
+    PanelCallbackPtr callback = nullptr;
+    std::vector<Control> controls;
+    int menuBar = 0;
+    QPoint lastSetPos{-100000, -100000};
+    bool modal = false;
+};
+
+struct MenuBar {
+    int handle = 0;
+    int panel = 0;
+    QPointer<QMenuBar> bar;
+    std::vector<MenuItem> items;
+};
+
+struct TimerRef {
+    int panel;
+    int control;
+};
+
+// The layer's clock: the real one (offset by realOffset) unless a test has
+// put a fake one in its place.
+struct Clock {
+    bool fake = false;
+    double fakeSeconds = 0.0;
+    double realOffset = 0.0;
+};
+
+// ------------------------------------------------ run time (RunTime.cpp) ----
+
+extern QApplication *g_app;
+extern QTimer *g_scheduler;  // wakes the loop for the next timer tick due
+extern Clock g_clock;
+extern std::vector<TimerRef> g_timers;
+
+double GridAfter(double now, double interval);
+void RunDueTimers();
+void ArmScheduler();
+void AddTimer(Panel &p, Control &c, int ms);
+
+// ----------------------------------------- panels (PanelWindows.cpp) ----
+
+extern std::vector<Panel> g_panels;  // index = handle - 1; discarded panels keep a hole
+extern std::vector<int> g_modalStack;
+extern int g_captionOverride;  // caption height reported by GetSystemMetrics, -1: ask the system
+
+inline Panel *PanelOf(int handle) {
+    if (handle <= 0 || handle > static_cast<int>(g_panels.size())) return nullptr;
+    Panel *p = &g_panels[static_cast<size_t>(handle - 1)];
+    return p->handle == handle ? p : nullptr;
+}
+
+inline Control *CtrlOf(int panel, int control) {
+    Panel *p = PanelOf(panel);
+    if (!p) return nullptr;
+    for (Control &c : p->controls)
+        if (c.id == control) return &c;
+    return nullptr;
+}
+
+inline QWidget *WidgetOf(int panel, int control) {
+    Control *c = CtrlOf(panel, control);
+    return c ? c->widget.data() : nullptr;
+}
+
+int Fire(int panel, int control, int event, int data1 = 0, int data2 = 0);
+void FirePanel(int panel, int event);
+void StartEventFilter();
+void StopEventFilter();
+// Discards every panel, menu bar and timer and deletes their widgets.
+void DropAllPanels();
+
+// ---------------------------------------------- controls (Controls.cpp) ----
+
+bool IsLed(const QWidget *w);
+void PaintLed(Control &c);
+int SetNumeric(Control *c, double v);
+
+// ---------------------------------------------------- menus (Menus.cpp) ----
+
+extern std::vector<MenuBar> g_menuBars;  // index = handle - 1
+
+MenuBar *MenuBarOf(int handle);
+MenuItem *MenuItemOf(int menuBar, int item);
+int BuildMenuBar(Panel &p, const PanelDesc &d);
+
+// -------------------------------------------------- pop-ups (Popups.cpp) ----
+
+// Set by the test support while pop-ups are scripted: records the pop-up and
+// gives its answer instead of showing a dialog.
+using PopupScript = bool (*)(PopupKind kind, const char *title, const char *text, PopupAnswer *answer);
+extern PopupScript g_popupScript;
+
+// ----------------------------------------------------------------- text ----
+
+inline void CopyText(char *dst, int size, const QString &text) {
+    if (!dst || size <= 0) return;
+    QByteArray b = text.toLatin1();
+    int n = static_cast<int>(b.size());
+    if (n > size - 1) n = size - 1;
+    std::memcpy(dst, b.constData(), static_cast<size_t>(n));
+    dst[n] = 0;
+}
+
+inline QString Latin(const char *text) { return QString::fromLatin1(text ? text : ""); }
+
+}  // namespace tk
