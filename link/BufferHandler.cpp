@@ -5,7 +5,6 @@
 // program, are in BufferDispatch.cpp.
 #include "link/BufferHandler.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "link/Comms.h"
