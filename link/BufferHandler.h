@@ -47,6 +47,8 @@ struct TxBuffer {
 };
 
 // ---- Receive ----
+// Empties every ring and the transmit ring, and resets the dispatch, the
+// status record and detection (in BufferDispatch.cpp, as it reaches up).
 void InitialiseBuffers(void);
 void ResetRxPointers(void);
 int PutRxByte(int byte);                              // 0, or -1 when the oldest sentence of ring 0 was dropped
@@ -54,7 +56,7 @@ int GetRxByte(int ring, int slot, int offset);        // byte as a signed char, 
 const char *GetRxSentenceHeader(int ring, int slot);  // static text, or null when the slot is empty
 int GetRxSentence(int ring, int slot, SentenceFields *fields);  // 0 good, -1 empty, -2 checksum
 void DeleteRxSentence(int ring, int slot);
-int GetRxNum(void);  // bytes of ring 0 not yet dispatched
+int GetRxNum(void);  // bytes of ring 0 not yet dispatched (BufferDispatch.cpp)
 // Marks a slot finished without moving the ring's tail.
 void FinishRxSentence(int ring, int slot);
 // Appends the sentence at a slot of ring 0 to a channel ring (1..NO_NMEA_CHANNELS).
