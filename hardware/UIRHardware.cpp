@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "app/Panels.h"
 #include "app/Toolkit.h"
 #include "app/UIRMain.h"
 #include "hardware/ExcelTime.h"
+#include "hardware/ProductTable.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/Timers.h"
@@ -44,20 +44,6 @@ void ClearConnStatusBox(void) {
 
 HardwareInfo info = {"", "", "", "", 0, "", "", "", "", "", "", 0, 0, NO_PRODUCT};
 
-enum Layout { LAYOUT_KMXB, LAYOUT_KMXC, LAYOUT_KMXD };
-
-struct ProductRow {
-    int productId;
-    const char *name;  // nullptr: productName keeps its previous text
-    Layout layout;
-};
-
-const ProductRow productTable[] = {
-    {0, "KMX-B (0)", LAYOUT_KMXB},    {3, "KMX-C (3)", LAYOUT_KMXC},   {4, "PVX-A (4)", LAYOUT_KMXC},
-    {6, "KMX-CT (6)", LAYOUT_KMXC},   {10, "KMX-D (10)", LAYOUT_KMXD}, {11, nullptr, LAYOUT_KMXD},
-    {13, "KMX-DF (13)", LAYOUT_KMXD},
-};
-
 // How a field (or pair of fields) of a type "S" sentence is stored.
 enum Format {
     FMT_HUNDREDTHS,      // "%.2f" of value / 100
@@ -76,7 +62,7 @@ enum Format {
 };
 
 struct LayoutRow {
-    Layout layout;
+    InfoLayout layout;
     int subType;
     int field;  // first field read; 0 for the rows that read none
     Format format;
@@ -89,34 +75,51 @@ struct LayoutRow {
 
 // One row per stored value, in field order within each sub-type. A sub-type
 // changes only the values it carries; the panel is complete once the unit
-// has sent each of its sub-types.
+// has sent each of its sub-types. Fields 1..3 (serial number, sub-type,
+// product) are read before the table. Worked examples:
+//
+//   KMX-B, sub-type 1:  $PQVRIHS,1F4,1,0,64,Mar 05 2008,12:00:00.5,70,3E7,Jan 02 2008,08:30:00*hh
+//     hardware 1.00; firmware date "Mar 05 2008   12:00:00" (time cut to 8);
+//     firmware 1.12 (0x70 = 112); second version 0.999 (999 and up in
+//     thousandths); second date "Jan 02 2008   08:30:00"
+//   KMX-B, sub-type 2:  $PQVRIHS,1F4,2,0,0,64,1,2,3,4,5,6,7,15F90*hh
+//     auxiliary 1.00; counters "1 - 2 - 3 - 4 - 5 - 6 - 7" (the second is
+//     the inclusion-list programming count); running time 90000 s
+//   KMX-C, sub-type 6:  $PQVRIHS,1F4,6,3,64,d1,t1,136,d2,t2,438,FFFF*hh
+//     hardware 1.00; firmware 3.10; second date "d2   t2"; second version
+//     1.080; auxiliary 0.00 (0xFFFF counts as 0)
+//   KMX-C, sub-type 7:  $PQVRIHS,1F4,7,3,1,2,3,4,5,6,7,15F90*hh
+//   KMX-D, sub-type 1:  $PQVRIHS,335A9,1,A,78,9A58,8000,43D,9A59,4000,FFFF,15F90*hh
+//     hardware 1.20; firmware date "05/03/2008   12:00:00" (spreadsheet day
+//     0x9A58, time 0x8000 = half a day); firmware 1.085; auxiliary 0.00;
+//     running time " 1 Day, 01:00:00"
 const LayoutRow layoutTable[] = {
-    {LAYOUT_KMXB, 1, 4, FMT_HUNDREDTHS, TEXT_OF(hardwareVersion)},
-    {LAYOUT_KMXB, 1, 5, FMT_TEXT_PAIR_8, TEXT_OF(firmwareDate)},
-    {LAYOUT_KMXB, 1, 7, FMT_FW_HUNDREDTHS, TEXT_OF(firmwareVersion)},
-    {LAYOUT_KMXB, 1, 8, FMT_KMXB_VERSION, TEXT_OF(secondaryVersion)},
-    {LAYOUT_KMXB, 1, 9, FMT_TEXT_PAIR_8, TEXT_OF(secondaryDate)},
-    {LAYOUT_KMXB, 2, 5, FMT_KMXB_VERSION, TEXT_OF(auxiliaryVersion)},
-    {LAYOUT_KMXB, 2, 6, FMT_COUNTERS, TEXT_OF(counterList)},
-    {LAYOUT_KMXB, 2, 13, FMT_UPTIME, TEXT_OF(upTime)},
+    {INFO_KMXB, 1, 4, FMT_HUNDREDTHS, TEXT_OF(hardwareVersion)},
+    {INFO_KMXB, 1, 5, FMT_TEXT_PAIR_8, TEXT_OF(firmwareDate)},
+    {INFO_KMXB, 1, 7, FMT_FW_HUNDREDTHS, TEXT_OF(firmwareVersion)},
+    {INFO_KMXB, 1, 8, FMT_KMXB_VERSION, TEXT_OF(secondaryVersion)},
+    {INFO_KMXB, 1, 9, FMT_TEXT_PAIR_8, TEXT_OF(secondaryDate)},
+    {INFO_KMXB, 2, 5, FMT_KMXB_VERSION, TEXT_OF(auxiliaryVersion)},
+    {INFO_KMXB, 2, 6, FMT_COUNTERS, TEXT_OF(counterList)},
+    {INFO_KMXB, 2, 13, FMT_UPTIME, TEXT_OF(upTime)},
 
-    {LAYOUT_KMXC, 6, 4, FMT_HUNDREDTHS, TEXT_OF(hardwareVersion)},
-    {LAYOUT_KMXC, 6, 5, FMT_TEXT_PAIR, TEXT_OF(firmwareDate)},
-    {LAYOUT_KMXC, 6, 7, FMT_FW_HUNDREDTHS, TEXT_OF(firmwareVersion)},
-    {LAYOUT_KMXC, 6, 8, FMT_TEXT_PAIR, TEXT_OF(secondaryDate)},
-    {LAYOUT_KMXC, 6, 10, FMT_THOUSANDTHS, TEXT_OF(secondaryVersion)},
-    {LAYOUT_KMXC, 6, 11, FMT_AUX_HUNDREDTHS, TEXT_OF(auxiliaryVersion)},
-    {LAYOUT_KMXC, 7, 4, FMT_COUNTERS, TEXT_OF(counterList)},
-    {LAYOUT_KMXC, 7, 11, FMT_UPTIME, TEXT_OF(upTime)},
+    {INFO_KMXC, 6, 4, FMT_HUNDREDTHS, TEXT_OF(hardwareVersion)},
+    {INFO_KMXC, 6, 5, FMT_TEXT_PAIR, TEXT_OF(firmwareDate)},
+    {INFO_KMXC, 6, 7, FMT_FW_HUNDREDTHS, TEXT_OF(firmwareVersion)},
+    {INFO_KMXC, 6, 8, FMT_TEXT_PAIR, TEXT_OF(secondaryDate)},
+    {INFO_KMXC, 6, 10, FMT_THOUSANDTHS, TEXT_OF(secondaryVersion)},
+    {INFO_KMXC, 6, 11, FMT_AUX_HUNDREDTHS, TEXT_OF(auxiliaryVersion)},
+    {INFO_KMXC, 7, 4, FMT_COUNTERS, TEXT_OF(counterList)},
+    {INFO_KMXC, 7, 11, FMT_UPTIME, TEXT_OF(upTime)},
 
-    {LAYOUT_KMXD, 1, 4, FMT_HUNDREDTHS, TEXT_OF(hardwareVersion)},
-    {LAYOUT_KMXD, 1, 5, FMT_EXCEL_PAIR, TEXT_OF(firmwareDate)},
-    {LAYOUT_KMXD, 1, 7, FMT_FW_THOUSANDTHS, TEXT_OF(firmwareVersion)},
-    {LAYOUT_KMXD, 1, 8, FMT_EXCEL_PAIR, TEXT_OF(secondaryDate)},
-    {LAYOUT_KMXD, 1, 0, FMT_EMPTY_TEXT, TEXT_OF(secondaryVersion)},
-    {LAYOUT_KMXD, 1, 10, FMT_AUX_HUNDREDTHS, TEXT_OF(auxiliaryVersion)},
-    {LAYOUT_KMXD, 1, 0, FMT_EMPTY_COUNTERS, TEXT_OF(counterList)},
-    {LAYOUT_KMXD, 1, 11, FMT_UPTIME, TEXT_OF(upTime)},
+    {INFO_KMXD, 1, 4, FMT_HUNDREDTHS, TEXT_OF(hardwareVersion)},
+    {INFO_KMXD, 1, 5, FMT_EXCEL_PAIR, TEXT_OF(firmwareDate)},
+    {INFO_KMXD, 1, 7, FMT_FW_THOUSANDTHS, TEXT_OF(firmwareVersion)},
+    {INFO_KMXD, 1, 8, FMT_EXCEL_PAIR, TEXT_OF(secondaryDate)},
+    {INFO_KMXD, 1, 0, FMT_EMPTY_TEXT, TEXT_OF(secondaryVersion)},
+    {INFO_KMXD, 1, 10, FMT_AUX_HUNDREDTHS, TEXT_OF(auxiliaryVersion)},
+    {INFO_KMXD, 1, 0, FMT_EMPTY_COUNTERS, TEXT_OF(counterList)},
+    {INFO_KMXD, 1, 11, FMT_UPTIME, TEXT_OF(upTime)},
 };
 
 #undef TEXT_OF
@@ -214,13 +217,7 @@ void ApplyRow(const LayoutRow &row, const SentenceFields *fields) {
     }
 }
 
-const ProductRow *FindProduct(int productId) {
-    for (const ProductRow &p : productTable)
-        if (p.productId == productId) return &p;
-    return nullptr;
-}
-
-bool LayoutHasSubType(Layout layout, int subType) {
+bool LayoutHasSubType(InfoLayout layout, int subType) {
     for (const LayoutRow &row : layoutTable)
         if (row.layout == layout && row.subType == subType) return true;
     return false;
@@ -241,12 +238,6 @@ uint32_t errorPopupTime;
 // The configuration never gives a channel without a rate; should one appear,
 // its figures read 0 rather than stopping the program.
 int Percent(int value, int divisor) { return divisor > 0 ? static_cast<int>(int64_t{value} * 100 / divisor) : 0; }
-
-bool ProductIn(int productId, std::initializer_list<int> ids) {
-    for (int id : ids)
-        if (id == productId) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -347,20 +338,20 @@ int ConvertHardInfoStatusToDisplay(const SentenceFields *fields) {
 
     bool productChanged = productId != info.productId;
     info.productId = productId;
-    const ProductRow *product = FindProduct(productId);
-    if (product && product->name) std::snprintf(info.productName, sizeof info.productName, "%s", product->name);
+    const ProductRow &product = ProductRules(productId);
+    if (product.name) std::snprintf(info.productName, sizeof info.productName, "%s", product.name);
 
-    if (!product) {
+    if (product.infoLayout == INFO_REFUSED) {
         AddToConnStatusBox(" Hardware Information - unrecognised QVR Product ID");
         return -5;
     }
     // Every sub-type of a KMX-B is accepted; those without rows show nothing.
-    if (product->layout != LAYOUT_KMXB && !LayoutHasSubType(product->layout, subType)) {
+    if (product.infoLayout != INFO_KMXB && !LayoutHasSubType(product.infoLayout, subType)) {
         AddToConnStatusBox(" Hardware Information - unrecognised sentence type");
         return -4;
     }
     for (const LayoutRow &row : layoutTable)
-        if (row.layout == product->layout && row.subType == subType) ApplyRow(row, fields);
+        if (row.layout == product.infoLayout && row.subType == subType) ApplyRow(row, fields);
 
     SetHardwareLED(HARDWARE_INFO_LED, 1);
     HardwareInfoUpdate();
@@ -426,7 +417,7 @@ int HardwareInfoCloseCallback(int, int, int event, void *, int, int) {
 // ======================================================== system status ====
 
 void SetBytePerSecs(void) {
-    if (!ProductIn(info.productId, {NO_PRODUCT, 0, 3, 4, 10, 13})) return;
+    if (!ProductRules(info.productId).hasByteRates) return;
     const PortConfigData *config = GetConfigureTempData();
     totalByteRate = 0;
     for (int ch = 0; ch < 5; ++ch) {
@@ -441,20 +432,13 @@ void SetBytePerSecs(void) {
 }
 
 void SetBufferLengths(void) {
-    int id = info.productId;
-    if (ProductIn(id, {NO_PRODUCT, 3, 4})) {
-        for (int &len : inputBufferLength) len = 90;
-        outputBufferLength[0] = 31;
-        outputBufferLength[1] = static_cast<uint32_t>(info.firmwareVersionNumber) < 310u ? 7 : 4;
-    } else if (id == 0) {
-        for (int &len : inputBufferLength) len = 2880;
-        outputBufferLength[0] = 2048;
-        outputBufferLength[1] = 2048;
-    } else if (ProductIn(id, {10, 13})) {
-        for (int &len : inputBufferLength) len = 120;
-        outputBufferLength[0] = 1;
-        outputBufferLength[1] = 1;
-    }
+    const ProductRow &product = ProductRules(info.productId);
+    if (!product.hasBufferLengths) return;
+    for (int &len : inputBufferLength) len = product.inputBufferLength;
+    outputBufferLength[0] = product.outputBufferLength[0];
+    outputBufferLength[1] = static_cast<uint32_t>(info.firmwareVersionNumber) < product.bufferFirmware
+                                ? product.outputBuffer1Before
+                                : product.outputBufferLength[1];
 }
 
 namespace {
@@ -488,23 +472,30 @@ void HardwareStatusUpdate(void) {
     }
     historyPosition = (historyPosition + 1) % 4;
 
-    int id = info.productId;
     for (int ch = 0; ch < 5; ++ch) {
         SetCtrlVal(_KMXStatus, statusInputLoad[ch], Percent(average[ch], channelByteRate[ch]));
         SetCtrlVal(_KMXStatus, statusInputBuffer[ch], Percent(status->bufferLevel[ch], inputBufferLength[ch]));
     }
     SetCtrlVal(_KMXStatus, KMXSTATUS_TOTAL_LOAD, Percent(average[5], totalByteRate));
     SetCtrlVal(_KMXStatus, KMXSTATUS_BUFFER_LEVEL, status->bufferLevel[9]);
-    bool known = ProductIn(id, {NO_PRODUCT, 0, 3, 4, 10, 13});
+    const ProductRow &product = ProductRules(info.productId);
     for (int j = 0; j < 2; ++j) {
-        if (known) SetCtrlVal(_KMXStatus, statusOutputLoad[j], Percent(average[6 + j], outputByteRate[j]));
-        if (ProductIn(id, {3, 4}))
-            SetCtrlVal(_KMXStatus, statusOutputBuffer[j],
-                       Percent(outputBufferLength[j] - status->outputBufferFree[j], outputBufferLength[j]));
-        else if (ProductIn(id, {10, 13}))
-            SetCtrlVal(_KMXStatus, statusOutputBuffer[j], status->outputBufferFree[j]);
-        else if (ProductIn(id, {NO_PRODUCT, 0}))
-            SetCtrlVal(_KMXStatus, statusOutputBuffer[j], Percent(status->outputBufferLevel[j], outputBufferLength[j]));
+        if (product.hasByteRates)
+            SetCtrlVal(_KMXStatus, statusOutputLoad[j], Percent(average[6 + j], outputByteRate[j]));
+        switch (product.outputBufferShown) {
+            case OUTPUT_BUFFER_USED_PERCENT:
+                SetCtrlVal(_KMXStatus, statusOutputBuffer[j],
+                           Percent(outputBufferLength[j] - status->outputBufferFree[j], outputBufferLength[j]));
+                break;
+            case OUTPUT_BUFFER_FREE_RAW:
+                SetCtrlVal(_KMXStatus, statusOutputBuffer[j], status->outputBufferFree[j]);
+                break;
+            case OUTPUT_BUFFER_LEVEL_PERCENT:
+                SetCtrlVal(_KMXStatus, statusOutputBuffer[j],
+                           Percent(status->outputBufferLevel[j], outputBufferLength[j]));
+                break;
+            case OUTPUT_BUFFER_NOT_WRITTEN: break;
+        }
     }
     for (int ch = 0; ch < 5; ++ch) {
         SetCtrlVal(_KMXStatus, statusRateSetA[ch], Percent(status->rateSetA[ch], channelByteRate[ch]));

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-struct SentenceFields;
+#include "hardware/ProductTable.h"
 
-enum { NO_PRODUCT = 65535 };
+struct SentenceFields;
 
 // The identified unit; productId NO_PRODUCT when none is identified.
 struct HardwareInfo {

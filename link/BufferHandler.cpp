@@ -1,21 +1,14 @@
+// The byte level of the receive and transmit buffers: the rings, their
+// sentence index, splitting and framing. It depends only on the serial layer
+// and the string helpers; the build keeps it that way (see CMakeLists.txt).
+// The dispatch and the decoders, which call up into the rest of the
+// program, are in BufferDispatch.cpp.
 #include "link/BufferHandler.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
-#include "hardware/UIRHardware.h"
 #include "link/Comms.h"
 #include "link/StringProcess.h"
-#include "link/Timers.h"
-#include "settings/UIRInclusion.h"
-#include "settings/UIRModeIDConfig.h"
-#include "settings/UIRPortConfig.h"
-#include "transfer/UIRFlash.h"
-#include "transfer/UIRTest.h"
-#include "ui/WindowLibrary.h"
 
 // How the receive side copes with what the line delivers:
 // - Bytes with the top bit set (noise at a wrong baud rate, the end marker of
@@ -42,9 +35,6 @@ TxBuffer tx;
 // Ring 0's line state; the reset leaves it alone (see InitialiseBuffers).
 int32_t pendingStart;
 int32_t inSentence;
-
-int32_t dispatchSlot;
-int32_t currentChannel = NO_CHANNEL;
 
 char headerText[NMEA_HEADER_LEN + 1];
 
@@ -108,18 +98,15 @@ void ChecksumText(uint8_t sum, char *out) {
     out[3] = 0;
 }
 
+// The view's last-seen ring state, shared by all rings; 255 so that the first
+// build of a fresh ring is never mistaken for "nothing new".
+int32_t lastViewHead = 255;
+int32_t lastViewTail = 255;
+char viewText[RX_VIEW_TEXT_LEN + 1];
+
 }  // namespace
 
 // ---------------------------------------------------------------- Receive
-
-void InitialiseBuffers(void) {
-    ResetRxPointers();
-    ResetTxPointers();
-    ResetSystemStatusInfo();
-    ResetHardwareDetection();
-    dispatchSlot = 0;
-    currentChannel = NO_CHANNEL;
-}
 
 // A reset in the middle of a sentence keeps pendingStart and inSentence, so
 // the next end of line still closes that sentence at its old start.
@@ -229,18 +216,16 @@ void DeleteRxSentence(int ring, int slot) {
     if (slot == r.tail) SkipFinished(r);
 }
 
-int GetRxNum(void) {
-    const SentenceRing &r = rings[0];
-    if (dispatchSlot == r.head) return 0;
-    int n = r.writeIndex - r.sentenceStart[dispatchSlot];
-    if (n < 0) n += RX_RING_SIZE;
-    return n;
+void FinishRxSentence(int ring, int slot) {
+    if (ValidSlot(ring, slot)) rings[ring].sentenceStart[slot] = -1;
 }
 
 const SentenceRing *GetSentenceRing(int ring) { return ring >= 0 && ring < NO_RX_RINGS ? &rings[ring] : nullptr; }
 
-int GetDispatchSlot(void) { return dispatchSlot; }
-int GetCurrentChannel(void) { return currentChannel; }
+void ResetByteCounts(void) {
+    rings[0].byteCount = 0;
+    tx.txByteCount = 0;
+}
 
 // ---------------------------------------------------------------- Transmit
 
@@ -309,305 +294,11 @@ void EndSessionPortConfig(void) {
 
 const TxBuffer *GetTxBuffer(void) { return &tx; }
 
-// ---------------------------------------------------------------- Dispatch
-//
-// One pass takes every sentence that ring 0 completed since the last pass
-// and routes it by the first characters of its header through the table
-// below; whatever no row takes is NMEA data of the current input channel.
-// Decoders finish their slot; data sentences and channel indicators stay
-// held until the writer needs their room, so the port status view can still
-// show them.
-
-namespace {
-
-SystemStatusInfo systemStatus;
-int32_t lastUnitId = -1;  // the first status sentence always counts as a new unit
-uint32_t lastStatusReportTime;
-uint32_t lastStatusTime;
-uint32_t lastByteCountTime;
-
-// The view's last-seen ring state, shared by all rings; 255 so that the first
-// build of a fresh ring is never mistaken for "nothing new".
-int32_t lastViewHead = 255;
-int32_t lastViewTail = 255;
-char viewText[RX_VIEW_TEXT_LEN + 1];
-
-// Split sentences live here rather than on the stack of each decoder.
-SentenceFields decoded;
-
-void TakeChannelIndicator(const char *header) {
-    // Only one digit is read: "PQVRICI,d".
-    int d = header[8] - '0';
-    if (d >= 1 && d <= NO_NMEA_CHANNELS) currentChannel = d;
-}
-
-void TakeSystemStatus(const char *) {
-    ExtractSystemStatusValues();
-    // Renewed even when the decoder refused the sentence: a unit that still
-    // talks is not gone, however garbled its status.
-    lastStatusTime = GetMilliseconds();
-}
-
-void TakeErrorStatus(const char *) { ExtractErrorStatusValues(); }
-void TakeMemoryTest(const char *) { ExtractMemoryTestResults(); }
-void TakeHardwareInfo(const char *) { ExtractHardwareInfo(); }
-
-// The tool's own bootloader request echoed back: finished without moving
-// the tail.
-void DiscardSentence(const char *) { rings[0].sentenceStart[dispatchSlot] = -1; }
-
-const DispatchRow dispatchTable[] = {
-    {"PQVRICI", TakeChannelIndicator}, {"PQVRISS", TakeSystemStatus}, {"PQVRIES", TakeErrorStatus},
-    {"PQVRMT", TakeMemoryTest},        {"PQVRIH", TakeHardwareInfo},  {"PQVRRCO", DiscardSentence},
-};
-
-#define STATUS_ARRAY(member) offsetof(SystemStatusInfo, member), static_cast<int>(sizeof(SystemStatusInfo::member) / 4)
-
-// Fields 4 onward of "PQVRISS" by product family and status type, in field
-// order.
-const StatusLayoutRow statusLayout[] = {
-    {1, 1, 4, 9, STATUS_ARRAY(inputRate), 0},         {1, 1, 13, 2, STATUS_ARRAY(outputRate), 0},
-    {1, 2, 4, 9, STATUS_ARRAY(bufferLevel), 0},       {1, 2, 13, 2, STATUS_ARRAY(outputBufferLevel), 0},
-    {0, 3, 4, 10, STATUS_ARRAY(inputRate), 1},        {0, 3, 14, 3, STATUS_ARRAY(outputRate), 1},
-    {0, 4, 4, 10, STATUS_ARRAY(bufferLevel), 1},      {0, 4, 14, 3, STATUS_ARRAY(outputBufferLevel), 1},
-    {0, 4, 17, 3, STATUS_ARRAY(outputBufferFree), 1}, {0, 5, 4, 9, STATUS_ARRAY(rateSetA), 1},
-    {0, 5, 13, 9, STATUS_ARRAY(rateSetB), 1},
-};
-
-#undef STATUS_ARRAY
-
-bool ParseHex(const char *text, int32_t *value) {
-    unsigned int v;
-    if (std::sscanf(text, "%X", &v) != 1) return false;
-    *value = static_cast<int32_t>(v);
-    return true;
-}
-
-bool ParseDecimal(const char *text, int32_t *value) {
-    int v;
-    if (std::sscanf(text, "%d", &v) != 1) return false;
-    *value = v;
-    return true;
-}
-
-// Common start of every decoder: split and finish the slot; 0 when good.
-int TakeSentence(void) {
-    // Fields a short sentence lacks read as empty, not as what the previous
-    // sentence left behind.
-    std::memset(&decoded, 0, sizeof decoded);
-    int r = GetRxSentence(0, dispatchSlot, &decoded);
-    DeleteRxSentence(0, dispatchSlot);
-    return r;
-}
-
-void SendHardwareInfoRequest(void) {
-    char body[16] = "PQVRRHI";
-    PutFullTxString(body);
-}
-
-char TypeLetter(void) { return decoded.field[0][6]; }
-
-}  // namespace
-
-void GetKMXSystemStatus(SystemStatusInfo **pointer) { *pointer = &systemStatus; }
-
-// The entries a product does not report every cycle (the upper input and
-// buffer entries, the upper rate-set entries) keep their last values.
-void ResetSystemStatusInfo(void) {
-    for (int i = 0; i < 6; ++i) {
-        systemStatus.inputRate[i] = 0;
-        systemStatus.bufferLevel[i] = 0;
-    }
-    for (int i = 0; i < 5; ++i) {
-        systemStatus.rateSetA[i] = 0;
-        systemStatus.rateSetB[i] = 0;
-    }
-    for (int i = 0; i < 3; ++i) {
-        systemStatus.outputRate[i] = 0;
-        systemStatus.outputBufferLevel[i] = 0;
-        systemStatus.outputBufferFree[i] = 0;
-    }
-}
-
-void SeperateNMEAChannels(void) {
-    SentenceRing &r0 = rings[0];
-    while (dispatchSlot != r0.head) {
-        const char *header = GetRxSentenceHeader(0, dispatchSlot);
-        ResetLinkMode();
-        if (header != nullptr) {
-            const DispatchRow *row = nullptr;
-            for (const DispatchRow &d : dispatchTable)
-                if (std::strncmp(header, d.prefix, std::strlen(d.prefix)) == 0) {
-                    row = &d;
-                    break;
-                }
-            if (row != nullptr)
-                row->take(header);
-            else
-                CopyToNMEAStoreChannel();
-        }
-        dispatchSlot = NextSlot(dispatchSlot);
-    }
-    if (GetHardwareDetection() == 1 && FlashControllerActive() == 0 && GetTestHardwareActive() == 0 &&
-        GetMilliseconds() - lastStatusTime > 5000)
-        ClearAllHardwareInfo();
-    if (CompareTimes(&lastByteCountTime, 1000)) {
-        PutByteCountToUIR(r0.byteCount, tx.txByteCount);
-        r0.byteCount = 0;
-        tx.txByteCount = 0;
-    }
-}
-
-void ExtractSystemStatusValues(void) {
-    int r = TakeSentence();
-    if (r != 0) {
-        // A unit at the wrong rate or on a noisy line garbles every status
-        // sentence: say so at most every 5 s.
-        if (CompareTimes(&lastStatusReportTime, 5000))
-            AddToConnStatusBox(r == -2 ? " System Status information corrupted - checksum error"
-                                       : " System Status information corrupted - incomplete sentence");
-        return;
-    }
-    // An unreadable identifier does not count as another unit.
-    int32_t unitId = lastUnitId;
-    int32_t type = -1;
-    int32_t productId = -1;
-    ParseHex(decoded.field[1], &unitId);
-    ParseDecimal(decoded.field[2], &type);
-    ParseHex(decoded.field[3], &productId);
-    if (unitId != lastUnitId) {
-        ClearAllHardwareInfo();
-        lastUnitId = unitId;
-    }
-    if (productId != 0 && productId != 3 && productId != 4 && productId != 6 && productId != 10 && productId != 13) {
-        AddToConnStatusBox(" System Status information - QVR Product ID not recognised");
-        return;
-    }
-    int kmxB = productId == 0 ? 1 : 0;
-    for (const StatusLayoutRow &row : statusLayout) {
-        if (row.kmxB != kmxB || row.statusType != type) continue;
-        int32_t *array = reinterpret_cast<int32_t *>(reinterpret_cast<char *>(&systemStatus) + row.offset);
-        for (int i = 0; i < row.count; ++i) {
-            const char *text = decoded.field[row.firstField + i];
-            if (row.hex)
-                ParseHex(text, &array[i]);
-            else
-                ParseDecimal(text, &array[i]);
-        }
-    }
-    if (kmxB && type == 1) {
-        // Rule A: a KMX-B is asked once; the pending flag holds until it
-        // answers or detection is reset.
-        if (GetHardwareDetection() == 0 && GetHardwareDetectionActive() != 1) {
-            SendHardwareInfoRequest();
-            SetHardwareDetectionActive(1);
-        }
-    } else if (!kmxB && type == 3) {
-        // Rule B: the other products are asked with every such sentence.
-        if (GetHardwareDetection() == 0) SendHardwareInfoRequest();
-    }
-    if ((kmxB && type == 2) || (!kmxB && type == 5)) HardwareStatusUpdate();
-}
-
-void ExtractErrorStatusValues(void) {
-    // While the pop-up is up the report is left unread: no second pop-up.
-    if (GetWindowVisible(WINDOW_ERROR)) return;
-    int r = TakeSentence();
-    if (r != 0) {
-        AddToConnStatusBox(r == -2 ? " Error Status information corrupted - checksum error"
-                                   : " Error Status information corrupted - incomplete sentence");
-        return;
-    }
-    int32_t productId = -1;
-    ParseHex(decoded.field[2], &productId);
-    int eeprom = 0, ram = 0, uart = 0, watchdog = 0;
-    if (productId == 3 || productId == 4 || productId == 10 || productId == 13) {
-        eeprom = ASCIItoUBYTE(decoded.field[3]) != 0;
-        watchdog = ASCIItoUBYTE(decoded.field[4]) != 0;
-    } else if (productId == 0) {
-        eeprom = ASCIItoUBYTE(decoded.field[3]) != 0;
-        ram = ASCIItoUBYTE(decoded.field[4]) != 0;
-        uart = ASCIItoUBYTE(decoded.field[5]) != 0;
-    } else {
-        AddToConnStatusBox(" Error Status information - QVR Product ID not recognised");
-        return;
-    }
-    const char *names[4];
-    int n = 0;
-    if (eeprom) names[n++] = "EEPROM";
-    if (ram) names[n++] = "RAM";
-    if (uart) names[n++] = "UART";
-    if (watchdog) names[n++] = "WATCHDOG";
-    char text[64] = "";
-    if (n == 1)
-        std::snprintf(text, sizeof text, "%s", names[0]);
-    else if (n == 2)
-        std::snprintf(text, sizeof text, "%s and %s", names[0], names[1]);
-    else if (n == 3)
-        std::snprintf(text, sizeof text, "%s, %s and %s", names[0], names[1], names[2]);
-    DisplayErrorStatusPopup(text);
-}
-
-void ExtractHardwareInfo(void) {
-    int r = TakeSentence();
-    if (r != 0) {
-        AddToConnStatusBox(r == -2 ? " Hardware Information corrupted - checksum error"
-                                   : " Hardware Information corrupted - incomplete sentence");
-        return;
-    }
-    switch (TypeLetter()) {
-        case 'I': ConvertHardIncListToDisplay(&decoded); break;
-        case 'L': ConvertHardPGNListsToDisplay(&decoded); break;
-        case 'N': ConvertModeIDToDisplay(&decoded); break;
-        case 'P':
-            // A good reply does not restart the pass from slot 0: that would
-            // route the held data sentences into their channels a second time.
-            if (ConvertHardConfigToDisplay(&decoded) != 0)
-                MessagePopup("Hardware Information data transfer",
-                             "Data sentence read, but EEPROM data corrupted\nPlease retry");
-            break;
-        case 'S': ConvertHardInfoStatusToDisplay(&decoded); break;
-        default: break;
-    }
-}
-
-void ExtractMemoryTestResults(void) {
-    int r = TakeSentence();
-    if (r != 0) {
-        AddToConnStatusBox(r == -2 ? " Memory Test Result corrupted - checksum error"
-                                   : " Memory Test Result corrupted - incomplete sentence");
-        return;
-    }
-    switch (TypeLetter()) {
-        case 'B':
-            StoreResultSentenceToFile(&decoded);
-            PutMemoryTestResultsToUIR(MAIN_TEST_FIRST_BOX, &decoded);
-            break;
-        case 'D': StoreResultSentenceToFile(&decoded); break;
-        case 'I':
-            StoreResultSentenceToFile(&decoded);
-            PutMemoryTestResultsToUIR(MAIN_TEST_FINAL_BOX, &decoded);
-            break;
-        default: break;
-    }
-}
-
-const DispatchRow *GetDispatchTable(int *count) {
-    *count = static_cast<int>(sizeof dispatchTable / sizeof dispatchTable[0]);
-    return dispatchTable;
-}
-
-const StatusLayoutRow *GetStatusLayoutTable(int *count) {
-    *count = static_cast<int>(sizeof statusLayout / sizeof statusLayout[0]);
-    return statusLayout;
-}
-
 // ------------------------------------------------------------ Channel store
 
-void CopyToNMEAStoreChannel(void) {
-    int ch = currentChannel;
-    if (ch < 1 || ch > NO_NMEA_CHANNELS) return;
-    SentenceRing &r = rings[ch];
+void CopyRxSentence(int slot, int toRing) {
+    if (toRing < 1 || toRing >= NO_RX_RINGS) return;
+    SentenceRing &r = rings[toRing];
     r.sentenceStart[r.head] = r.writeIndex;
     r.viewStart[r.head] = r.writeIndex;
     r.head = NextSlot(r.head);
@@ -615,7 +306,7 @@ void CopyToNMEAStoreChannel(void) {
     // Up to and including the LF, at most MAX_NMEA_LENGTH + 1 bytes. A line
     // ended by a lone CR runs on into what follows; the view stops at the CR.
     for (int offset = 0; offset <= MAX_NMEA_LENGTH; ++offset) {
-        int c = GetRxByte(0, dispatchSlot, offset);
+        int c = GetRxByte(0, slot, offset);
         if (c < 0) break;
         r.bytes[r.writeIndex] = static_cast<char>(c);
         r.writeIndex = r.writeIndex + 1 == RX_RING_SIZE ? 0 : r.writeIndex + 1;

@@ -3,6 +3,7 @@
 #include "app/Panels.h"
 #include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "ui/TabLibrary.h"
 
@@ -25,7 +26,7 @@ const char *GetModeIDText(void) {
 
 void ShowModeIDButton(void) {
     const HardwareInfo *info = GetHardwareInfo();
-    if (info->productId != 10 || info->firmwareVersionNumber < 1080) {
+    if (!FirmwareReaches(info->firmwareVersionNumber, ProductRules(info->productId).modeFirmware)) {
         SetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_VISIBLE, 0);
         return;
     }

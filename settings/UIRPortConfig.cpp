@@ -6,6 +6,7 @@
 #include "app/Panels.h"
 #include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "link/Comms.h"
 
@@ -61,8 +62,8 @@ int AskSharedChannel1(const char *text) { return ConfirmPopup("NMEA channel 1 an
 // The product's rules for a new rate v on channel c: 1 to store it, 0 when
 // refused or declined, -1 when the product takes no rates from this page.
 int BaudRuleAllows(int productId, int c, int v) {
-    switch (productId) {
-        case 0:  // KMX-B
+    switch (ProductRules(productId).baudRules) {
+        case BAUD_KMXB:
             if (edited.baudCode[2] == CODE_57600 && (c == 1 || c == 3 || c == 4)) {
                 MessagePopup("NMEA channel 2 at maximum Baud issue",
                              "When NMEA channel 2 is set to maximum 57600 Baud, all  other\ninputs must be limited to "
@@ -89,17 +90,15 @@ int BaudRuleAllows(int productId, int c, int v) {
                 }
             }
             return 1;
-        case 3:   // KMX-C
-        case 4:   // PVX-A
-        case 10:  // KMX-D
-        case 13:  // KMX-DF
+        case BAUD_SHARED_CHANNEL_1:
             if (c == 1)
                 return AskSharedChannel1(
                     "NMEA input channel 1 and NMEA combined output channel 1 share this port baud rate.\nTherefore "
                     "this change will affect the baud rate of combined output data.\n\nIs this change acceptable?");
             return 1;
-        default: return -1;
+        case BAUD_NOT_TAKEN: return -1;
     }
+    return -1;
 }
 
 }  // namespace

@@ -389,43 +389,68 @@ void Unit::handleFirmwareLine(const std::string &line) {
         log(parsed.check == FrameCheck::Missing ? "   no checksum, ignored" : "   bad checksum, ignored");
         return;
     }
-    std::vector<std::string_view> f = splitFields(parsed.body);
-    std::string_view tag = f[0];
-    if (tag == "PQVRRPC") {
-        sendPortConfig();
-    } else if (tag == "PQVRRCP") {
-        handleSetConfig(f, false);
-    } else if (tag == "PQVRRCQ") {
-        handleSetConfig(f, true);
-    } else if (tag == "PQVRRRM") {
-        sessionPcode_ = false;
-        log("   session ended");
-    } else if (tag == "PQVRRHI") {
-        sendHardwareInfo();
-    } else if (tag == "PQVRRCN") {
-        handleMode(f);
-    } else if (tag == "PQVRRIL") {
-        sendInclusionImage();
-    } else if (tag == "PQVRRCI") {
-        handleInclusion(f);
-    } else if (tag == "PQVRRCT") {
-        uint32_t seconds = 0;
-        if (f.size() == 2 && parseHexNumber(f[1], seconds)) {
-            setUpTime(seconds);
-            log(format("   running time set to %u s", seconds));
-        }
-    } else if (tag == "PQVRRCE") {
-        if (f.size() == 2 && f[1] == "01") {
-            // Working EEPROM back to factory values; port 0 keeps its rate so that
-            // the link survives.
-            uint8_t port0 = options_.config.baudCode[0];
-            options_.config = PortConfig{};
-            options_.config.baudCode[0] = port0;
-            options_.mode = 0;
-            log("   working EEPROM reset");
-        }
-    } else {
-        log("   not a command of this unit, ignored");
+    Fields f = splitFields(parsed.body);
+    size_t n = 0;
+    const Command *commands = firmwareCommands(&n);
+    for (size_t i = 0; i < n; ++i) {
+        if (f[0] != commands[i].tag) continue;
+        (this->*commands[i].handle)(f);
+        return;
+    }
+    log("   not a command of this unit, ignored");
+}
+
+// The tool's commands, matched on the whole tag. Worked examples (bodies):
+//   "PQVRRPC"                      -> the port configuration, "PQVRIHP,..."
+//   "PQVRRCP,<42 hex digits>"      -> stored, "PQVRACP"; "PQVRRCQ,..." the same
+//                                     for this session only, "PQVRACQ"
+//   "PQVRRHI"                      -> the identity, "PQVRIHS,..." (and "PQVRIHN")
+//   "PQVRRCN,01"                   -> autoswitch, "PQVRACN"
+//   "PQVRRIL"                      -> the inclusion image, "PQVRIHI,..." lines
+//   "PQVRRCI,01" / ",02..." / ",03..." -> erase, line, CRC; "PQVRACI" each
+//   "PQVRRCT,15F90"                -> running time 90000 s, no answer
+//   "PQVRRCE,01"                   -> working EEPROM reset, no answer
+//   "PQVRRRM"                      -> end of session, no answer
+const Unit::Command *Unit::firmwareCommands(size_t *count) {
+    static const Command commands[] = {
+        {"PQVRRPC", &Unit::onPortConfigRequest},   {"PQVRRCP", &Unit::onSetConfig},
+        {"PQVRRCQ", &Unit::onSessionConfig},       {"PQVRRRM", &Unit::onEndSession},
+        {"PQVRRHI", &Unit::onHardwareInfoRequest}, {"PQVRRCN", &Unit::handleMode},
+        {"PQVRRIL", &Unit::onInclusionRequest},    {"PQVRRCI", &Unit::handleInclusion},
+        {"PQVRRCT", &Unit::onSetUpTime},           {"PQVRRCE", &Unit::onResetEeprom},
+    };
+    *count = sizeof commands / sizeof commands[0];
+    return commands;
+}
+
+void Unit::onPortConfigRequest(const Fields &) { sendPortConfig(); }
+void Unit::onSetConfig(const Fields &f) { handleSetConfig(f, false); }
+void Unit::onSessionConfig(const Fields &f) { handleSetConfig(f, true); }
+void Unit::onHardwareInfoRequest(const Fields &) { sendHardwareInfo(); }
+void Unit::onInclusionRequest(const Fields &) { sendInclusionImage(); }
+
+void Unit::onEndSession(const Fields &) {
+    sessionPcode_ = false;
+    log("   session ended");
+}
+
+void Unit::onSetUpTime(const Fields &f) {
+    uint32_t seconds = 0;
+    if (f.size() == 2 && parseHexNumber(f[1], seconds)) {
+        setUpTime(seconds);
+        log(format("   running time set to %u s", seconds));
+    }
+}
+
+void Unit::onResetEeprom(const Fields &f) {
+    if (f.size() == 2 && f[1] == "01") {
+        // Working EEPROM back to factory values; port 0 keeps its rate so that
+        // the link survives.
+        uint8_t port0 = options_.config.baudCode[0];
+        options_.config = PortConfig{};
+        options_.config.baudCode[0] = port0;
+        options_.mode = 0;
+        log("   working EEPROM reset");
     }
 }
 

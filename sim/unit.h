@@ -86,6 +86,16 @@ class Unit {
 
     explicit Unit(const UnitOptions &options = {});
 
+    // One command the firmware answers: its tag and its handler, which gets
+    // the checked sentence split at its commas (field 0 the tag).
+    using Fields = std::vector<std::string_view>;
+    struct Command {
+        std::string_view tag;
+        void (Unit::*handle)(const Fields &f);
+    };
+    // The firmware's command table, for its consistency test.
+    static const Command *firmwareCommands(size_t *count);
+
     // Bytes from the tool, taken at the time of the last tick.
     void feed(std::string_view bytes);
     // Advances the unit's clock (milliseconds, never backwards).
@@ -167,7 +177,15 @@ class Unit {
     void handleProgrammingLine(const std::string &line);
     void handleProgrammingClose();
 
-    // Firmware exchanges.
+    // Firmware exchanges: the command table's handlers and what they use.
+    void onPortConfigRequest(const Fields &f);
+    void onSetConfig(const Fields &f);
+    void onSessionConfig(const Fields &f);
+    void onEndSession(const Fields &f);
+    void onHardwareInfoRequest(const Fields &f);
+    void onInclusionRequest(const Fields &f);
+    void onSetUpTime(const Fields &f);
+    void onResetEeprom(const Fields &f);
     void sendHardwareInfo();
     void sendPortConfig();
     void handleSetConfig(const std::vector<std::string_view> &f, bool session);

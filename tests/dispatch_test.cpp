@@ -36,12 +36,40 @@ TEST(DispatchTables, PrefixesAreUniqueAndNoneHidesALaterOne) {
     const DispatchRow *rows = GetDispatchTable(&n);
     ASSERT_GT(n, 0);
     for (int i = 0; i < n; ++i) {
-        SCOPED_TRACE(rows[i].prefix);
-        EXPECT_LE(std::strlen(rows[i].prefix), static_cast<size_t>(NMEA_HEADER_LEN));
+        SCOPED_TRACE(rows[i].tag);
+        EXPECT_LE(std::strlen(rows[i].tag), static_cast<size_t>(NMEA_HEADER_LEN));
         EXPECT_NE(rows[i].take, nullptr);
         for (int j = i + 1; j < n; ++j)
-            EXPECT_NE(std::strncmp(rows[i].prefix, rows[j].prefix, std::strlen(rows[i].prefix)), 0)
-                << "hides " << rows[j].prefix;
+            EXPECT_NE(std::strncmp(rows[i].tag, rows[j].tag, std::strlen(rows[i].tag)), 0) << "hides " << rows[j].tag;
+    }
+}
+
+// Full tags are seven characters; the six-character rows stand for a
+// family's letters without a row of their own and decode nothing, so
+// every letter the unit sends with meaning needs a full-tag row above.
+TEST(DispatchTables, FullTagsCarryTheDecodersFamiliesComeAfterTheirTags) {
+    int n = 0;
+    const DispatchRow *rows = GetDispatchTable(&n);
+    std::set<std::string> tags;
+    for (int i = 0; i < n; ++i) {
+        std::string tag = rows[i].tag;
+        SCOPED_TRACE(tag);
+        EXPECT_TRUE(tags.insert(tag).second);
+        EXPECT_EQ(tag.compare(0, 4, "PQVR"), 0);
+        EXPECT_TRUE(tag.size() == 7 || tag.size() == 6);
+        if (tag.size() == 6) {
+            EXPECT_EQ(rows[i].decode, nullptr);
+            for (int j = i + 1; j < n; ++j) EXPECT_NE(std::string(rows[j].tag).compare(0, 6, tag), 0);
+        }
+    }
+    for (const char *tag : {"PQVRIHS", "PQVRIHL", "PQVRIHP", "PQVRIHI", "PQVRIHN", "PQVRMTB", "PQVRMTD", "PQVRMTI"}) {
+        SCOPED_TRACE(tag);
+        EXPECT_TRUE(tags.count(tag));
+        for (int i = 0; i < n; ++i) {
+            if (std::string(rows[i].tag) == tag) {
+                EXPECT_NE(rows[i].decode, nullptr);
+            }
+        }
     }
 }
 
@@ -56,7 +84,7 @@ TEST(DispatchTables, StatusLayoutStaysInsideFieldsAndArrays) {
         EXPECT_LE(rows[i].firstField + rows[i].count, NO_SENTENCE_FIELDS - 1);
         EXPECT_LE(rows[i].count, rows[i].capacity);
         EXPECT_LE(rows[i].offset + 4u * static_cast<size_t>(rows[i].capacity), sizeof(SystemStatusInfo));
-        EXPECT_TRUE(seen.insert({rows[i].offset, rows[i].kmxB * 10 + rows[i].statusType}).second);
+        EXPECT_TRUE(seen.insert({rows[i].offset, rows[i].layout * 10 + rows[i].statusType}).second);
     }
 }
 
@@ -109,6 +137,24 @@ TEST_F(DispatchTest, EchoedBootloaderRequestIsDiscarded) {
     const SentenceRing *r = GetSentenceRing(0);
     EXPECT_EQ(r->sentenceStart[1], -1);
     EXPECT_EQ(r->tail, 0);  // finished without moving the tail
+}
+
+// A family sentence with a letter no row names is read and finished like
+// its family; it is not data of the current channel.
+TEST_F(DispatchTest, UnknownFamilyLettersAreFinishedNotStored) {
+    Receive("PQVRICI,1");
+    Receive("PQVRIHX,1,1,A,1");
+    Receive("PQVRMTX,1,1");
+    Receive("PQVRIX,1");
+    const SentenceRing *r = GetSentenceRing(0);
+    EXPECT_EQ(r->sentenceStart[1], -1);
+    EXPECT_EQ(r->sentenceStart[2], -1);
+    EXPECT_NE(r->sentenceStart[3], -1);
+    auto line = [](const std::string &s) { return s.substr(0, s.size() - 1); };  // up to the CR
+    EXPECT_EQ(View(1), line(Framed("PQVRIX,1")));
+    FeedBytes("$PQVRMTQ,1*00\r\n");
+    SeperateNMEAChannels();
+    EXPECT_EQ(LogLine(0), " Memory Test Result corrupted - checksum error");
 }
 
 TEST_F(DispatchTest, EmptyRingRunsOnlyThePeriodicChecks) {

@@ -3,6 +3,7 @@
 #include "app/Panels.h"
 #include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "settings/UIRModeIDConfig.h"
 
@@ -20,28 +21,6 @@ const PageRange pages[3] = {
     {MAIN_PAGE2_FIRST, MAIN_PAGE2_LAST, MAIN_PORTCFG_TAB},
     {MAIN_PAGE3_FIRST, MAIN_PAGE3_LAST, MAIN_TEST_TAB},
 };
-
-// What the attached unit allows on the port-configuration page: 1 = shown
-// or enabled, 0 = hidden or dimmed.
-struct ProductRule {
-    int inclusionSelector, testSelector;
-    int ring0, rings1to4, pcode, duplicateDelete, cloneMode, priority;
-};
-
-// False for a unit that keeps what the previous one left.
-bool FindProductRule(int productId, int firmware, ProductRule *rule) {
-    switch (productId) {
-        case NO_PRODUCT: *rule = {0, 0, 0, 0, 0, 0, 0, 0}; return true;
-        case 0: *rule = {1, 1, 1, 1, 1, 1, 1, 1}; return true;
-        case 3:
-        case 4: *rule = {0, 0, 1, 0, 1, 1, 0, 0}; return true;
-        case 10:
-            *rule = firmware >= 1070 ? ProductRule{1, 0, 1, 1, 1, 1, 1, 1} : ProductRule{0, 0, 1, 1, 1, 1, 0, 1};
-            return true;
-        case 13: *rule = {0, 0, 1, 1, 1, 1, 0, 1}; return true;
-        default: return false;
-    }
-}
 
 // The selectors shown sit side by side from the first one's place, so a
 // hidden selector leaves no gap in the row.
@@ -63,8 +42,9 @@ void Enable(int control, int enabled) { SetCtrlAttribute(_Main, control, ATTR_DI
 
 void ApplyProductRules(void) {
     const HardwareInfo *info = GetHardwareInfo();
-    ProductRule rule;
-    if (!FindProductRule(info->productId, info->firmwareVersionNumber, &rule)) return;
+    const ProductRow &product = ProductRules(info->productId);
+    if (!product.hasPageRules) return;
+    const PageRules &rule = info->firmwareVersionNumber >= product.rulesFirmware ? product.pages : product.pagesBefore;
     SetCtrlAttribute(_Main, MAIN_INCL_TAB, ATTR_VISIBLE, rule.inclusionSelector);
     SetCtrlAttribute(_Main, MAIN_TEST_TAB, ATTR_VISIBLE, rule.testSelector);
     SetCtrlAttribute(_Main, MAIN_PORTCFG_TAB, ATTR_VISIBLE, 1);
@@ -76,7 +56,7 @@ void ApplyProductRules(void) {
     Enable(MAIN_CLONE_MODE_SWITCH, rule.cloneMode);
     Enable(MAIN_PRIORITY_LIST, rule.priority);
     SetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_VISIBLE, 0);
-    if (info->productId == 10 || info->productId == 13) SetCtrlAttribute(_Main, MAIN_BAUD_RING_4, ATTR_RING_STYLE, 0);
+    if (product.ring4StyleCleared) SetCtrlAttribute(_Main, MAIN_BAUD_RING_4, ATTR_RING_STYLE, 0);
 }
 
 void ShowPage(int page, int shown) {

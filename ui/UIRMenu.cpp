@@ -8,6 +8,7 @@
 #include "app/Panels.h"
 #include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
@@ -40,25 +41,6 @@ const struct {
     {MENUBAR_WINDOW_KMXCONNEX, WINDOW_KMXCONNEX}, {MENUBAR_WINDOW_KMXINFO, WINDOW_KMXINFO},
     {MENUBAR_WINDOW_SIMULATE, WINDOW_SIMULATE},
 };
-
-// The Options items by attached unit: 1 = enabled, 0 = dimmed.
-struct OptionRule {
-    int inclusion, portConfig, test;
-};
-
-// The rule for the attached unit; false for a unit that leaves the items
-// as the previous one set them.
-bool FindOptionRule(int productId, int firmware, OptionRule *rule) {
-    switch (productId) {
-        case 0: *rule = {1, 1, 1}; return true;
-        case 10: *rule = firmware >= 1070 ? OptionRule{1, 0, 0} : OptionRule{0, 0, 0}; return true;
-        case NO_PRODUCT:
-        case 3:
-        case 4:
-        case 13: *rule = {0, 0, 0}; return true;
-        default: return false;
-    }
-}
 
 // The port items name the device behind each number, so that the user can
 // tell which adapter is which.
@@ -131,8 +113,9 @@ void SetWindowMenuTicks(void) {
 
 void SetOptionMenuSelections(void) {
     const HardwareInfo *info = GetHardwareInfo();
-    OptionRule rule;
-    if (!FindOptionRule(info->productId, info->firmwareVersionNumber, &rule)) return;
+    const ProductRow &product = ProductRules(info->productId);
+    if (!product.hasPageRules) return;
+    const MenuRules &rule = info->firmwareVersionNumber >= product.rulesFirmware ? product.menu : product.menuBefore;
     SetMenuBarAttribute(_Menu, MENUBAR_OPTIONS_INCLUSION, ATTR_DIMMED, !rule.inclusion);
     SetMenuBarAttribute(_Menu, MENUBAR_OPTIONS_PORTCONFIG, ATTR_DIMMED, !rule.portConfig);
     SetMenuBarAttribute(_Menu, MENUBAR_OPTIONS_TEST, ATTR_DIMMED, !rule.test);

@@ -1,0 +1,248 @@
+// The product table: its own consistency, and that the modules that treat
+// products differently (status and error decoding, the hardware-information
+// decoder, the system-status display, the baud rules, the pages and the
+// Options menu) follow its row for every product, and treat an unlisted ID
+// as the table's unlisted row.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hardware/ProductTable.h"
+#include "settings/UIRPortConfig.h"
+#include "support/UiFixture.h"
+#include "ui/TabLibrary.h"
+
+namespace {
+
+std::vector<ProductRow> Rows(void) {
+    int n = 0;
+    const ProductRow *rows = GetProductTable(&n);
+    return std::vector<ProductRow>(rows, rows + n);
+}
+
+bool Flag(int v) { return v == 0 || v == 1; }
+bool Flags(const PageRules &p) {
+    return Flag(p.inclusionSelector) && Flag(p.testSelector) && Flag(p.ring0) && Flag(p.rings1to4) && Flag(p.pcode) &&
+           Flag(p.duplicateDelete) && Flag(p.cloneMode) && Flag(p.priority);
+}
+bool Flags(const MenuRules &m) { return Flag(m.inclusion) && Flag(m.portConfig) && Flag(m.test); }
+
+// ------------------------------------------------------------ the table itself
+
+TEST(ProductTable, IdsAreUniqueAndTheKnownProductsAreThere) {
+    std::set<int> ids;
+    for (const ProductRow &row : Rows()) EXPECT_TRUE(ids.insert(row.productId).second) << row.productId;
+    EXPECT_EQ(ids, (std::set<int>{0, 3, 4, 6, 10, 11, 13, NO_PRODUCT}));
+    for (int id : ids) EXPECT_EQ(FindProduct(id)->productId, id);
+    EXPECT_EQ(FindProduct(5), nullptr);
+    EXPECT_EQ(ProductRules(5).productId, -1);
+}
+
+TEST(ProductTable, EveryColumnInRange) {
+    for (const ProductRow &row : Rows()) {
+        SCOPED_TRACE(row.productId);
+        if (row.name) {
+            EXPECT_LT(std::strlen(row.name), sizeof(HardwareInfo::productName));
+            EXPECT_NE(std::string(row.name).find("(" + std::to_string(row.productId) + ")"), std::string::npos);
+        }
+        EXPECT_TRUE(row.infoLayout >= INFO_REFUSED && row.infoLayout <= INFO_KMXD);
+        EXPECT_TRUE(row.statusLayout >= STATUS_REFUSED && row.statusLayout <= STATUS_LATER);
+        EXPECT_TRUE(row.errorLayout >= ERRORS_REFUSED && row.errorLayout <= ERRORS_EEPROM_WATCHDOG);
+        EXPECT_TRUE(row.outputBufferShown >= OUTPUT_BUFFER_NOT_WRITTEN &&
+                    row.outputBufferShown <= OUTPUT_BUFFER_FREE_RAW);
+        EXPECT_TRUE(row.baudRules >= BAUD_NOT_TAKEN && row.baudRules <= BAUD_SHARED_CHANNEL_1);
+        EXPECT_TRUE(Flag(row.hasByteRates) && Flag(row.hasBufferLengths) && Flag(row.hasPageRules));
+        EXPECT_TRUE(Flag(row.ring4StyleCleared));
+        // The display divides by every length: none may be 0.
+        if (row.hasBufferLengths) {
+            EXPECT_GT(row.inputBufferLength, 0);
+            EXPECT_GT(row.outputBufferLength[0], 0);
+            EXPECT_GT(row.outputBufferLength[1], 0);
+            EXPECT_GT(row.outputBuffer1Before, 0);
+        }
+        // A shown percentage needs lengths of the product's own.
+        if (row.outputBufferShown == OUTPUT_BUFFER_USED_PERCENT) {
+            EXPECT_TRUE(row.hasBufferLengths);
+        }
+        EXPECT_GE(row.rulesFirmware, 0);
+        EXPECT_TRUE(Flags(row.pagesBefore) && Flags(row.pages) && Flags(row.menuBefore) && Flags(row.menu));
+        if (row.portConfigFirmware) {
+            const char *t = row.portConfigFirmware;
+            EXPECT_TRUE(std::strlen(t) == 4 && std::isdigit(t[0]) && t[1] == '.' && std::isdigit(t[2]) &&
+                        std::isdigit(t[3]))
+                << t;
+        }
+        EXPECT_GT(row.modeFirmware, 0);
+        EXPECT_EQ(row.inclusionRoute == INCLUSION_NONE, row.inclusionFirmware == NEVER_FIRMWARE);
+        // A product the unit cannot name has no features to offer.
+        if (row.infoLayout == INFO_REFUSED) {
+            EXPECT_EQ(row.inclusionRoute, INCLUSION_NONE);
+            EXPECT_EQ(row.modeFirmware, NEVER_FIRMWARE);
+        }
+    }
+}
+
+TEST(ProductTable, NeverFirmwareIsNeverReached) {
+    EXPECT_FALSE(FirmwareReaches(INT32_MAX, NEVER_FIRMWARE));
+    EXPECT_TRUE(FirmwareReaches(1080, 1080));
+    EXPECT_FALSE(FirmwareReaches(1079, 1080));
+}
+
+// ------------------------------------------------------------ the modules follow it
+
+class ProductRowsTest : public UiFixture {
+  protected:
+    // Every row and one ID that the table does not list.
+    static std::vector<ProductRow> Cases(void) {
+        std::vector<ProductRow> rows = Rows();
+        ProductRow unlisted = ProductRules(5);
+        unlisted.productId = 5;
+        rows.push_back(unlisted);
+        return rows;
+    }
+    // Firmware numbers on both sides of the row's rule threshold.
+    static std::vector<int> Firmwares(const ProductRow &row) {
+        if (row.rulesFirmware > 0) return {row.rulesFirmware - 1, row.rulesFirmware};
+        return {0x73};
+    }
+    // Makes a unit of this product and firmware the attached one; an ID the
+    // decoder refuses is stored all the same.
+    static void SetUnit(int productId, int firmware) {
+        if (productId == NO_PRODUCT) {
+            ClearAllHardwareInfo();
+        } else if (ProductRules(productId).infoLayout != INFO_REFUSED) {
+            AttachUnit(productId, firmware);
+        } else {
+            char body[40];
+            std::snprintf(body, sizeof body, "PQVRIHS,1,1,%X", productId);
+            SentenceFields f = Fields(body);
+            EXPECT_EQ(ConvertHardInfoStatusToDisplay(&f), -5);
+        }
+        ASSERT_EQ(GetHardwareInfo()->productId, productId);
+    }
+    static void Receive(const std::string &body) {
+        FeedBytes(Framed(body));
+        SeperateNMEAChannels();
+    }
+};
+
+TEST_F(ProductRowsTest, StatusAndErrorSentencesFollowTheRow) {
+    for (const ProductRow &row : Cases()) {
+        SCOPED_TRACE(row.productId);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%X", row.productId);
+        const char *rejected = " System Status information - QVR Product ID not recognised";
+        ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
+        Receive(std::string("PQVRISS,1,3,") + hex + ",0,0,0,0,0,0,0,0,0,0,0,0,0");
+        EXPECT_EQ(LogLine(0) == rejected, row.statusLayout == STATUS_REFUSED);
+
+        if (GetWindowVisible(WINDOW_ERROR)) ErrorStatusOKCallback(_Error, ERROR_OK_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
+        ToolkitAdvanceClock(10001);
+        Receive(std::string("PQVRIES,1,") + hex + ",01,00,01");
+        if (row.errorLayout == ERRORS_REFUSED) {
+            EXPECT_EQ(LogLine(0), " Error Status information - QVR Product ID not recognised");
+            EXPECT_EQ(GetWindowVisible(WINDOW_ERROR), 0);
+        } else {
+            EXPECT_EQ(GetWindowVisible(WINDOW_ERROR), 1);
+            EXPECT_EQ(PanelText(_Error, ERROR_MESSAGE),
+                      row.errorLayout == ERRORS_EEPROM_RAM_UART ? "EEPROM and UART" : "EEPROM");
+        }
+    }
+}
+
+TEST_F(ProductRowsTest, IdentityFollowsTheRow) {
+    for (const ProductRow &row : Cases()) {
+        SCOPED_TRACE(row.productId);
+        AttachUnit(3, 0x136);  // a name the next unit may keep
+        if (row.productId == NO_PRODUCT) continue;
+        ResetHardwareDetection();
+        SetUnit(row.productId, 0x73);
+        EXPECT_EQ(GetHardwareDetection(), row.infoLayout == INFO_REFUSED ? 0 : 1);
+        EXPECT_STREQ(GetHardwareInfo()->productName, row.name ? row.name : "KMX-C (3)");
+    }
+}
+
+TEST_F(ProductRowsTest, PagesMenuAndBaudRulesFollowTheRow) {
+    for (const ProductRow &row : Cases()) {
+        for (int firmware : Firmwares(row)) {
+            SCOPED_TRACE(std::to_string(row.productId) + " firmware " + std::to_string(firmware));
+            AttachUnit(0, 0x73);  // a KMX-B enables everything
+            SetUnit(row.productId, firmware);
+            DisplayActiveTab(2);
+            SetOptionMenuSelections();
+            PageRules pages = {1, 1, 1, 1, 1, 1, 1, 1};
+            MenuRules menu = {1, 1, 1};
+            if (row.hasPageRules) {
+                pages = firmware >= row.rulesFirmware ? row.pages : row.pagesBefore;
+                menu = firmware >= row.rulesFirmware ? row.menu : row.menuBefore;
+            }
+            EXPECT_EQ(CtrlAttr(_Main, MAIN_INCL_TAB, ATTR_VISIBLE), pages.inclusionSelector);
+            EXPECT_EQ(CtrlAttr(_Main, MAIN_TEST_TAB, ATTR_VISIBLE), pages.testSelector);
+            EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_0, ATTR_DIMMED), !pages.ring0);
+            EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_0 + 3, ATTR_DIMMED), !pages.rings1to4);
+            EXPECT_EQ(CtrlAttr(_Main, MAIN_PCODE_SWITCH, ATTR_DIMMED), !pages.pcode);
+            EXPECT_EQ(CtrlAttr(_Main, MAIN_DUPLICATE_DELETE_SWITCH, ATTR_DIMMED), !pages.duplicateDelete);
+            EXPECT_EQ(CtrlAttr(_Main, MAIN_CLONE_MODE_SWITCH, ATTR_DIMMED), !pages.cloneMode);
+            EXPECT_EQ(CtrlAttr(_Main, MAIN_PRIORITY_LIST, ATTR_DIMMED), !pages.priority);
+            EXPECT_EQ(MenuDimmed(MENUBAR_OPTIONS_INCLUSION), !menu.inclusion);
+            EXPECT_EQ(MenuDimmed(MENUBAR_OPTIONS_PORTCONFIG), !menu.portConfig);
+            EXPECT_EQ(MenuDimmed(MENUBAR_OPTIONS_TEST), !menu.test);
+
+            // Channel 3 asks no question under any rule.
+            PortConfigData *edited = GetConfigureTempData();
+            int code = edited->baudCode[3] == 3 ? 4 : 3;
+            ASSERT_GE(RingIndexOf(_Main, MAIN_BAUD_RING_0 + 3, code), 0);
+            int before = edited->baudCode[3];
+            SetCtrlVal(_Main, MAIN_BAUD_RING_0 + 3, code);
+            int r = BaudRateChangeCallback(_Main, MAIN_BAUD_RING_0 + 3, EVENT_COMMIT, nullptr, 0, 0);
+            EXPECT_EQ(r, row.baudRules == BAUD_NOT_TAKEN ? -1 : 0);
+            EXPECT_EQ(edited->baudCode[3], row.baudRules == BAUD_NOT_TAKEN ? before : code);
+            EXPECT_EQ(ToolkitModalDepth(), 0);
+        }
+    }
+}
+
+TEST_F(ProductRowsTest, StatusDisplayFollowsTheRow) {
+    const int sentinel = 77;
+    const int outputBuffer[2] = {KMXSTATUS_OUTPUT_BUFFER_0, KMXSTATUS_OUTPUT_BUFFER_1};
+    const int outputLoad[2] = {KMXSTATUS_OUTPUT_LOAD_0, KMXSTATUS_OUTPUT_LOAD_1};
+    for (const ProductRow &row : Cases()) {
+        SCOPED_TRACE(row.productId);
+        AttachUnit(0, 0x73);  // the lengths an unlisted unit keeps
+        SetUnit(row.productId, 0x73);
+        SetBufferLengths();
+        SystemStatusInfo *s = nullptr;
+        GetKMXSystemStatus(&s);
+        s->bufferLevel[0] = 45;
+        for (int j = 0; j < 2; ++j) {
+            s->outputBufferLevel[j] = 1;
+            s->outputBufferFree[j] = 1;
+            SetCtrlVal(_KMXStatus, outputBuffer[j], sentinel);
+            SetCtrlVal(_KMXStatus, outputLoad[j], sentinel);
+        }
+        HardwareStatusUpdate();
+
+        const ProductRow &lengths = row.hasBufferLengths ? row : *FindProduct(0);
+        EXPECT_EQ(CtrlInt(_KMXStatus, KMXSTATUS_INPUT_BUFFER_0), 45 * 100 / lengths.inputBufferLength);
+        for (int j = 0; j < 2; ++j) {
+            SCOPED_TRACE(j);
+            int length = lengths.outputBufferLength[j];
+            if (j == 1 && 0x73u < lengths.bufferFirmware) length = lengths.outputBuffer1Before;
+            int expected = sentinel;
+            switch (row.outputBufferShown) {
+                case OUTPUT_BUFFER_LEVEL_PERCENT: expected = 100 / length; break;
+                case OUTPUT_BUFFER_USED_PERCENT: expected = (length - 1) * 100 / length; break;
+                case OUTPUT_BUFFER_FREE_RAW: expected = 1; break;
+                case OUTPUT_BUFFER_NOT_WRITTEN: break;
+            }
+            EXPECT_EQ(CtrlInt(_KMXStatus, outputBuffer[j]), expected);
+            EXPECT_EQ(CtrlInt(_KMXStatus, outputLoad[j]) != sentinel, row.hasByteRates == 1);
+        }
+    }
+}
+
+}  // namespace
