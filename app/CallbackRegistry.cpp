@@ -24,7 +24,6 @@ const CallbackEntry entries[] = {
     CONTROL(IdleTimerCallback),
     CONTROL(MainUpdateTimerCallback),
     CONTROL(SimUpdateTimerCallback),
-    CONTROL(ExitUserInterface),
     PANEL(MainPanelCallback),
     CONTROL(InclusionListTabCallback),
     CONTROL(PortConfigureTabCallback),
@@ -74,6 +73,30 @@ const CallbackEntry entries[] = {
     PANEL(PanelMoveSnapCallback),
 };
 
+// Controls whose features are not built yet, by the callback they name.
+// A feature that arrives registers its callback above and leaves this list.
+const char *const notBuilt[] = {
+    // Inclusion List page
+    "IncListChannelSelectCallback",
+    "AllIndividualBoxCallback",
+    "AllGroupBoxCallback",
+    "InclListSetAllDataCallback",
+    "InclListClearAllDataCallback",
+    "IncListResetCallback",
+    "IncListGetHardwareCallback",
+    "IncListSendHardwareCallback",
+    // Port Config page
+    "PortConfigGetHardwareCallback",
+    "PortConfigSendHardwareCallback",
+    "PortConfigSendModeIDCallback",
+    // Test Hardware page
+    "TestHardwareMemoryCallback",
+    "TestHardwareClearCallback",
+    // Hardware control pop-up
+    "ConnectIntervalTimerCallback",
+    "CloseFlashPopupCallback",
+};
+
 }  // namespace
 
 const CallbackEntry *FindCallback(const char *name) {
@@ -85,4 +108,21 @@ const CallbackEntry *FindCallback(const char *name) {
 const CallbackEntry *GetCallbackEntries(int *count) {
     *count = static_cast<int>(sizeof entries / sizeof entries[0]);
     return entries;
+}
+
+bool IsCallbackNotBuilt(const char *name) {
+    for (const char *n : notBuilt)
+        if (std::strcmp(n, name) == 0) return true;
+    return false;
+}
+
+const char *const *GetNotBuiltCallbacks(int *count) {
+    *count = static_cast<int>(sizeof notBuilt / sizeof notBuilt[0]);
+    return notBuilt;
+}
+
+CallbackBinding CheckCallbackBinding(const char *name, CallbackKind kind) {
+    const CallbackEntry *e = FindCallback(name);
+    if (e) return e->kind == kind ? BINDING_REGISTERED : BINDING_WRONG_KIND;
+    return IsCallbackNotBuilt(name) ? BINDING_NOT_BUILT : BINDING_UNKNOWN;
 }

@@ -1,6 +1,9 @@
 // Callbacks bound by name: the panel tables name a callback, the registry
-// gives its function. A name the registry does not know leaves the control
-// without a callback (its behaviour arrives with the module that owns it).
+// gives its function. A control whose feature is not built yet names its
+// callback all the same; that name sits on the not-built list until the
+// feature registers it, and the control loads dimmed meanwhile. A name on
+// neither list is a fault (a typo or a lost registration): the panel says
+// so on stderr when it loads, and the binding test fails.
 #pragma once
 
 #include "app/Toolkit.h"
@@ -17,3 +20,15 @@ struct CallbackEntry {
 
 const CallbackEntry *FindCallback(const char *name);
 const CallbackEntry *GetCallbackEntries(int *count);
+
+// The callbacks panels name whose features are not built yet.
+bool IsCallbackNotBuilt(const char *name);
+const char *const *GetNotBuiltCallbacks(int *count);
+
+enum CallbackBinding {
+    BINDING_REGISTERED,  // registered with the kind asked for
+    BINDING_NOT_BUILT,   // on the not-built list
+    BINDING_WRONG_KIND,  // registered, but as another kind of callback
+    BINDING_UNKNOWN,     // on neither list
+};
+CallbackBinding CheckCallbackBinding(const char *name, CallbackKind kind);

@@ -21,19 +21,13 @@
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
+#include "support/ChildProcess.h"
+#include "support/Sentences.h"
 
 namespace {
 
 constexpr int kPort = 200;
 constexpr double kBytesPerSecond = 115200.0 / 10.0;  // 8N1: ten bits a byte
-
-std::string Framed(const std::string &body) {
-    unsigned sum = 0;
-    for (unsigned char c : body) sum ^= c;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "*%02X\r\n", sum);
-    return "$" + body + hex;
-}
 
 std::string Pattern(void) {
     std::string s;
@@ -62,12 +56,13 @@ void BM_IdleTickKeepsUpWith115200(benchmark::State &state) {
     }
     const double seconds = 10.0;
     for (auto _ : state) {
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::string far;
+        int master = OpenPseudoTerminal(&far);
+        if (master < 0) {
             state.SkipWithError("no pseudo-terminal");
             return;
         }
-        SetSerialDevicePath(kPort, ptsname(master));
+        SetSerialDevicePath(kPort, far.c_str());
         InitialiseComms();
         SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);  // a fixed rate here
         if (OpenCommPort(0, kPort, 7, 3) != 0) {

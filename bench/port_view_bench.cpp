@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "link/BufferHandler.h"
+#include "support/FreshState.h"
 
 namespace {
 
 void FillRing(void) {
-    PutRxByte('\n');
-    InitialiseBuffers();
+    FreshBuffers();
     const char *samples[] = {
         "$GPRMC,091230.36,A,5048.7196,N,00118.6292,W,6.2,128.0,010624,2.1,W,A*33\r\n",
         "$GPGGA,091230.00,5048.7200,N,00118.6300,W,1,09,0.9,9.0,M,47.0,M,,*7C\r\n",

@@ -6,16 +6,9 @@
 #include <string>
 
 #include "link/BufferHandler.h"
+#include "support/Sentences.h"
 
 namespace {
-
-std::string Framed(const std::string &body, char start = '$') {
-    unsigned sum = 0;
-    for (unsigned char c : body) sum ^= c;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "*%02X\r\n", sum);
-    return std::string(1, start) + body + hex;
-}
 
 // About 64 KB: per round a status sentence, then for each of four channels
 // its indicator and a few data sentences.

@@ -8,18 +8,11 @@
 #include <vector>
 
 #include "link/BufferHandler.h"
+#include "support/FreshState.h"
+#include "support/Sentences.h"
 #include "support/TestNames.h"
 
 namespace {
-
-// '$' + body + '*' + checksum, computed here independently of the module.
-std::string Sum(const std::string &body, char start = '$') {
-    unsigned sum = 0;
-    for (unsigned char c : body) sum ^= c;
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", sum);
-    return std::string(1, start) + body + "*" + hex;
-}
 
 void Feed(const std::string &bytes) {
     for (unsigned char c : bytes) PutRxByte(c);
@@ -44,15 +37,7 @@ std::vector<std::string> HeldSentences(void) {
     return out;
 }
 
-class BufferTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        // Ends any sentence a previous test left open; the reset keeps the
-        // line state on purpose.
-        PutRxByte('\n');
-        InitialiseBuffers();
-    }
-};
+class BufferTest : public FreshStateTest {};
 
 // ---------------------------------------------------------------- Sentence index
 
@@ -65,9 +50,9 @@ struct IndexCase {
 };
 
 std::vector<IndexCase> IndexCases(void) {
-    const std::string gga = Sum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
-    const std::string vdm = Sum("AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0", '!');
-    const std::string cd = Sum("CD");
+    const std::string gga = Checksummed("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    const std::string vdm = Checksummed("AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0", '!');
+    const std::string cd = Checksummed("CD");
     std::string fields23 = "T";  // tag and 22 data fields: the checksum is the 24th
     for (int i = 0; i < 22; ++i) fields23 += ",F";
     std::string fields24 = fields23 + ",F";  // the checksum would be a 25th field
@@ -76,29 +61,29 @@ std::vector<IndexCase> IndexCases(void) {
     std::string noise = "$GP";
     noise += '\xB0';
     noise += "RMC,1*";
+    const std::string rmc = Checksummed("GPRMC,1"), s23 = Checksummed(fields23), s24 = Checksummed(fields24);
+    const std::string s89 = Checksummed(long89), s90 = Checksummed(long90);
+    // clang-format off
     return {
-        {"CR LF pair makes one slot; the LF is stored", gga + "\r\n", {gga}, {0}, int(gga.size()) + 2},
-        {"CR alone ends a sentence", cd + "\r", {cd}, {0}, int(cd.size()) + 1},
-        {"LF alone ends a sentence", cd + "\n", {cd}, {0}, int(cd.size()) + 1},
-        {"'!' starts an encapsulated sentence", vdm + "\r\n", {vdm}, {0}, int(vdm.size()) + 2},
-        {"line without a start character", "GPGGA,1*00\r\n", {}, {}, 12},
-        {"start character whose line never ends", "$GPGGA,1,2,3", {}, {}, 12},
-        {"garbage before the start character", "x#~" + cd + "\r\n", {cd}, {0}, 3 + int(cd.size()) + 2},
-        {"start character inside a line", "$AB" + cd + "\r\n", {cd}, {0}, 3 + int(cd.size()) + 2},
-        {"two sentences back to back", cd + "\r\n" + gga + "\r\n", {cd, gga}, {0, 0}, int(cd.size() + gga.size()) + 4},
-        {"top-bit byte is skipped, checksum computed without it",
-         noise + Sum("GPRMC,1").substr(9) + "\r\n",
-         {Sum("GPRMC,1")},
-         {0},
-         int(Sum("GPRMC,1").size()) + 2},
-        {"lower-case checksum digits", "$GPXTE,A,A,0.67,L,N*6f\r\n", {"$GPXTE,A,A,0.67,L,N*6f"}, {-2}, 24},
-        {"wrong checksum", "$CD*00\r\n", {"$CD*00"}, {-2}, 8},
-        {"no checksum", "$GPGGA,1,2\r\n", {"$GPGGA,1,2"}, {-2}, 12},
-        {"24 fields fit", Sum(fields23) + "\r\n", {Sum(fields23)}, {0}, int(Sum(fields23).size()) + 2},
-        {"a 25th field is refused", Sum(fields24) + "\r\n", {Sum(fields24)}, {-2}, int(Sum(fields24).size()) + 2},
-        {"a field of 89 characters fits", Sum(long89) + "\r\n", {Sum(long89)}, {0}, int(Sum(long89).size()) + 2},
-        {"a field of 90 characters is refused", Sum(long90) + "\r\n", {Sum(long90)}, {-2}, int(Sum(long90).size()) + 2},
+        {"CR LF pair makes one slot; the LF is stored",           gga + "\r\n",                   {gga},                      {0},    int(gga.size()) + 2},
+        {"CR alone ends a sentence",                              cd + "\r",                      {cd},                       {0},    int(cd.size()) + 1},
+        {"LF alone ends a sentence",                              cd + "\n",                      {cd},                       {0},    int(cd.size()) + 1},
+        {"'!' starts an encapsulated sentence",                   vdm + "\r\n",                   {vdm},                      {0},    int(vdm.size()) + 2},
+        {"line without a start character",                        "GPGGA,1*00\r\n",               {},                         {},     12},
+        {"start character whose line never ends",                 "$GPGGA,1,2,3",                 {},                         {},     12},
+        {"garbage before the start character",                    "x#~" + cd + "\r\n",            {cd},                       {0},    3 + int(cd.size()) + 2},
+        {"start character inside a line",                         "$AB" + cd + "\r\n",            {cd},                       {0},    3 + int(cd.size()) + 2},
+        {"two sentences back to back",                            cd + "\r\n" + gga + "\r\n",     {cd, gga},                  {0, 0}, int(cd.size() + gga.size()) + 4},
+        {"top-bit byte is skipped, checksum computed without it", noise + rmc.substr(9) + "\r\n", {rmc},                      {0},    int(rmc.size()) + 2},
+        {"lower-case checksum digits",                            "$GPXTE,A,A,0.67,L,N*6f\r\n",   {"$GPXTE,A,A,0.67,L,N*6f"}, {-2},   24},
+        {"wrong checksum",                                        "$CD*00\r\n",                   {"$CD*00"},                 {-2},   8},
+        {"no checksum",                                           "$GPGGA,1,2\r\n",               {"$GPGGA,1,2"},             {-2},   12},
+        {"24 fields fit",                                         s23 + "\r\n",                   {s23},                      {0},    int(s23.size()) + 2},
+        {"a 25th field is refused",                               s24 + "\r\n",                   {s24},                      {-2},   int(s24.size()) + 2},
+        {"a field of 89 characters fits",                         s89 + "\r\n",                   {s89},                      {0},    int(s89.size()) + 2},
+        {"a field of 90 characters is refused",                   s90 + "\r\n",                   {s90},                      {-2},   int(s90.size()) + 2},
     };
+    // clang-format on
 }
 
 class SentenceIndex : public BufferTest, public ::testing::WithParamInterface<IndexCase> {};
@@ -119,7 +104,7 @@ TEST_P(SentenceIndex, SlotsAndSplitResults) {
 INSTANTIATE_TEST_SUITE_P(Cases, SentenceIndex, ::testing::ValuesIn(IndexCases()), LegendName());
 
 TEST_F(BufferTest, FieldsHoldTagDataAndChecksum) {
-    std::string s = Sum("PQVRICI,2,,x");
+    std::string s = Checksummed("PQVRICI,2,,x");
     Feed(s + "\r\n");
     SentenceFields f;
     ASSERT_EQ(GetRxSentence(0, 0, &f), 0);
@@ -138,7 +123,8 @@ TEST_F(BufferTest, SplittingNeverWritesOutsideTheRecord) {
     std::memset(&g, 0x5A, sizeof g);
     std::string many = "T";
     for (int i = 0; i < 40; ++i) many += ",FIELD";
-    const std::string cases[] = {Sum(many), Sum("P," + std::string(300, 'B')), "$" + std::string(3000, ',')};
+    const std::string cases[] = {Checksummed(many), Checksummed("P," + std::string(300, 'B')),
+                                 "$" + std::string(3000, ',')};
     for (const std::string &s : cases) {
         SCOPED_TRACE(s.substr(0, 20));
         InitialiseBuffers();
@@ -149,7 +135,7 @@ TEST_F(BufferTest, SplittingNeverWritesOutsideTheRecord) {
 }
 
 TEST_F(BufferTest, HeaderIsTenCharactersAfterTheStart) {
-    Feed(Sum("PQVRISS,01,02") + "\r\n$AB*03\r\nXYZ");
+    Feed(Checksummed("PQVRISS,01,02") + "\r\n$AB*03\r\nXYZ");
     ASSERT_NE(GetRxSentenceHeader(0, 0), nullptr);
     EXPECT_STREQ(GetRxSentenceHeader(0, 0), "PQVRISS,01");
     // A short sentence's header runs on into what follows it in the ring.
@@ -160,7 +146,7 @@ TEST_F(BufferTest, HeaderIsTenCharactersAfterTheStart) {
 }
 
 TEST_F(BufferTest, The512thLineDropsTheOldest) {
-    const std::string s = Sum("A") + "\r";
+    const std::string s = Checksummed("A") + "\r";
     for (int i = 0; i < NO_NMEA_POINTERS - 1; ++i) {
         for (size_t k = 0; k + 1 < s.size(); ++k) ASSERT_EQ(PutRxByte(s[k]), 0);
         ASSERT_EQ(PutRxByte('\r'), 0) << "sentence " << i;
@@ -179,9 +165,9 @@ TEST_F(BufferTest, The512thLineDropsTheOldest) {
 }
 
 TEST_F(BufferTest, ByteRingOverflowDropsTheOldestSentence) {
-    const std::string s = Sum("GPRMC,1") + "\r\n";
+    const std::string s = Framed("GPRMC,1");
     Feed(s);
-    Feed(Sum("GPRMC,2") + "\r\n");
+    Feed(Framed("GPRMC,2"));
     // The writer reaches slot 0's start (position 0) with the byte that
     // completes the ring.
     int fed = static_cast<int>(GetSentenceRing(0)->writeIndex);
@@ -192,11 +178,11 @@ TEST_F(BufferTest, ByteRingOverflowDropsTheOldestSentence) {
     EXPECT_EQ(r->sentenceStart[0], -1);
     EXPECT_EQ(r->tail, 1);
     EXPECT_EQ(r->viewTail, 1);
-    EXPECT_EQ(SlotText(0, 1), Sum("GPRMC,2"));
+    EXPECT_EQ(SlotText(0, 1), Checksummed("GPRMC,2"));
 }
 
 TEST_F(BufferTest, DeleteFinishesForDispatchButKeepsTheView) {
-    Feed(Sum("A") + "\r\n" + Sum("B") + "\r\n" + Sum("C") + "\r\n");
+    Feed(Framed("A") + Framed("B") + Framed("C"));
     const SentenceRing *r = GetSentenceRing(0);
     DeleteRxSentence(0, 1);  // not the tail: the tail stays
     EXPECT_EQ(r->tail, 0);
@@ -213,7 +199,7 @@ TEST_F(BufferTest, PendingBytesCountFromTheDispatchSlot) {
     EXPECT_EQ(GetRxNum(), 0);
     Feed("junk");
     EXPECT_EQ(GetRxNum(), 0);
-    const std::string s = Sum("GPGLL,1") + "\r\n";
+    const std::string s = Framed("GPGLL,1");
     Feed(s);
     EXPECT_EQ(GetDispatchSlot(), 0);
     EXPECT_EQ(GetRxNum(), static_cast<int>(s.size()));
@@ -222,7 +208,7 @@ TEST_F(BufferTest, PendingBytesCountFromTheDispatchSlot) {
 }
 
 TEST_F(BufferTest, InitialiseEmptiesEverything) {
-    Feed(Sum("A") + "\r\n");
+    Feed(Framed("A"));
     char body[16] = "PQVRRPC";
     PutFullTxString(body);
     InitialiseBuffers();
@@ -285,7 +271,7 @@ TEST_F(BufferTest, FramingChecksumsMatchTheIndependentOnes) {
         char text[64];
         std::snprintf(text, sizeof text, "%s", body);
         PutFullTxString(text);
-        EXPECT_EQ(DrainTx(), Sum(body) + "\r\n");
+        EXPECT_EQ(DrainTx(), Framed(body));
     }
 }
 
@@ -320,15 +306,15 @@ TEST_F(BufferTest, BodyWithoutRoomForItsFramingStillGoesOutWhole) {
     char text[8] = "PQVRRPC";  // exactly full: no room for "*hh"
     PutFullTxString(text);
     EXPECT_STREQ(text, "PQVRRPC");
-    EXPECT_EQ(DrainTx(), Sum("PQVRRPC") + "\r\n");
+    EXPECT_EQ(DrainTx(), Framed("PQVRRPC"));
     char unterminated[4] = {'A', 'B', 'C', 'D'};
     PutFullTxString(unterminated);
-    EXPECT_EQ(DrainTx(), Sum("ABCD") + "\r\n");
+    EXPECT_EQ(DrainTx(), Framed("ABCD"));
 }
 
 TEST_F(BufferTest, EndSessionQueuesTheEndOfSessionSentence) {
     EndSessionPortConfig();
-    EXPECT_EQ(DrainTx(), Sum("PQVRRRM") + "\r\n");
+    EXPECT_EQ(DrainTx(), Framed("PQVRRRM"));
 }
 
 }  // namespace

@@ -110,8 +110,7 @@ TEST_F(DispatchTest, ChannelIndicatorRoutesData) {
     };
     for (const RouteCase &c : cases) {
         SCOPED_TRACE(c.legend);
-        PutRxByte('\n');
-        InitialiseBuffers();
+        FreshBuffers();
         for (const std::string &b : c.bodies) FeedBytes(Framed(b));
         SeperateNMEAChannels();
         EXPECT_EQ(View(c.channel), c.expectedView);

@@ -3,9 +3,6 @@
 // a user reads on the panels.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,65 +15,30 @@
 #include "app/ToolkitTest.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
+#include "support/ChildProcess.h"
 #include "support/HardwareFixture.h"
 
 namespace {
 
 const std::string simExe = std::string(QD_BINARY_DIR) + "/kmx-sim";
 
-// kmx-sim as a child process: its control commands go to its standard input.
+// kmx-sim as a child process: its control commands go to its standard
+// input, and the first line it writes is the path of its pseudo-terminal.
 class Simulator {
   public:
     explicit Simulator(const std::vector<std::string> &args) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            std::vector<char *> argv;
-            argv.push_back(const_cast<char *>(simExe.c_str()));
-            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(simExe.c_str(), argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        control = in[1];
-        output = fdopen(out[0], "r");
-        char line[512] = "";
-        if (output && std::fgets(line, sizeof line, output)) path = line;
-        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+        if (process.Start(simExe, args, true)) path = process.ReadLine(10000);
     }
     ~Simulator() {
         Command("quit");
-        if (control >= 0) close(control);
-        if (pid > 0) {
-            for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) usleep(20000);
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (output) std::fclose(output);
+        process.CloseInput();
+        process.WaitOrKill(2000);
     }
-    void Command(const std::string &text) {
-        std::string line = text + "\n";
-        if (control >= 0 && write(control, line.data(), line.size()) < 0) control = -1;
-    }
-    std::string Ask(const std::string &text) {
-        Command(text);
-        char line[1024] = "";
-        if (output && std::fgets(line, sizeof line, output)) return line;
-        return "";
-    }
+    void Command(const std::string &text) { process.Send(text); }
     std::string path;
 
   private:
-    pid_t pid = -1;
-    int control = -1;
-    FILE *output = nullptr;
+    ChildProcess process;
 };
 
 // Lets the program run (events and timer ticks) until the condition holds
@@ -98,7 +60,7 @@ void RunFor(double seconds) {
 class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (access(simExe.c_str(), X_OK) != 0) GTEST_SKIP() << "kmx-sim not built";
+        ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << simExe << " not built";
         // As if the program had been running a while: rules such as the
         // error pop-up's 10 seconds count from its start.
         ToolkitSetRealClockOffset(60.0);

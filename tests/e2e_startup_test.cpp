@@ -2,7 +2,6 @@
 // cleanly through the normal shutdown with exit code 0.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -26,34 +27,13 @@ bool Catches(pid_t pid, int sig) {
     return false;
 }
 
-pid_t Start(const std::vector<std::string> &args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::vector<char *> argv;
-        std::string exe = std::string(QD_BINARY_DIR) + "/quaydesk";
-        argv.push_back(exe.data());
-        std::vector<std::string> copy = args;
-        for (std::string &a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
+const std::string programExe = std::string(QD_BINARY_DIR) + "/quaydesk";
 
-int WaitExit(pid_t pid, int seconds) {
-    for (int i = 0; i < seconds * 100; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            if (WIFEXITED(status)) return WEXITSTATUS(status);
-            return 1000 + WTERMSIG(status);
-        }
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
+// The program on the offscreen platform; a missing program fails the test.
+void Start(ChildProcess &program, const std::vector<std::string> &args) {
+    ASSERT_EQ(access(programExe.c_str(), X_OK), 0) << programExe << " not built";
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(program.Start(programExe, args));
 }
 
 TEST(EndToEnd, SignalsShutDownCleanly) {
@@ -61,25 +41,41 @@ TEST(EndToEnd, SignalsShutDownCleanly) {
         SCOPED_TRACE(sig);
         char dir[] = "/tmp/qd-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
-        pid_t pid = Start({"--config-dir", dir});
-        ASSERT_GT(pid, 0);
+        ChildProcess program;
+        Start(program, {"--config-dir", dir});
+        pid_t pid = program.Pid();
         for (int i = 0; i < 1000 && !Catches(pid, sig); ++i) usleep(10000);
         ASSERT_TRUE(Catches(pid, sig)) << "the program never got ready";
-        kill(pid, sig);
-        EXPECT_EQ(WaitExit(pid, 20), 0);
+        program.Signal(sig);
+        EXPECT_EQ(program.WaitOrKill(20000), 0);
     }
 }
 
 TEST(EndToEnd, BadArgumentsExitWithCode2) {
-    EXPECT_EQ(WaitExit(Start({"--port", "999"}), 20), 2);
-    EXPECT_EQ(WaitExit(Start({"--no-such-option"}), 20), 2);
-    EXPECT_EQ(WaitExit(Start({"--version"}), 20), 0);
+    // clang-format off
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{"--port", "999"},      2},
+        {{"--no-such-option"},   2},
+        {{"--version"},          0},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        ChildProcess program;
+        Start(program, c.args);
+        EXPECT_EQ(program.WaitOrKill(20000), c.exitCode);
+    }
 }
 
 TEST(EndToEnd, DemoRunsAndEndsItsSimulator) {
     char dir[] = "/tmp/qd-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    pid_t pid = Start({"--config-dir", dir, "--demo"});
+    ChildProcess program;
+    Start(program, {"--config-dir", dir, "--demo"});
+    pid_t pid = program.Pid();
     for (int i = 0; i < 1000 && !Catches(pid, SIGTERM); ++i) usleep(10000);
     ASSERT_TRUE(Catches(pid, SIGTERM));
     usleep(300000);
@@ -89,8 +85,8 @@ TEST(EndToEnd, DemoRunsAndEndsItsSimulator) {
     pid_t sim = 0;
     in >> sim;
     EXPECT_GT(sim, 0) << "no simulator running";
-    kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 20), 0);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitOrKill(20000), 0);
     if (sim > 0) {
         EXPECT_NE(kill(sim, 0), 0) << "the simulator outlived the program";
     }

@@ -56,13 +56,8 @@ class ReplayTest : public HardwareFixture, public ::testing::WithParamInterface<
         const int codes[9] = {5, 2, 2, 2, 2, 2, 2, 2, 2};
         for (int i = 0; i < 9; ++i) config->baudCode[i] = codes[i];
         InitHardwareController();
-        // The status record keeps some entries across resets and the
-        // display keeps its four-sample history for the whole run; each
-        // replay starts from none, whatever ran before it.
-        SystemStatusInfo *status = nullptr;
-        GetKMXSystemStatus(&status);
-        *status = SystemStatusInfo{};
-        for (int i = 0; i < 4; ++i) HardwareStatusUpdate();
+        // Each replay starts with no status history, whatever ran before it.
+        FreshStatusHistory();
         ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
     }
     void TearDown() override {

@@ -18,6 +18,7 @@
 #include "link/MemorySerial.h"
 #include "link/PortMap.h"
 #include "link/RS232.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -30,12 +31,8 @@ class PtyTest : public ::testing::Test {
         ToolkitScriptPopups(true);
         ToolkitClearPopups();
         UsePosixSerial();
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        master_ = OpenPseudoTerminal(&slave_, true);
         ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        slave_ = ptsname(master_);
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
         ResetSerialPortMap();
         ASSERT_EQ(SetSerialDevicePath(kPort, slave_.c_str()), 0);
         InitialiseComms();

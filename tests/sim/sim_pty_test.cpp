@@ -3,8 +3,6 @@
 // requests and reads the answers; then changes the rate and sees garbage.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,84 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "sim/protocol.h"
+#include "support/ChildProcess.h"
 
 using namespace kmxsim;
 
 namespace {
-
-struct SimProcess {
-    pid_t pid = -1;
-    int in = -1;   // its standard input
-    int out = -1;  // its standard output
-
-    bool start(const std::vector<std::string> &args) {
-        int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            dup2(toChild[0], STDIN_FILENO);
-            dup2(fromChild[1], STDOUT_FILENO);
-            close(toChild[1]);
-            close(fromChild[0]);
-            std::vector<char *> argv;
-            std::string exe = KMX_SIM_EXE;
-            argv.push_back(exe.data());
-            std::vector<std::string> copy = args;
-            for (auto &a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(exe.c_str(), argv.data());
-            _exit(127);
-        }
-        close(toChild[0]);
-        close(fromChild[1]);
-        in = toChild[1];
-        out = fromChild[0];
-        return pid > 0;
-    }
-
-    // One line of its standard output, waiting up to timeoutMs.
-    std::string readLine(int timeoutMs) {
-        std::string line;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            pollfd p{out, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            char c;
-            if (read(out, &c, 1) != 1) break;
-            if (c == '\n') return line;
-            line += c;
-        }
-        return line;
-    }
-
-    void command(const std::string &line) {
-        std::string l = line + "\n";
-        ASSERT_EQ(write(in, l.data(), l.size()), static_cast<ssize_t>(l.size()));
-    }
-
-    int wait(int timeoutMs) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        int status = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(10000);
-        }
-        return -2;
-    }
-
-    ~SimProcess() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (in >= 0) close(in);
-        if (out >= 0) close(out);
-    }
-};
 
 void setRate(int fd, speed_t speed) {
     termios t{};
@@ -138,9 +63,9 @@ void sendSentence(int fd, const std::string &body) {
 }  // namespace
 
 TEST(SimProcess, ServesTheToolOnAPseudoTerminal) {
-    SimProcess sim;
-    ASSERT_TRUE(sim.start({"--pty", "--product", "10"}));
-    std::string path = sim.readLine(5000);
+    ChildProcess sim;
+    ASSERT_TRUE(sim.Start(KMX_SIM_EXE, {"--pty", "--product", "10"}, true));
+    std::string path = sim.ReadLine(5000);
     ASSERT_EQ(path.rfind("/dev/", 0), 0u) << "first line: " << path;
 
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -182,32 +107,23 @@ TEST(SimProcess, ServesTheToolOnAPseudoTerminal) {
     EXPECT_EQ(lineStarting(data, "$PQVRIHP,"), "$PQVRIHP,2A17,1,15,010203040005060708050202020202020202000100*18");
 
     // The control channel answers and ends the simulator.
-    sim.command("state");
-    EXPECT_EQ(sim.readLine(3000).rfind("ok product=10", 0), 0u);
-    sim.command("unplug");
-    EXPECT_EQ(sim.readLine(3000), "ok unplugged");
+    ASSERT_TRUE(sim.Send("state"));
+    EXPECT_EQ(sim.ReadLine(3000).rfind("ok product=10", 0), 0u);
+    ASSERT_TRUE(sim.Send("unplug"));
+    EXPECT_EQ(sim.ReadLine(3000), "ok unplugged");
     char c;
     pollfd p{fd, POLLIN, 0};
     poll(&p, 1, 1000);
     EXPECT_TRUE((p.revents & (POLLHUP | POLLERR)) || read(fd, &c, 1) <= 0) << "the port has gone";
     close(fd);
-    sim.command("quit");
-    EXPECT_EQ(sim.wait(5000), 0);
+    ASSERT_TRUE(sim.Send("quit"));
+    EXPECT_EQ(sim.Wait(5000), 0);
 }
 
 TEST(SimProcess, HelpDocumentsEveryOption) {
-    SimProcess sim;
-    ASSERT_TRUE(sim.start({"--help"}));
-    std::string text;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        pollfd p{sim.out, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        char buffer[512];
-        ssize_t n = read(sim.out, buffer, sizeof buffer);
-        if (n <= 0) break;  // the help has been written completely
-        text.append(buffer, static_cast<size_t>(n));
-    }
+    ChildProcess sim;
+    ASSERT_TRUE(sim.Start(KMX_SIM_EXE, {"--help"}, true));
+    std::string text = sim.ReadAll(5000);  // the help, written completely
     for (const char *option : {"--pty",          "--device",       "--baud",
                                "--channel-baud", "--product",      "--firmware",
                                "--unit-id",      "--serial",       "--uptime",
@@ -220,11 +136,11 @@ TEST(SimProcess, HelpDocumentsEveryOption) {
         SCOPED_TRACE(option);
         EXPECT_NE(text.find(option), std::string::npos);
     }
-    EXPECT_EQ(sim.wait(3000), 0);
+    EXPECT_EQ(sim.Wait(3000), 0);
 }
 
 TEST(SimProcess, RefusesUnknownOptions) {
-    SimProcess sim;
-    ASSERT_TRUE(sim.start({"--frobnicate"}));
-    EXPECT_EQ(sim.wait(3000), 2);
+    ChildProcess sim;
+    ASSERT_TRUE(sim.Start(KMX_SIM_EXE, {"--frobnicate"}, true));
+    EXPECT_EQ(sim.Wait(3000), 2);
 }

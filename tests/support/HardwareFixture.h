@@ -14,16 +14,9 @@
 #include "app/UIRMain.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
+#include "support/FreshState.h"
+#include "support/Sentences.h"
 #include "ui/WindowLibrary.h"
-
-// "$" + body + "*" + checksum + CR LF, the checksum computed here.
-inline std::string Framed(const std::string &body, char start = '$') {
-    unsigned sum = 0;
-    for (unsigned char c : body) sum ^= c;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "*%02X\r\n", sum);
-    return std::string(1, start) + body + hex;
-}
 
 // A body split at its commas as the receive ring would split it.
 inline SentenceFields Fields(const std::string &body) {
@@ -69,24 +62,16 @@ inline std::string LogLine(int line) {
     return text;
 }
 
-class HardwareFixture : public ::testing::Test {
+class HardwareFixture : public FreshStateTest {
   protected:
     void SetUp() override {
-        // Each test starts later than the last, so that the stamps an earlier
-        // test left behind lie in the past.
-        static double start = 1000.0;
-        start += 100000.0;
-        // Half a millisecond past the second: whole-millisecond advances
-        // then never land on a rounding edge of the millisecond clock.
-        ToolkitUseFakeClock(start + 0.0005);
+        FreshStateTest::SetUp();
         ToolkitScriptPopups(true);
         ToolkitClearPopups();
         if (_Main <= 0) {
             ASSERT_EQ(LoadQuaydeskPanels(), 0);
         }
         for (int i = 0; i < NO_WINDOWS; ++i) SetWindowVisible(i, 0);
-        PutRxByte('\n');  // ends a sentence an earlier test left open
-        InitialiseBuffers();
         InitHardwareController();
         ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
     }

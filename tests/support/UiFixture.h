@@ -18,6 +18,7 @@
 #include "link/Comms.h"
 #include "link/MemorySerial.h"
 #include "link/PortMap.h"
+#include "support/FreshState.h"
 #include "support/HardwareFixture.h"
 #include "ui/UIRMenu.h"
 
@@ -89,9 +90,7 @@ inline int RingIndexOf(int panel, int control, int value) {
 class UiFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        static double start = 1000.0;
-        start += 100000.0;
-        ToolkitUseFakeClock(start + 0.0005);
+        FreshFakeClock();
         ToolkitScriptPopups(true);
         ToolkitClearPopups();
         ToolkitSetCaptionHeight(20);
