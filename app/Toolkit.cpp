@@ -1437,7 +1437,10 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
 int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, const char *fileTypeList,
                     const char *title, int buttonLabel, char *path) {
     PopupAnswer a;
-    if (TakeAnswer(POPUP_FILE_SELECT, title, defaultFileSpec, &a)) {
+    // Scripted: the record's text is "directory|spec|filter list".
+    std::string asked = std::string(defaultDirectory ? defaultDirectory : "") + "|" +
+                        (defaultFileSpec ? defaultFileSpec : "") + "|" + (fileTypeList ? fileTypeList : "");
+    if (TakeAnswer(POPUP_FILE_SELECT, title, asked.c_str(), &a)) {
         if (path) CopyText(path, MAX_PATHNAME_LEN, QString::fromStdString(a.reply));
         return a.result;
     }

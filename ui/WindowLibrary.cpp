@@ -120,6 +120,8 @@ void InitWindowLibrary(int useDefaults) {
         }
         for (int i = WINDOW_QDSTATUS; i <= WINDOW_KMXSTATUS; ++i)
             SetPanelPos(PanelOf(i), _Window[i].top, _Window[i].left);
+        // A settings file without window lines must not hide the program.
+        _Window[WINDOW_MAIN].visible = 1;
     }
     CentreToMainWindow(WINDOW_ERROR);
     CentreToMainWindow(WINDOW_FLASH);
