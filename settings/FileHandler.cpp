@@ -1,6 +1,7 @@
 #include "settings/FileHandler.h"
 
 #include <fcntl.h>
+#include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,15 +75,25 @@ void Append(TextBuilder *t, const char *format, ...) {
     if (n > 0) t->length += n < room ? n : room;
 }
 
+// Each flag as "%d", no separator; single digits without the formatter.
+void AppendFlags(TextBuilder *t, const uint8_t *flags, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (flags[i] <= 9 && t->length < CONFIG_FILE_SIZE - 1)
+            t->buffer[t->length++] = static_cast<char>('0' + flags[i]);
+        else if (flags[i] > 9)
+            Append(t, "%d", flags[i]);
+    }
+}
+
 void WriteInclusionListLines(TextBuilder *t) {
     const FileInclusionRecord *records = InclusionRecords();
     for (int c = 0; c < FILE_INCL_SLOTS; ++c) {
         const FileInclusionRecord &r = records[c];
         Append(t, "_InclusionList Channel S,%d = ", c);
-        for (uint8_t flag : r.sentence) Append(t, "%d", flag);
+        AppendFlags(t, r.sentence, FILE_INCL_SENTENCES);
         Append(t, ", %d\r\n", r.sentenceCount);
         Append(t, "_InclusionList Channel G,%d = ", c);
-        for (uint8_t flag : r.group) Append(t, "%d", flag);
+        AppendFlags(t, r.group, FILE_INCL_GROUPS);
         Append(t, ", %d\r\n", r.groupCount);
     }
 }
@@ -263,6 +274,18 @@ void ConfigPath(char *path) {
     JoinPath(path, dir, CONFIG_FILE_NAME);
 }
 
+// A run that ended in the middle of a save left its temporary file (the
+// file's own name and six more characters) beside the file.
+void RemoveStaleTemporaryFiles(const char *path) {
+    char pattern[MAX_PATHNAME_LEN + 16];
+    int n = std::snprintf(pattern, sizeof pattern, "%s.??????", path);
+    if (n < 0 || n >= static_cast<int>(sizeof pattern)) return;
+    glob_t found{};
+    if (glob(pattern, GLOB_NOSORT, nullptr, &found) == 0)
+        for (size_t i = 0; i < found.gl_pathc; ++i) unlink(found.gl_pathv[i]);
+    globfree(&found);
+}
+
 // ---- Spool files --------------------------------------------------------------
 
 FILE *playFile;
@@ -301,6 +324,7 @@ int InitFileHandler(void) {
     SetDefaultInclusionRecords();
     char path[MAX_PATHNAME_LEN];
     ConfigPath(path);
+    RemoveStaleTemporaryFiles(path);
     int result = ReadConfigAndOpenPort(path, true);
     // The file's inclusion lines apply only when the whole file does.
     if (result != 0) SetDefaultInclusionRecords();
@@ -340,7 +364,12 @@ int ReadConfigFileByte(void) {
 }
 
 int ReadConfigFileLine(ConfigLineTokens *t) {
-    std::memset(t, 0, sizeof *t);
+    // Lines are many and short: each field is kept terminated as it grows
+    // rather than clearing the whole record.
+    for (int i = 0; i < CONFIG_MAX_FIELDS; ++i) {
+        t->field[i][0] = 0;
+        t->value[i] = 0.0;
+    }
     int index = 0;       // the field being filled
     int length = 0;      // its length
     bool begun = false;  // the line has characters
@@ -385,6 +414,7 @@ int ReadConfigFileLine(ConfigLineTokens *t) {
         if (extra) continue;
         if (length + 1 >= CONFIG_FIELD_SIZE) return -1;
         t->field[index][length++] = static_cast<char>(c);
+        t->field[index][length] = 0;
     }
     for (int i = 0; i <= index; ++i) t->value[i] = FieldValue(t->field[i]);
     return 1;

@@ -233,6 +233,10 @@ const ReaderCase readerCases[] = {
      [] {
          EXPECT_EQ(LineOf("_InclusionList Channel G,5"), "_InclusionList Channel G,5 = " + Flags("10", 17) + ", 9");
      }},
+    {"flag_characters_other_than_digits", "_InclusionList Channel S,3 = 2:, 2\r\n", 0,
+     [] {
+         EXPECT_EQ(LineOf("_InclusionList Channel S,3"), "_InclusionList Channel S,3 = 210" + Flags("1", 100) + ", 2");
+     }},
     {"window_entry", "_Window, 6 = 1, 100, 200, 77, 197, 500, 603, 3, 23\r\n", 0,
      [] {
          const WindowEntry &e = _Window[6];
@@ -368,7 +372,11 @@ TEST_F(ConfigFileTest, MissingPortStaysClosedAndTheRestApplies) {
 
 TEST_F(ConfigFileTest, StartUpResults) {
     CloseComms();
+    // A save cut short by a crash left its temporary file: start-up clears it.
+    WriteFile(configPath + ".Ab12Cd", "half");
+    WriteFile(configPath + ".bak", "the user's");
     EXPECT_EQ(InitFileHandler(), -1) << "no file";
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"Quaydesk.ini.bak"});
     WriteFile(configPath, "_Version = 1.5\r\n");
     EXPECT_EQ(InitFileHandler(), -10);
     // An unreadable file (a folder of that name) and a read into memory
