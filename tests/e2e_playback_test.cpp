@@ -11,6 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
 #include "app/ToolkitTest.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
@@ -129,13 +133,24 @@ TEST_F(PlaybackEndToEnd, PlayedSessionShowsWhatTheLiveOneDid) {
     // Under an X server, QD_SCREENSHOT=FILE.png keeps a picture of the
     // service panel during a second playback.
     if (const char *shot = std::getenv("QD_SCREENSHOT")) {
-        SetPanelPos(_Simulate, 40, 10);
         SetPanelPos(_KMXInfo, 40, 450);
         ToolkitQueuePopupAnswer({1, spool});
         UserCommit(_Simulate, SIMULATE_PLAYBACK);
-        RunFor(1.0);
+        DisplayPanel(_Simulate);
+        RunFor(0.8);
         std::string cmd = std::string("xwd -root -silent | convert xwd:- '") + shot + "'";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
+        // And the Save dialog of the File menu, as the user meets it.
+        PlayNMEAFileHandler(1);
+        std::string dialogShot = std::string(shot) + ".save.png";
+        QTimer::singleShot(1500, [dialogShot] {
+            std::string grab = "xwd -root -silent | convert xwd:- '" + dialogShot + "'";
+            (void)std::system(grab.c_str());
+            if (QWidget *dialog = QApplication::activeModalWidget()) dialog->close();
+        });
+        ToolkitScriptPopups(false);
+        UserSelectMenuItem(GetPanelMenuBar(_Main), MENUBAR_FILE_SAVE);
+        ToolkitScriptPopups(true);
     }
 }
 
