@@ -359,6 +359,20 @@ TEST_F(ConfigFileTest, StartUpOpensThePortAndShowsTheSettings) {
     EXPECT_TRUE(ToolkitPanelVisible(_Main));
 }
 
+TEST_F(ConfigFileTest, PanelsStoredBeyondTheScreenComeBackOntoIt) {
+    WriteFile(configPath, version + "_Window, 6 = 1, 5000, 6000, 4977, 5997, 5300, 6400, 3, 20\r\n");
+    CloseComms();
+    OpenQuaydesk();
+    ASSERT_TRUE(ToolkitPanelVisible(_KMXConnex));
+    int top = PanelAttr(_KMXConnex, ATTR_TOP), left = PanelAttr(_KMXConnex, ATTR_LEFT);
+    EXPECT_LT(top, 5000);
+    EXPECT_LT(left, 6000);
+    // The table holds where the panel is, so the next file does too.
+    EXPECT_EQ(_Window[6].top, top);
+    EXPECT_EQ(_Window[6].left, left);
+    EXPECT_EQ(_Window[6].outerTop, top - 20 - 3);
+}
+
 TEST_F(ConfigFileTest, MissingPortStaysClosedAndTheRestApplies) {
     WriteFile(configPath, version + "_PortNumber = 77\r\n_RS232PcodeEnabled = 1\r\n");
     CloseComms();
