@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/ToolkitTest.h"
 #include "settings/FileHandler.h"
@@ -21,6 +22,22 @@ bool Start(void) {
 char written[CONFIG_FILE_SIZE];
 
 }  // namespace
+
+// Files up to 20000 bytes, more than the 16384 the reader takes, whatever
+// the corpus: -max_len unless the run gives its own.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    static std::vector<char *> args;
+    static char maxLen[] = "-max_len=20000";
+    for (int i = 0; i < *argc; ++i) {
+        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
+        args.push_back((*argv)[i]);
+    }
+    args.insert(args.begin() + (args.empty() ? 0 : 1), maxLen);
+    args.push_back(nullptr);
+    *argv = args.data();
+    *argc += 1;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool started = Start();

@@ -44,6 +44,8 @@ struct FileInclusionRecord {
     uint8_t groupCount;
 };
 
+static_assert(sizeof(FileInclusionRecord) == 121, "laid out as the inclusion list's records");
+
 FileInclusionRecord inclusion[FILE_INCL_SLOTS];
 
 FileInclusionRecord *InclusionRecords(void) { return inclusion; }
