@@ -450,6 +450,7 @@ const ControlDesc simulateControls[] = {
     {SIMULATE_IDLE_INTERVAL, "idleInterval", nullptr, CTRL_WIDGET, 0},
     {SIMULATE_STATUS_INTERVAL, "statusInterval", nullptr, CTRL_WIDGET, 0},
     {SIMULATE_CLOSE_BUTTON, "closeButton", "SimulateCloseCallback", CTRL_WIDGET, 0},
+    {SIMULATE_PLAY_QUEUE, "playQueue", nullptr, CTRL_WIDGET, 0},
 };
 
 // The managed windows snap to each other; the About panel closes on a click.

@@ -258,4 +258,5 @@ enum {
     SIMULATE_IDLE_INTERVAL,
     SIMULATE_STATUS_INTERVAL,
     SIMULATE_CLOSE_BUTTON,
+    SIMULATE_PLAY_QUEUE,  // bytes of the playback file still to play
 };

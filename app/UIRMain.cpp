@@ -215,9 +215,12 @@ int IdleTimerCallback(int, int, int event, void *, int, int) {
     // running); the inner one would read the bytes the wait is looking for.
     if (idleTickBusy) return 0;
     idleTickBusy = true;
-    if (GetPortNumber(0) != 0) {
+    // A playback runs without a port too: a session recorded on board can
+    // be looked at where there is no unit.
+    bool open = GetPortNumber(0) != 0;
+    if (open || GetPlayNMEAFileStatus() != 0) {
         if (FlashControllerActive() == 0) {
-            if (GetHardwareDetection() == 0 && CompareTimes(&lastSessionConfigTime, 3000))
+            if (open && GetHardwareDetection() == 0 && CompareTimes(&lastSessionConfigTime, 3000))
                 TransmitSessionPortConfigData();
             if (GetTestHardwareActive() == 0) RS232PortHandler();
         }
@@ -234,10 +237,12 @@ uint32_t GetIdleTickInterval(void) { return idleTickInterval; }
 
 void RS232PortHandler(void) {
     uint32_t now = GetMilliseconds();
-    if (GetPortNumber(0) == 0) return;
+    bool open = GetPortNumber(0) != 0;
+    if (!open && GetPlayNMEAFileStatus() == 0) return;
     for (;;) {
         int b = GetTxByte();
         if (b < 0) break;
+        if (!open) continue;  // playing without a port: what is sent goes nowhere
         int r = WriteCommsData(0, b & 0xFF);
         if (GetRecordNMEAFileStatus() != 0) WriteNMEAFileData(b & 0xFF);
         if (r < 0) break;
@@ -286,6 +291,7 @@ int SimUpdateTimerCallback(int, int, int event, void *, int, int) {
     SetCtrlVal(_Simulate, SIMULATE_OUTBUF_0, status->outputBufferFree[0]);
     SetCtrlVal(_Simulate, SIMULATE_OUTBUF_1, status->outputBufferFree[1]);
     SetCtrlVal(_Simulate, SIMULATE_OUTBUF_2, status->outputBufferFree[2]);
+    SetCtrlVal(_Simulate, SIMULATE_PLAY_QUEUE, static_cast<int>(GetPlayNMEAQueueLength()));
     return 0;
 }
 
@@ -303,6 +309,8 @@ void SetMainLED(int led, int on) {
 
 void QuaydeskPortStatusUpdate(void) {
     int rate = GetPortBaudRate(0);
+    // A playback without a port feeds the link at the pace of 38400 bit/s.
+    if (rate == 0 && GetPlayNMEAFileStatus() != 0) rate = 38400;
     if (rate == 0) return;  // offline: the last figures stay
     int capacity = rate / 10;
     SetCtrlVal(_QDStatus, QDSTATUS_BAUD, rate);
@@ -361,15 +369,29 @@ int SimulateCloseCallback(int, int, int event, void *, int, int) {
     return 0;
 }
 
-// Spool playback and recording do not exist yet: a press on either toggle
-// ends like a start that failed, with the toggle off.
 int PlaybackNMEAFileCallback(int panel, int control, int event, void *, int, int) {
-    if (event == EVENT_COMMIT) SetCtrlVal(panel, control, 0);
+    if (event != EVENT_COMMIT) return 0;
+    if (GetPlayNMEAFileStatus() != 0) {
+        PlayNMEAFileHandler(1);
+        SetCtrlVal(panel, control, 0);
+        return 0;
+    }
+    SetCtrlVal(panel, control, PlayNMEAFileHandler(0) == 0 ? 1 : 0);
+    // The played bytes start from empty buffers and an undetected unit,
+    // and are paced from now, not from the last read of a port.
+    InitialiseBuffers();
+    lastPortHandlerTime = GetMilliseconds();
     return 0;
 }
 
 int RecordNMEAFileCallback(int panel, int control, int event, void *, int, int) {
-    if (event == EVENT_COMMIT) SetCtrlVal(panel, control, 0);
+    if (event != EVENT_COMMIT) return 0;
+    if (GetRecordNMEAFileStatus() != 0) {
+        RecordNMEAFileHandler(1);
+        SetCtrlVal(panel, control, 0);
+        return 0;
+    }
+    SetCtrlVal(panel, control, RecordNMEAFileHandler(0) == 0 ? 1 : 0);
     return 0;
 }
 

@@ -1,15 +1,653 @@
 #include "settings/FileHandler.h"
 
-// No configuration file is read yet (1: use the panel defaults); no
-// recording or playback ever runs.
-int InitFileHandler(void) { return 1; }
-void CloseFileHandler(void) {}
-int GetRecordNMEAFileStatus(void) { return 0; }
-int GetPlayNMEAFileStatus(void) { return 0; }
-void WriteNMEAFileData(int) {}
-int ReadNMEAFileData(void) { return 0x80; }
+#include <fcntl.h>
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Settings files are neither written nor read yet; the menu keeps both
-// items dimmed, so these are not reached.
-void UserSelectWriteConfigFile(void) {}
-void UserSelectReadConfigFile(void) {}
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "app/Toolkit.h"
+#include "app/UIRMain.h"
+#include "link/Comms.h"
+#include "settings/UIRInclusion.h"
+#include "settings/UIRPortConfig.h"
+#include "ui/WindowLibrary.h"
+
+namespace {
+
+const char *const CONFIG_FILE_NAME = "Quaydesk.ini";
+const char *const VERSION_TEXT = "2.140";
+// Reading stops two short of the buffer, as files of this format always have.
+const int READ_LIMIT = CONFIG_FILE_SIZE - 2;
+
+// ---- Inclusion-list lines -------------------------------------------------
+//
+// The lines of the nine inclusion-list slots are kept here, in records laid
+// out as the inclusion list keeps its own (flags and counts, 8 bits each),
+// so that a file read and written again keeps them and a file without them
+// gets every channel passing everything. The two functions below are all
+// that touches them.
+
+enum { FILE_INCL_SLOTS = 9, FILE_INCL_SENTENCES = 102, FILE_INCL_GROUPS = 17 };
+
+struct FileInclusionRecord {
+    uint8_t sentence[FILE_INCL_SENTENCES];
+    uint8_t sentenceCount;
+    uint8_t group[FILE_INCL_GROUPS];
+    uint8_t groupCount;
+};
+
+static_assert(sizeof(FileInclusionRecord) == 121, "laid out as the inclusion list's records");
+
+FileInclusionRecord inclusion[FILE_INCL_SLOTS];
+
+FileInclusionRecord *InclusionRecords(void) { return inclusion; }
+
+void SetDefaultInclusionRecords(void) {
+    for (FileInclusionRecord &r : inclusion) {
+        std::memset(r.sentence, 1, sizeof r.sentence);
+        std::memset(r.group, 1, sizeof r.group);
+        r.sentenceCount = FILE_INCL_SENTENCES;
+        r.groupCount = FILE_INCL_GROUPS;
+    }
+}
+
+// ---- Text building ---------------------------------------------------------
+
+struct TextBuilder {
+    char *buffer;
+    int length;
+};
+
+void Append(TextBuilder *t, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void Append(TextBuilder *t, const char *format, ...) {
+    int room = CONFIG_FILE_SIZE - 1 - t->length;
+    if (room <= 0) return;
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(t->buffer + t->length, static_cast<size_t>(room) + 1, format, args);
+    va_end(args);
+    if (n > 0) t->length += n < room ? n : room;
+}
+
+// Each flag as "%d", no separator; single digits without the formatter.
+void AppendFlags(TextBuilder *t, const uint8_t *flags, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (flags[i] <= 9 && t->length < CONFIG_FILE_SIZE - 1)
+            t->buffer[t->length++] = static_cast<char>('0' + flags[i]);
+        else if (flags[i] > 9)
+            Append(t, "%d", flags[i]);
+    }
+}
+
+void WriteInclusionListLines(TextBuilder *t) {
+    const FileInclusionRecord *records = InclusionRecords();
+    for (int c = 0; c < FILE_INCL_SLOTS; ++c) {
+        const FileInclusionRecord &r = records[c];
+        Append(t, "_InclusionList Channel S,%d = ", c);
+        AppendFlags(t, r.sentence, FILE_INCL_SENTENCES);
+        Append(t, ", %d\r\n", r.sentenceCount);
+        Append(t, "_InclusionList Channel G,%d = ", c);
+        AppendFlags(t, r.group, FILE_INCL_GROUPS);
+        Append(t, ", %d\r\n", r.groupCount);
+    }
+}
+
+// ---- Reading ----------------------------------------------------------------
+
+char readBuffer[CONFIG_FILE_SIZE];
+int readPosition;
+char lastError[MAX_PATHNAME_LEN + 200];
+
+// A port named by the file opens once the whole file has been read, at the
+// rate channel 0 had when its line was read.
+struct PendingPort {
+    int port;
+    int baudCode;
+};
+
+void SetError(const char *what, const char *path, int error) {
+    std::snprintf(lastError, sizeof lastError, "%s %s: %s", what, path, std::strerror(error));
+}
+
+// Truncated toward zero; values no int can hold give INT_MIN, which every
+// range test refuses.
+int ToInt(double v) {
+    if (!(v > static_cast<double>(INT_MIN) - 1.0 && v < static_cast<double>(INT_MAX) + 1.0)) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+bool InRange(int v, int low, int high) { return v >= low && v <= high; }
+
+double FieldValue(const char *text) {
+    const char *end = text + std::strlen(text);
+    double v = 0.0;
+    auto r = std::from_chars(text, end, v);
+    if (r.ec == std::errc::result_out_of_range) return text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+    if (r.ec != std::errc() || r.ptr == text) return -1.0;
+    return v;
+}
+
+void ApplyInclusionListLine(const ConfigLineTokens &t, bool groups) {
+    int c = ToInt(t.value[1]);
+    if (!InRange(c, 0, FILE_INCL_SLOTS - 1)) return;
+    FileInclusionRecord &r = InclusionRecords()[c];
+    uint8_t *flags = groups ? r.group : r.sentence;
+    int count = groups ? FILE_INCL_GROUPS : FILE_INCL_SENTENCES;
+    // A shorter digit field leaves the remaining flags as they were.
+    const char *digits = t.field[2];
+    for (int i = 0; i < count && digits[i] != 0; ++i) flags[i] = static_cast<uint8_t>(digits[i] - '0');
+    (groups ? r.groupCount : r.sentenceCount) = static_cast<uint8_t>(ToInt(t.value[3]));
+}
+
+void ShowOldFileMessage(void) {
+    MessagePopup("Old configuration file not compatible",
+                 "Due to the added support for the Universal AIS encapsulated messages,\nall configuration files older "
+                 "than version 2.00 are not compatible with this\nmajor redesigned version of KMX Quaydesk.\n\nThe "
+                 "default factory configuration settings will be used.\n\nQuenstra apologises for any inconvenience "
+                 "this may cause.\n\nAll future configuration changes will be remembered as normal.");
+}
+
+// Applies the lines of the read buffer: 0, or -10 at a version older than
+// 2.00 (the lines before it stay applied).
+int ApplyConfigText(PendingPort *pending) {
+    readPosition = 0;
+    pending->port = -1;
+    PortConfigData *config = GetConfigureTempData();
+    ConfigLineTokens t;
+    while (ReadConfigFileLine(&t) == 1) {
+        const char *key = t.field[0];
+        int a = ToInt(t.value[1]);
+        if (std::strcmp(key, "_Version") == 0) {
+            if (t.value[1] < 2.0) {
+                ShowOldFileMessage();
+                return -10;
+            }
+        } else if (std::strcmp(key, "_InclusionList Channel S") == 0) {
+            ApplyInclusionListLine(t, false);
+        } else if (std::strcmp(key, "_InclusionList Channel G") == 0) {
+            ApplyInclusionListLine(t, true);
+        } else if (std::strcmp(key, "_BaudCode Channel") == 0) {
+            if (!InRange(a, 0, NO_CONFIG_CHANNELS - 1)) continue;
+            config->baudCode[a] = ToInt(t.value[2]);
+            config->baudIndex[a] = ToInt(t.value[3]);
+        } else if (std::strcmp(key, "_RS232PcodeEnabled") == 0) {
+            config->pcodeEnable = a;
+        } else if (std::strcmp(key, "_DuplicateDeleteEnabled") == 0) {
+            config->duplicateDelete = a;
+        } else if (std::strcmp(key, "_RS232CloneEnabled") == 0) {
+            config->cloneMode = a;
+        } else if (std::strcmp(key, "_PriorityList Lvl") == 0) {
+            if (!InRange(a, 0, NO_CONFIG_CHANNELS - 1)) continue;
+            config->priority[a] = ToInt(t.value[2]);
+        } else if (std::strcmp(key, "_PortNumber") == 0) {
+            if (!InRange(a, 0, 255)) continue;
+            pending->port = a;
+            pending->baudCode = config->baudCode[0];
+        } else if (std::strcmp(key, "_Window") == 0) {
+            if (!InRange(a, 0, NO_WINDOWS - 1)) continue;
+            int v[9];
+            for (int i = 0; i < 9; ++i) v[i] = ToInt(t.value[2 + i]);
+            _Window[a] = WindowEntry{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+        }
+    }
+    return 0;
+}
+
+void OpenPendingPort(const PendingPort &pending) {
+    // Port 0 was written by a program that had no port open: nothing to
+    // open, and a port opened since stays as it is. A port that cannot be
+    // opened is reported by the serial layer and stays closed.
+    if (pending.port > 0) OpenCommPort(0, pending.port, pending.baudCode, 3);
+}
+
+// Reads path into the read buffer: 0, -1 when there is no file, -2 when it
+// cannot be read. After a failure the buffer holds no text.
+int LoadFile(const char *path) {
+    std::memset(readBuffer, 0, sizeof readBuffer);
+    long size = 0;
+    if (GetFileInfo(path, &size) == 0) {
+        SetError("No file", path, ENOENT);
+        return -1;
+    }
+    int count = size < CONFIG_FILE_SIZE ? static_cast<int>(size) : CONFIG_FILE_SIZE;
+    errno = 0;
+    int n = FileToArray(path, readBuffer, count);
+    if (n < 0) {
+        int error = errno != 0 ? errno : EIO;
+        std::memset(readBuffer, 0, sizeof readBuffer);
+        SetError("Cannot read", path, error);
+        return -2;
+    }
+    return 0;
+}
+
+int ReadConfigAndOpenPort(const char *path, bool openPort) {
+    lastError[0] = 0;
+    int result = LoadFile(path);
+    if (result != 0) return result;
+    PendingPort pending{};
+    result = ApplyConfigText(&pending);
+    if (result == 0 && openPort) OpenPendingPort(pending);
+    if (result == -10) std::snprintf(lastError, sizeof lastError, "%s is older than version 2.00", path);
+    return result;
+}
+
+// ---- Writing ----------------------------------------------------------------
+
+char writeBuffer[CONFIG_FILE_SIZE];
+ssize_t (*configWriter)(int, const void *, size_t) = nullptr;
+
+ssize_t WriteSome(int fd, const void *data, size_t count) {
+    return configWriter ? configWriter(fd, data, count) : write(fd, data, count);
+}
+
+// The folder of path ("." when it names none), for the temporary file and
+// the flush of the rename.
+void FolderOf(const char *path, char *folder, size_t size) {
+    std::snprintf(folder, size, "%s", path);
+    char *slash = std::strrchr(folder, '/');
+    if (!slash)
+        std::snprintf(folder, size, ".");
+    else if (slash == folder)
+        folder[1] = 0;
+    else
+        *slash = 0;
+}
+
+// dir/name in a MAX_PATHNAME_LEN buffer; false (and "") when too long.
+bool JoinPath(char *path, const char *dir, const char *name) {
+    int n = std::snprintf(path, MAX_PATHNAME_LEN, "%s/%s", dir, name);
+    if (n >= 0 && n < MAX_PATHNAME_LEN) return true;
+    path[0] = 0;
+    return false;
+}
+
+void ConfigPath(char *path) {
+    char dir[MAX_PATHNAME_LEN];
+    GetProjectDir(dir);
+    JoinPath(path, dir, CONFIG_FILE_NAME);
+}
+
+// A run that ended in the middle of a save left its temporary file (the
+// file's own name and six more characters) beside the file.
+void RemoveStaleTemporaryFiles(const char *path) {
+    char pattern[MAX_PATHNAME_LEN + 16];
+    int n = std::snprintf(pattern, sizeof pattern, "%s.??????", path);
+    if (n < 0 || n >= static_cast<int>(sizeof pattern)) return;
+    glob_t found{};
+    if (glob(pattern, GLOB_NOSORT, nullptr, &found) == 0)
+        for (size_t i = 0; i < found.gl_pathc; ++i) unlink(found.gl_pathv[i]);
+    globfree(&found);
+}
+
+// ---- Spool files --------------------------------------------------------------
+
+FILE *playFile;
+char playPath[MAX_PATHNAME_LEN];
+char playDirectory[MAX_PATHNAME_LEN];
+long playSize;
+long playReadCount;
+FILE *recordFile;
+char recordPath[MAX_PATHNAME_LEN];
+char recordDirectory[MAX_PATHNAME_LEN];
+
+const char *const SPOOL_SPEC = "*.rso";
+const char *const SPOOL_FILTER = "*.rso;*.txt;*.dat";
+
+// Both dialogs open in the program directory's Data folder, where the
+// recordings are made, for the whole run.
+void SpoolDirectory(char *directory) {
+    if (directory[0] != 0) return;
+    char dir[MAX_PATHNAME_LEN];
+    GetProjectDir(dir);
+    JoinPath(directory, dir, "Data");
+}
+
+}  // namespace
+
+// ================================================================= file ====
+
+int InitFileHandler(void) {
+    readPosition = 0;
+    std::memset(readBuffer, 0, sizeof readBuffer);
+    lastError[0] = 0;
+    playFile = nullptr;
+    recordFile = nullptr;
+    playPath[0] = playDirectory[0] = recordPath[0] = recordDirectory[0] = 0;
+    playSize = playReadCount = 0;
+    SetDefaultInclusionRecords();
+    char path[MAX_PATHNAME_LEN];
+    ConfigPath(path);
+    RemoveStaleTemporaryFiles(path);
+    int result = ReadConfigAndOpenPort(path, true);
+    // The file's inclusion lines apply only when the whole file does.
+    if (result != 0) SetDefaultInclusionRecords();
+    return result;
+}
+
+void CloseFileHandler(void) {
+    RecordNMEAFileHandler(1);
+    PlayNMEAFileHandler(1);
+    char path[MAX_PATHNAME_LEN];
+    ConfigPath(path);
+    if (WriteConfigFile(path) != 0)
+        std::fprintf(stderr, "quaydesk: the settings were not saved (%s); the previous file is kept\n",
+                     GetConfigFileError());
+}
+
+int ReadConfigFile(const char *path) { return ReadConfigAndOpenPort(path, true); }
+
+int ReadConfigFromArray(const void *data, int count, int *portNumber) {
+    std::memset(readBuffer, 0, sizeof readBuffer);
+    if (count > CONFIG_FILE_SIZE) count = CONFIG_FILE_SIZE;
+    if (data && count > 0) std::memcpy(readBuffer, data, static_cast<size_t>(count));
+    PendingPort pending{};
+    int result = ApplyConfigText(&pending);
+    if (portNumber) *portNumber = pending.port;
+    return result;
+}
+
+const char *GetConfigFileError(void) { return lastError; }
+
+int ReadConfigFileByte(void) {
+    if (readPosition < 0 || readPosition >= READ_LIMIT) return -1;
+    int c = static_cast<unsigned char>(readBuffer[readPosition]);
+    if (c == 0) return -1;
+    ++readPosition;
+    return c;
+}
+
+int ReadConfigFileLine(ConfigLineTokens *t) {
+    // Lines are many and short: each field is kept terminated as it grows
+    // rather than clearing the whole record.
+    for (int i = 0; i < CONFIG_MAX_FIELDS; ++i) {
+        t->field[i][0] = 0;
+        t->value[i] = 0.0;
+    }
+    int index = 0;       // the field being filled
+    int length = 0;      // its length
+    bool begun = false;  // the line has characters
+    bool extra = false;  // past the last field: the rest of the line is dropped
+    auto endField = [&](bool startNext) {
+        while (length > 0 && t->field[index][length - 1] == ' ') t->field[index][--length] = 0;
+        if (!startNext) return;
+        if (index + 1 < CONFIG_MAX_FIELDS) {
+            ++index;
+            length = 0;
+        } else {
+            extra = true;
+        }
+    };
+    for (;;) {
+        int c = ReadConfigFileByte();
+        if (c < 0) return -1;  // the text ended before a line feed
+        if (c == ';') {
+            // Up to and including the next line feed; it does not end the line.
+            do {
+                c = ReadConfigFileByte();
+            } while (c >= 0 && c != '\n');
+            if (c < 0) return -1;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            if (!begun) continue;  // blank line
+            if (c == '\n') {
+                endField(false);
+                break;
+            }
+            endField(true);
+            continue;
+        }
+        if (c == '\t') continue;
+        if (c == ' ' && length == 0) continue;  // blanks before a field
+        begun = true;
+        if (c == '=' || c == ',') {
+            endField(true);
+            continue;
+        }
+        if (extra) continue;
+        if (length + 1 >= CONFIG_FIELD_SIZE) return -1;
+        t->field[index][length++] = static_cast<char>(c);
+        t->field[index][length] = 0;
+    }
+    for (int i = 0; i <= index; ++i) t->value[i] = FieldValue(t->field[i]);
+    return 1;
+}
+
+void CreateConfigString(char *buffer) {
+    std::memset(buffer, 0, CONFIG_FILE_SIZE);
+    TextBuilder t{buffer, 0};
+    Append(&t, "_Version = %s\r\n", VERSION_TEXT);
+    Append(&t, "\r\nInclusion List Parameters:\r\n");
+    WriteInclusionListLines(&t);
+    const PortConfigData *config = GetConfigureTempData();
+    Append(&t, "\r\nPort Configuration Parameters:\r\n");
+    for (int c = 0; c < NO_CONFIG_CHANNELS; ++c)
+        Append(&t, "_BaudCode Channel, %d    = %d, %d\r\n", c, config->baudCode[c], config->baudIndex[c]);
+    Append(&t, "_RS232PcodeEnabled      = %d\r\n", config->pcodeEnable);
+    Append(&t, "_DuplicateDeleteEnabled = %d\r\n", config->duplicateDelete);
+    Append(&t, "_RS232CloneEnabled      = %d\r\n", config->cloneMode);
+    for (int p = 0; p < NO_CONFIG_CHANNELS; ++p)
+        Append(&t, "_PriorityList Lvl, %d    = %d\r\n", p, config->priority[p]);
+    Append(&t, "\r\nCommunication Port Parameters:\r\n");
+    Append(&t, "_PortNumber = %d\r\n", GetPortNumber(0));
+    Append(&t, "\r\nWindow Co-ordinate Parameters:\r\n");
+    for (int n = 0; n < NO_WINDOWS; ++n) {
+        const WindowEntry &w = _Window[n];
+        Append(&t, "_Window, %2d = %d, %4d, %4d, %4d, %4d, %4d, %4d, %2d, %2d\r\n", n, w.visible, w.top, w.left,
+               w.outerTop, w.outerLeft, w.outerBottom, w.outerRight, w.frameWidth, w.captionHeight);
+    }
+    Append(&t, "\r\n*********************** CONSTANTS USED ***********************\r\n");
+    Append(&t, "NO_COMM_PORTS     = 1\r\n");
+    Append(&t, "NO_NMEA_CHANNELS  = 4\r\n");
+    Append(&t, "NO_NMEA_POINTERS  = 512\r\n");
+    Append(&t, "MAX_NMEA_LENGTH   = 140\r\n");
+    Append(&t, "NMEA_HEADER_LEN   = 10\r\n");
+    Append(&t, "MAX_DOWNLOAD_BUF  = 32\r\n");
+    Append(&t, "\r\n");
+    Append(&t, "NO_NMEA_SENTENCES = 102\r\n");
+    Append(&t, "NO_NMEA_GROUPS    = 17\r\n");
+}
+
+void SetConfigFileWriter(ssize_t (*writer)(int, const void *, size_t)) { configWriter = writer; }
+
+// The new file is written beside the old one under a temporary name, flushed
+// to the disk and then renamed over it: a crash, a power cut or a full disk
+// at any moment leaves either the old file or the new one, whole.
+int WriteConfigFile(const char *path) {
+    lastError[0] = 0;
+    CreateConfigString(writeBuffer);
+    char temp[MAX_PATHNAME_LEN + 16];
+    std::snprintf(temp, sizeof temp, "%s.XXXXXX", path);
+    int fd = mkstemp(temp);
+    if (fd < 0) {
+        SetError("Cannot create a file beside", path, errno);
+        return -1;
+    }
+    // The new file keeps the old one's permissions, or gets the usual ones.
+    struct stat old {};
+    mode_t mode;
+    if (stat(path, &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    size_t done = 0;
+    while (done < sizeof writeBuffer) {
+        ssize_t n = WriteSome(fd, writeBuffer + done, sizeof writeBuffer - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            SetError("Cannot write", temp, n < 0 ? errno : ENOSPC);
+            close(fd);
+            unlink(temp);
+            return -2;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (fsync(fd) != 0) {
+        SetError("Cannot flush", temp, errno);
+        close(fd);
+        unlink(temp);
+        return -3;
+    }
+    if (close(fd) != 0) {
+        SetError("Cannot close", temp, errno);
+        unlink(temp);
+        return -4;
+    }
+    if (std::rename(temp, path) != 0) {
+        SetError("Cannot replace", path, errno);
+        unlink(temp);
+        return -5;
+    }
+    // The rename itself reaches the disk with its folder.
+    char folder[MAX_PATHNAME_LEN + 16];
+    FolderOf(path, folder, sizeof folder);
+    int dirFd = open(folder, O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return 0;
+}
+
+void UserSelectWriteConfigFile(void) {
+    char path[MAX_PATHNAME_LEN] = "";
+    if (FileSelectPopup("", "*.ini", "*.ini", "Save Configuration Data As", VAL_SAVE_BUTTON, path) <= 0) return;
+    // The name always ends in the filter's extension.
+    size_t length = std::strlen(path);
+    if (length < 4 || std::strcmp(path + length - 4, ".ini") != 0) {
+        if (length + 4 >= sizeof path) return;
+        std::strcat(path, ".ini");
+    }
+    if (WriteConfigFile(path) != 0) {
+        char text[sizeof lastError + 200];
+        std::snprintf(text, sizeof text,
+                      "The configuration could not be saved:\n%s\n\nThe file that was there before, if any, is "
+                      "unchanged.",
+                      GetConfigFileError());
+        MessagePopup("Configuration file not saved", text);
+    }
+}
+
+void UserSelectReadConfigFile(void) {
+    char path[MAX_PATHNAME_LEN] = "";
+    if (FileSelectPopup("", "*.ini", "*.ini", "Load Configuration Data From", VAL_LOAD_BUTTON, path) <= 0) return;
+    // A file that fails part way leaves the settings as they were.
+    PortConfigData config = *GetConfigureTempData();
+    FileInclusionRecord incl[FILE_INCL_SLOTS];
+    std::memcpy(incl, InclusionRecords(), sizeof incl);
+    WindowEntry windows[NO_WINDOWS];
+    std::memcpy(windows, _Window, sizeof windows);
+    int result = ReadConfigAndOpenPort(path, true);
+    if (result != 0) {
+        *GetConfigureTempData() = config;
+        std::memcpy(InclusionRecords(), incl, sizeof incl);
+        std::memcpy(_Window, windows, sizeof windows);
+        // An old file has had its own message.
+        if (result != -10) {
+            char text[sizeof lastError + 200];
+            std::snprintf(text, sizeof text,
+                          "The configuration file could not be loaded:\n%s\n\nThe current settings are kept.",
+                          GetConfigFileError());
+            MessagePopup("Configuration file not loaded", text);
+        }
+        return;
+    }
+    // The windows stay where the user has them now; their places are a
+    // start-up matter.
+    std::memcpy(_Window, windows, sizeof windows);
+    UpdateConfigurationDisplay();
+    SetInclusionModified(1);
+    SetPortConfigModified(1);
+    MessagePopup("Success load of configuration file",
+                 "The configuration file has been successfully loaded and the display changed\nto show these new "
+                 "values.\n\nTo download these new setting to the attached hardware, please press the\n'Send to "
+                 "hardware' button on both the 'Port Config' and 'Inclusion List' panels.");
+}
+
+void SaveKMXConfigurationFile(const PortConfigData *) {}
+
+// ================================================================ spool ====
+
+int RecordNMEAFileHandler(int stop) {
+    if (stop != 0) {
+        if (!recordFile) return 0;
+        int result = std::fclose(recordFile);
+        recordFile = nullptr;
+        return result;
+    }
+    SpoolDirectory(recordDirectory);
+    mkdir(recordDirectory, 0777);  // the dialog opens in it; it may exist already
+    if (FileSelectPopup(recordDirectory, SPOOL_SPEC, SPOOL_FILTER, "Save Spool File As", VAL_SAVE_BUTTON, recordPath) <=
+        0)
+        return -1;
+    recordFile = std::fopen(recordPath, "wb+");
+    return recordFile ? 0 : -1;
+}
+
+int PlayNMEAFileHandler(int stop) {
+    if (stop != 0) {
+        if (!playFile) return 0;
+        int result = std::fclose(playFile);
+        playFile = nullptr;
+        return result;
+    }
+    SpoolDirectory(playDirectory);
+    if (FileSelectPopup(playDirectory, SPOOL_SPEC, SPOOL_FILTER, "Select Playback Spool File", VAL_LOAD_BUTTON,
+                        playPath) <= 0)
+        return -1;
+    playFile = std::fopen(playPath, "rb");
+    playSize = 0;
+    GetFileInfo(playPath, &playSize);
+    playReadCount = 0;
+    return playFile ? 0 : -1;
+}
+
+int GetRecordNMEAFileStatus(void) { return recordFile ? 1 : 0; }
+
+int GetPlayNMEAFileStatus(void) { return playFile ? 1 : 0; }
+
+int WriteNMEAFileData(int byte) {
+    if (!recordFile) return 0;
+    int v = static_cast<int8_t>(byte & 0xFF);
+    if (v >= 0)
+        std::fputc(v, recordFile);
+    else if (v == -1)
+        RecordNMEAFileHandler(1);
+    return 0;
+}
+
+int ReadNMEAFileData(void) {
+    int v = -1;
+    if (playFile) {
+        int c = std::fgetc(playFile);
+        v = c == EOF ? -1 : static_cast<int8_t>(c & 0xFF);
+        ++playReadCount;
+        if (v == -1) {
+            PlayNMEAFileHandler(1);
+            ResetControl(0);
+        }
+    }
+    if (v >= 0 && recordFile) std::fputc(v, recordFile);
+    return v;
+}
+
+uint16_t GetPlayNMEAQueueLength(void) {
+    if (!playFile) return 0;
+    long left = playSize - playReadCount;
+    if (left > PLAY_QUEUE_LIMIT) left = PLAY_QUEUE_LIMIT;
+    if (left < 0) left = 0;
+    return static_cast<uint16_t>(left);
+}

@@ -1,12 +1,73 @@
-// Configuration file, spool-file recording and playback.
+// The configuration file (every setting that outlives a run, in one text
+// file of the ".ini" kind), the user's Save and Load of such files, and the
+// spool files: recording of the serial traffic and its playback through the
+// receive path.
 #pragma once
 
+#include <sys/types.h>
+#include <cstddef>
+#include <cstdint>
+
+enum {
+    CONFIG_FILE_SIZE = 16384,  // always written whole: the text, then zero bytes
+    CONFIG_MAX_FIELDS = 12,
+    CONFIG_FIELD_SIZE = 200,  // a field holds at most 199 characters
+    PLAY_QUEUE_LIMIT = 50000,
+};
+
+// One line as the reader splits it. value: the field read as a number,
+// -1.0 when it is not one, 0.0 for fields the line does not have.
+struct ConfigLineTokens {
+    char field[CONFIG_MAX_FIELDS][CONFIG_FIELD_SIZE];
+    double value[CONFIG_MAX_FIELDS];
+};
+
+// Start-up: reads "Quaydesk.ini" in the program directory; 0 when its values
+// are to be used, anything else when the defaults are.
 int InitFileHandler(void);
+// Shutdown: ends recording and playback, then writes "Quaydesk.ini".
 void CloseFileHandler(void);
+
+// -1: no such file; -10: older than version 2.00 (after its pop-up);
+// another negative value: the file could not be read. 0: read and applied.
+int ReadConfigFile(const char *path);
+// The same reading of a file's contents already in memory (count bytes),
+// except that the port the file names (-1: none) is handed back, not opened.
+int ReadConfigFromArray(const void *data, int count, int *portNumber);
+// Writes the settings to path through a temporary file in the same folder,
+// so that the old file stays whole until the new one is; 0 when written.
+int WriteConfigFile(const char *path);
+// Why the last read or write failed (the system's message), "" after success.
+const char *GetConfigFileError(void);
+// Fills a CONFIG_FILE_SIZE buffer with the file's contents.
+void CreateConfigString(char *buffer);
+// 1: a line was split into tokens; -1: the text ended before a line feed, or
+// a field reached CONFIG_FIELD_SIZE characters.
+int ReadConfigFileLine(ConfigLineTokens *tokens);
+// The next character of the text read, or -1 at its end.
+int ReadConfigFileByte(void);
+
 // The main menu's save and load of a settings file chosen by the user.
 void UserSelectWriteConfigFile(void);
 void UserSelectReadConfigFile(void);
-int GetRecordNMEAFileStatus(void);
-int GetPlayNMEAFileStatus(void);
-void WriteNMEAFileData(int byte);
+// Called before each port-configuration transfer; keeps nothing.
+struct PortConfigData;
+void SaveKMXConfigurationFile(const PortConfigData *config);
+
+// Spool files. stop 0 starts (file dialog), anything else stops; 0 on
+// success, -1 when cancelled or the file cannot be opened.
+int RecordNMEAFileHandler(int stop);
+int PlayNMEAFileHandler(int stop);
+int GetRecordNMEAFileStatus(void);  // 1 while recording
+int GetPlayNMEAFileStatus(void);    // 1 while playing
+// Records one byte; a byte 0xFF ends the recording, others from 0x80 up are
+// dropped. Always 0.
+int WriteNMEAFileData(int byte);
+// The next played byte as a signed 8-bit value, or -1 (none, or the end).
 int ReadNMEAFileData(void);
+// Bytes still to play, at most PLAY_QUEUE_LIMIT; 0 when not playing.
+uint16_t GetPlayNMEAQueueLength(void);
+
+// Tests replace the write of the configuration file to make it fail part
+// way (nullptr: the system's write).
+void SetConfigFileWriter(ssize_t (*writer)(int fd, const void *data, size_t count));

@@ -58,9 +58,8 @@ TEST_F(MainMenuTest, StartsOfflineWithOptionsDimmed) {
     EXPECT_EQ(CheckedCommsItems(), std::vector<int>{MENUBAR_COMMS_OFFLINE});
     for (int item : {MENUBAR_OPTIONS_INCLUSION, MENUBAR_OPTIONS_PORTCONFIG, MENUBAR_OPTIONS_TEST})
         EXPECT_TRUE(MenuDimmed(item)) << item;
-    // Settings files cannot be loaded or saved yet.
-    EXPECT_TRUE(MenuDimmed(MENUBAR_FILE_LOAD));
-    EXPECT_TRUE(MenuDimmed(MENUBAR_FILE_SAVE));
+    EXPECT_FALSE(MenuDimmed(MENUBAR_FILE_LOAD));
+    EXPECT_FALSE(MenuDimmed(MENUBAR_FILE_SAVE));
 }
 
 TEST_F(MainMenuTest, PortItemsNameTheirDevices) {

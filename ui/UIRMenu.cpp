@@ -71,10 +71,6 @@ void ToggleWindow(int window) {
 void InitMainMenu(void) {
     _Menu = GetPanelMenuBar(_Main);
     SetCtrlVal(_About, ABOUT_VERSION, _Version);
-    // Configuration files cannot be loaded or saved yet: the two items stay
-    // dimmed until they can.
-    SetMenuBarAttribute(_Menu, MENUBAR_FILE_LOAD, ATTR_DIMMED, 1);
-    SetMenuBarAttribute(_Menu, MENUBAR_FILE_SAVE, ATTR_DIMMED, 1);
     SetCommsMenuTicks();
 }
 

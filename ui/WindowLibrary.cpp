@@ -120,6 +120,8 @@ void InitWindowLibrary(int useDefaults) {
         }
         for (int i = WINDOW_QDSTATUS; i <= WINDOW_KMXSTATUS; ++i)
             SetPanelPos(PanelOf(i), _Window[i].top, _Window[i].left);
+        // A settings file without window lines must not hide the program.
+        _Window[WINDOW_MAIN].visible = 1;
     }
     CentreToMainWindow(WINDOW_ERROR);
     CentreToMainWindow(WINDOW_FLASH);
@@ -145,9 +147,14 @@ void DisplayActiveWindows(void) {
         if (panel <= 0) continue;
         int shown = 0;
         GetPanelAttribute(panel, ATTR_VISIBLE, &shown);
-        if (_Window[i].visible && !shown)
+        if (_Window[i].visible && !shown) {
             DisplayPanel(panel);
-        else if (!_Window[i].visible && shown)
+            // A place beyond this screen (a stored one, made on a larger
+            // screen) was brought onto it: the entry follows.
+            PanelRect r = ReadPanel(panel);
+            if (i != WINDOW_SIMULATE && (r.top != _Window[i].top || r.left != _Window[i].left))
+                SetOuterEdges(&_Window[i], r.top, r.left, r.height, r.width);
+        } else if (!_Window[i].visible && shown)
             HidePanel(panel);
     }
     SetWindowMenuTicks();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstring>
+#include <string>
 
 #include "app/toolkit/ToolkitInternal.h"
 
@@ -113,7 +114,10 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
 int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, const char *fileTypeList,
                     const char *title, int buttonLabel, char *path) {
     PopupAnswer a;
-    if (Scripted(POPUP_FILE_SELECT, title, defaultFileSpec, &a)) {
+    // Scripted: the record's text is "directory|spec|filter list".
+    std::string asked = std::string(defaultDirectory ? defaultDirectory : "") + "|" +
+                        (defaultFileSpec ? defaultFileSpec : "") + "|" + (fileTypeList ? fileTypeList : "");
+    if (Scripted(POPUP_FILE_SELECT, title, asked.c_str(), &a)) {
         if (path) CopyText(path, MAX_PATHNAME_LEN, QString::fromStdString(a.reply));
         return a.result;
     }

@@ -1,0 +1,57 @@
+// Arbitrary file contents (up to 20000 bytes) through the configuration
+// file's reader: the line splitter and every key. Run with ASan and UBSan
+// (the fuzz preset), without panels. Besides crashes it checks that the
+// port handed back is a port number, and that whatever was read, the text
+// written afterwards fits its 16384 bytes and ends with its last line.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/ToolkitTest.h"
+#include "settings/FileHandler.h"
+
+namespace {
+
+bool Start(void) {
+    ToolkitScriptPopups(true);  // the old-version message
+    return true;
+}
+
+char written[CONFIG_FILE_SIZE];
+
+}  // namespace
+
+// Files up to 20000 bytes, more than the 16384 the reader takes, whatever
+// the corpus: -max_len unless the run gives its own.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    static std::vector<char *> args;
+    static char maxLen[] = "-max_len=20000";
+    for (int i = 0; i < *argc; ++i) {
+        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
+        args.push_back((*argv)[i]);
+    }
+    args.insert(args.begin() + (args.empty() ? 0 : 1), maxLen);
+    args.push_back(nullptr);
+    *argv = args.data();
+    *argc += 1;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static bool started = Start();
+    (void)started;
+    if (size > 20000) return 0;
+    int port = 0;
+    int result = ReadConfigFromArray(data, static_cast<int>(size), &port);
+    if (result != 0 && result != -10) std::abort();
+    if (port < -1 || port > 255) std::abort();
+    ToolkitClearPopups();
+    CreateConfigString(written);
+    if (written[CONFIG_FILE_SIZE - 1] != 0) std::abort();
+    const char *end = "NO_NMEA_GROUPS    = 17\r\n";
+    size_t length = std::strlen(written);
+    if (length < std::strlen(end) || std::strcmp(written + length - std::strlen(end), end) != 0) std::abort();
+    return 0;
+}

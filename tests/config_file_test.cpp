@@ -1,0 +1,536 @@
+// The configuration file: the exact bytes written, the reader's line rules,
+// round trips, the start-up read that opens the named port, a save that
+// fails part way, and the user's Save and Load through the File menu.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/FileHandler.h"
+#include "settings/UIRInclusion.h"
+#include "settings/UIRPortConfig.h"
+#include "support/TestNames.h"
+#include "support/UiFixture.h"
+#include "ui/WindowLibrary.h"
+
+namespace {
+
+const std::string goldenPath = std::string(QD_SOURCE_DIR) + "/tests/golden/Quaydesk.ini";
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string ConfigText(void) {
+    static char buffer[CONFIG_FILE_SIZE];
+    CreateConfigString(buffer);
+    return std::string(buffer, CONFIG_FILE_SIZE);
+}
+
+// The text of the file up to its first zero byte.
+std::string TextPart(const std::string &file) { return file.substr(0, file.find('\0')); }
+
+// The line of the written text that starts with a prefix.
+std::string LineOf(const std::string &prefix) {
+    std::string text = TextPart(ConfigText());
+    size_t at = text.find(prefix);
+    if (at == std::string::npos) return "";
+    return text.substr(at, text.find("\r\n", at) - at);
+}
+
+std::string Flags(const char *pattern, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += pattern[i % std::strlen(pattern)];
+    return s;
+}
+
+int ReadText(const std::string &text, int *port = nullptr) {
+    int p = -1;
+    int r = ReadConfigFromArray(text.data(), static_cast<int>(text.size()), &p);
+    if (port) *port = p;
+    return r;
+}
+
+std::vector<std::string> FilesIn(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+class ConfigFileTest : public UiFixture {
+  protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        configPath = dir_ + "/Quaydesk.ini";
+    }
+    void TearDown() override {
+        SetConfigFileWriter(nullptr);
+        UiFixture::TearDown();
+    }
+    // A fixed table, as a user's run would leave it.
+    static void FixedWindows(void) {
+        for (int n = 0; n < NO_WINDOWS; ++n) {
+            WindowEntry &e = _Window[n];
+            e = WindowEntry{n == WINDOW_MAIN || n == WINDOW_KMXINFO,
+                            40 * n,
+                            7 * n - 3,
+                            40 * n - 23,
+                            7 * n - 6,
+                            40 * n + 300,
+                            7 * n + 410,
+                            3,
+                            20};
+        }
+        _Window[0] = WindowEntry{};
+    }
+    std::string configPath;
+};
+
+// ---------------------------------------------------------------- writing --
+
+TEST_F(ConfigFileTest, WrittenFileMatchesGolden) {
+    FixedWindows();
+    ASSERT_EQ(OpenCommPort(0, 3, 6, 0), 0);
+    ASSERT_EQ(WriteConfigFile(configPath.c_str()), 0);
+    std::string written = ReadFile(configPath);
+    ASSERT_EQ(written.size(), 16384u);
+    std::string text = TextPart(written);
+    EXPECT_EQ(written.find_first_not_of('\0', text.size()), std::string::npos) << "zero bytes after the text";
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') {
+            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare line feed at " << i;
+        }
+    ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+    const char *rewrite = std::getenv("QD_REWRITE_GOLDEN");
+    if (rewrite && std::string(rewrite) == "1") {
+        WriteFile(goldenPath, written);
+        GTEST_SKIP() << "rewrote " << goldenPath;
+    }
+    EXPECT_EQ(written, ReadFile(goldenPath));
+}
+
+TEST_F(ConfigFileTest, LineLayouts) {
+    FixedWindows();
+    _Window[7] = WindowEntry{1, -5, 12345, 0, 1, 22, 333, 3, 19};
+    PortConfigData *config = GetConfigureTempData();
+    config->baudCode[4] = 7;
+    config->baudIndex[4] = 5;
+    config->priority[2] = 0;
+    EXPECT_EQ(LineOf("_Version"), "_Version = 2.140");
+    EXPECT_EQ(LineOf("_InclusionList Channel S,1"), "_InclusionList Channel S,1 = " + Flags("1", 102) + ", 102");
+    EXPECT_EQ(LineOf("_InclusionList Channel G,8"), "_InclusionList Channel G,8 = " + Flags("1", 17) + ", 17");
+    EXPECT_EQ(LineOf("_BaudCode Channel, 4"), "_BaudCode Channel, 4    = 7, 5");
+    EXPECT_EQ(LineOf("_DuplicateDeleteEnabled"), "_DuplicateDeleteEnabled = 1");
+    EXPECT_EQ(LineOf("_PriorityList Lvl, 2"), "_PriorityList Lvl, 2    = 0");
+    EXPECT_EQ(LineOf("_PortNumber"), "_PortNumber = 0");
+    EXPECT_EQ(LineOf("_Window,  7"), "_Window,  7 = 1,   -5, 12345,    0,    1,   22,  333,  3, 19");
+    EXPECT_EQ(LineOf("NO_NMEA_GROUPS"), "NO_NMEA_GROUPS    = 17");
+}
+
+// ---------------------------------------------------------------- reading --
+
+struct ReaderCase {
+    const char *legend;
+    std::string text;
+    int result;
+    std::function<void()> check;
+};
+
+class ReaderRules : public ConfigFileTest, public ::testing::WithParamInterface<ReaderCase> {};
+
+PortConfigData &Config(void) { return *GetConfigureTempData(); }
+
+const std::string version = "_Version = 2.140\r\n";
+const std::string twoHundred(199, '7');
+
+const ReaderCase readerCases[] = {
+    {"comment_line_skipped", "; _RS232PcodeEnabled = 1\r\n_RS232CloneEnabled = 1\r\n", 0,
+     [] {
+         EXPECT_EQ(Config().pcodeEnable, 0);
+         EXPECT_EQ(Config().cloneMode, 1);
+     }},
+    {"comment_behind_data_joins_next_line", "_RS232CloneEnabled = 1 ; note\r\n_RS232PcodeEnabled = 1\r\n", 0,
+     [] {
+         EXPECT_EQ(Config().cloneMode, 1);
+         EXPECT_EQ(Config().pcodeEnable, 0);
+     }},
+    {"blank_lines_skipped", "\r\n\r\n\n  \r\n_RS232PcodeEnabled = 1\r\n", 0,
+     [] { EXPECT_EQ(Config().pcodeEnable, 1); }},
+    {"blanks_and_tabs_around_separators", "\t_BaudCode Channel ,\t3   =  7 ,  4 \r\n", 0,
+     [] {
+         EXPECT_EQ(Config().baudCode[3], 7);
+         EXPECT_EQ(Config().baudIndex[3], 4);
+     }},
+    {"tabs_inside_a_key_dropped", "_RS232\tPcodeEnabled = 1\r\n", 0, [] { EXPECT_EQ(Config().pcodeEnable, 1); }},
+    {"key_case_is_exact", "_rs232pcodeenabled = 1\r\n_RS232PCODEENABLED = 1\r\n", 0,
+     [] { EXPECT_EQ(Config().pcodeEnable, 0); }},
+    {"bare_line_feeds", "_RS232PcodeEnabled = 1\n_RS232CloneEnabled = 1\n", 0,
+     [] {
+         EXPECT_EQ(Config().pcodeEnable, 1);
+         EXPECT_EQ(Config().cloneMode, 1);
+     }},
+    {"last_line_without_line_feed_unused", "_RS232CloneEnabled = 1\r\n_RS232PcodeEnabled = 1", 0,
+     [] {
+         EXPECT_EQ(Config().cloneMode, 1);
+         EXPECT_EQ(Config().pcodeEnable, 0);
+     }},
+    {"field_of_199_characters", "x = " + twoHundred + "\r\n_RS232PcodeEnabled = 1\r\n", 0,
+     [] { EXPECT_EQ(Config().pcodeEnable, 1); }},
+    {"field_of_200_characters_stops_reading",
+     "_RS232CloneEnabled = 1\r\nx = " + twoHundred + "7\r\n_RS232PcodeEnabled = 1\r\n", 0,
+     [] {
+         EXPECT_EQ(Config().cloneMode, 1);
+         EXPECT_EQ(Config().pcodeEnable, 0);
+     }},
+    {"text_ends_at_first_zero_byte", std::string("_RS232CloneEnabled = 1\r\n\0_RS232PcodeEnabled = 1\r\n", 49), 0,
+     [] {
+         EXPECT_EQ(Config().cloneMode, 1);
+         EXPECT_EQ(Config().pcodeEnable, 0);
+     }},
+    {"values_truncate_toward_zero", "_PriorityList Lvl, 1.9 = 3.7\r\n_BaudCode Channel, 2 = -2.5, 0\r\n", 0,
+     [] {
+         EXPECT_EQ(Config().priority[1], 3);
+         EXPECT_EQ(Config().baudCode[2], -2);
+     }},
+    {"out_of_range_slots_ignored",
+     "_BaudCode Channel, 9 = 7, 4\r\n_BaudCode Channel, -1 = 7, 4\r\n_PriorityList Lvl, 9 = 4\r\n"
+     "_Window, 10 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n_Window, -1 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n"
+     "_InclusionList Channel S,9 = 000, 0\r\n_InclusionList Channel G,-1 = 000, 0\r\n"
+     "_BaudCode Channel, 1e10 = 7, 4\r\n",
+     0,
+     [] {
+         for (int c = 0; c < 9; ++c) EXPECT_NE(Config().baudCode[c], 7) << c;
+         EXPECT_EQ(Config().priority[8], 8);
+         for (int n = 0; n < NO_WINDOWS; ++n) EXPECT_NE(_Window[n].captionHeight, 9) << n;
+         for (int c = 0; c < 9; ++c) {
+             EXPECT_EQ(LineOf("_InclusionList Channel S," + std::to_string(c)).find("000"), std::string::npos);
+             EXPECT_EQ(LineOf("_InclusionList Channel G," + std::to_string(c)).find("000"), std::string::npos);
+         }
+     }},
+    {"short_digit_field_keeps_the_other_flags",
+     "_InclusionList Channel S,2 = " + Flags("0", 102) + ", 0\r\n_InclusionList Channel S,2 = 11, 2\r\n", 0,
+     [] {
+         EXPECT_EQ(LineOf("_InclusionList Channel S,2"), "_InclusionList Channel S,2 = 11" + Flags("0", 100) + ", 2");
+     }},
+    {"digits_beyond_the_table_ignored", "_InclusionList Channel G,5 = " + Flags("10", 30) + ", 9\r\n", 0,
+     [] {
+         EXPECT_EQ(LineOf("_InclusionList Channel G,5"), "_InclusionList Channel G,5 = " + Flags("10", 17) + ", 9");
+     }},
+    {"flag_characters_other_than_digits", "_InclusionList Channel S,3 = 2:, 2\r\n", 0,
+     [] {
+         EXPECT_EQ(LineOf("_InclusionList Channel S,3"), "_InclusionList Channel S,3 = 210" + Flags("1", 100) + ", 2");
+     }},
+    {"window_entry", "_Window, 6 = 1, 100, 200, 77, 197, 500, 603, 3, 23\r\n", 0,
+     [] {
+         const WindowEntry &e = _Window[6];
+         EXPECT_EQ(e.visible, 1);
+         EXPECT_EQ(e.top, 100);
+         EXPECT_EQ(e.left, 200);
+         EXPECT_EQ(e.outerTop, 77);
+         EXPECT_EQ(e.outerLeft, 197);
+         EXPECT_EQ(e.outerBottom, 500);
+         EXPECT_EQ(e.outerRight, 603);
+         EXPECT_EQ(e.frameWidth, 3);
+         EXPECT_EQ(e.captionHeight, 23);
+     }},
+    {"more_than_twelve_fields", "_Window, 6 = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13\r\n_RS232PcodeEnabled = 1\r\n",
+     0,
+     [] {
+         EXPECT_EQ(_Window[6].captionHeight, 9);
+         EXPECT_EQ(Config().pcodeEnable, 1);
+     }},
+    {"version_none", "_RS232PcodeEnabled = 1\r\n", 0, [] { EXPECT_EQ(Config().pcodeEnable, 1); }},
+    {"version_2_0", "_Version = 2.0\r\n_RS232PcodeEnabled = 1\r\n", 0, [] { EXPECT_EQ(Config().pcodeEnable, 1); }},
+    {"version_2_140", version + "_RS232PcodeEnabled = 1\r\n", 0, [] { EXPECT_EQ(Config().pcodeEnable, 1); }},
+    {"version_1_99_refused", "_RS232CloneEnabled = 1\r\n_Version = 1.99\r\n_RS232PcodeEnabled = 1\r\n", -10,
+     [] {
+         EXPECT_EQ(Config().cloneMode, 1);  // lines before it stay
+         EXPECT_EQ(Config().pcodeEnable, 0);
+         ASSERT_EQ(ToolkitPopups().size(), 1u);
+         EXPECT_EQ(ToolkitPopups()[0].title, "Old configuration file not compatible");
+     }},
+    {"version_not_a_number_refused", "_Version = two\r\n", -10, [] { EXPECT_EQ(ToolkitPopups().size(), 1u); }},
+};
+
+TEST_P(ReaderRules, Applies) {
+    const ReaderCase &c = GetParam();
+    ToolkitClearPopups();
+    EXPECT_EQ(ReadText(c.text), c.result);
+    c.check();
+    if (c.result == 0) {
+        EXPECT_TRUE(ToolkitPopups().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ReaderRules, ::testing::ValuesIn(readerCases), LegendName());
+
+// ------------------------------------------------------------- round trip --
+
+TEST_F(ConfigFileTest, RoundTripRestoresEverySetting) {
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        // Random settings of every kind, the inclusion lines among them.
+        std::string text = version;
+        for (int c = 0; c < 9; ++c) {
+            std::string s, g;
+            for (int i = 0; i < 102; ++i) s += static_cast<char>('0' + random() % 2);
+            for (int i = 0; i < 17; ++i) g += static_cast<char>('0' + random() % 2);
+            text += "_InclusionList Channel S," + std::to_string(c) + " = " + s + ", " +
+                    std::to_string(random() % 103) + "\r\n";
+            text += "_InclusionList Channel G," + std::to_string(c) + " = " + g + ", " + std::to_string(random() % 18) +
+                    "\r\n";
+        }
+        ASSERT_EQ(ReadText(text), 0);
+        PortConfigData &config = Config();
+        for (int c = 0; c < 9; ++c) {
+            config.baudCode[c] = static_cast<int>(random() % 8);
+            config.baudIndex[c] = static_cast<int>(random() % 6);
+            config.priority[c] = static_cast<int>(random() % 9);
+        }
+        config.pcodeEnable = static_cast<int>(random() % 2);
+        config.duplicateDelete = static_cast<int>(random() % 2);
+        config.cloneMode = static_cast<int>(random() % 2);
+        for (int n = 0; n < NO_WINDOWS; ++n) {
+            int v[9];
+            for (int &x : v) x = static_cast<int>(random() % 4000) - 1000;
+            _Window[n] = WindowEntry{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+        }
+        const int port = round % 2 ? 9 : 12;
+        config.baudCode[0] = 2 + static_cast<int>(random() % 6);
+        ASSERT_EQ(OpenCommPort(0, port, config.baudCode[0], 0), 0);
+        const PortConfigData savedConfig = config;
+        WindowEntry savedWindows[NO_WINDOWS];
+        std::memcpy(savedWindows, _Window, sizeof savedWindows);
+        const std::string written = ConfigText();
+        ASSERT_EQ(WriteConfigFile(configPath.c_str()), 0);
+
+        // Another run: everything cleared, the port closed, then read back.
+        CloseCommPort(0);
+        config = PortConfigData{};
+        std::memset(_Window, 0, sizeof _Window);
+        ReadText(version + "_InclusionList Channel S,4 = 0, 0\r\n");
+        ASSERT_EQ(ReadConfigFile(configPath.c_str()), 0);
+        EXPECT_EQ(std::memcmp(&config, &savedConfig, sizeof config), 0);
+        EXPECT_EQ(std::memcmp(_Window, savedWindows, sizeof savedWindows), 0);
+        EXPECT_EQ(GetPortNumber(0), port);
+        EXPECT_EQ(GetPortBaudCode(0), savedConfig.baudCode[0]);
+        EXPECT_EQ(ConfigText(), written);  // the inclusion lines among them
+    }
+}
+
+// ---------------------------------------------------------------- start-up --
+
+TEST_F(ConfigFileTest, StartUpOpensThePortAndShowsTheSettings) {
+    WriteFile(configPath, version +
+                              "_BaudCode Channel, 0 = 7, 5\r\n_BaudCode Channel, 2 = 4, 2\r\n"
+                              "_RS232PcodeEnabled = 1\r\n_DuplicateDeleteEnabled = 0\r\n_PortNumber = 9\r\n"
+                              "_Window, 7 = 1, 120, 40, 97, 37, 400, 400, 3, 20\r\n");
+    CloseComms();
+    OpenQuaydesk();
+    EXPECT_EQ(GetPortNumber(0), 9);
+    EXPECT_EQ(GetPortBaudRate(0), 115200);
+    EXPECT_EQ(MemorySerialBaudRate(9), 115200);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_BAUD_RING_2), 4);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_PCODE_SWITCH), 1);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_DUPLICATE_DELETE_SWITCH), 0);
+    EXPECT_EQ(GetPortConfigModified(), 0);
+    EXPECT_TRUE(ToolkitPanelVisible(_KMXInfo));
+    EXPECT_EQ(PanelAttr(_KMXInfo, ATTR_TOP), 120);
+    EXPECT_EQ(PanelAttr(_KMXInfo, ATTR_LEFT), 40);
+    // The file named no main panel entry: it is shown all the same.
+    EXPECT_TRUE(ToolkitPanelVisible(_Main));
+}
+
+TEST_F(ConfigFileTest, PanelsStoredBeyondTheScreenComeBackOntoIt) {
+    WriteFile(configPath, version + "_Window, 6 = 1, 5000, 6000, 4977, 5997, 5300, 6400, 3, 20\r\n");
+    CloseComms();
+    OpenQuaydesk();
+    ASSERT_TRUE(ToolkitPanelVisible(_KMXConnex));
+    int top = PanelAttr(_KMXConnex, ATTR_TOP), left = PanelAttr(_KMXConnex, ATTR_LEFT);
+    EXPECT_LT(top, 5000);
+    EXPECT_LT(left, 6000);
+    // The table holds where the panel is, so the next file does too.
+    EXPECT_EQ(_Window[6].top, top);
+    EXPECT_EQ(_Window[6].left, left);
+    EXPECT_EQ(_Window[6].outerTop, top - 20 - 3);
+}
+
+TEST_F(ConfigFileTest, MissingPortStaysClosedAndTheRestApplies) {
+    WriteFile(configPath, version + "_PortNumber = 77\r\n_RS232PcodeEnabled = 1\r\n");
+    CloseComms();
+    ToolkitClearPopups();
+    EXPECT_EQ(InitFileHandler(), 0);
+    EXPECT_EQ(GetPortNumber(0), 0);
+    EXPECT_EQ(Config().pcodeEnable, 1);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);  // the serial layer's report
+    EXPECT_NE(ToolkitPopups()[0].text.find("77"), std::string::npos);
+}
+
+TEST_F(ConfigFileTest, StartUpResults) {
+    CloseComms();
+    // A save cut short by a crash left its temporary file: start-up clears it.
+    WriteFile(configPath + ".Ab12Cd", "half");
+    WriteFile(configPath + ".bak", "the user's");
+    EXPECT_EQ(InitFileHandler(), -1) << "no file";
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"Quaydesk.ini.bak"});
+    WriteFile(configPath, "_Version = 1.5\r\n");
+    EXPECT_EQ(InitFileHandler(), -10);
+    // An unreadable file (a folder of that name) and a read into memory
+    // that fails: nothing of an earlier read is split again.
+    ASSERT_EQ(ReadText(version + "_RS232PcodeEnabled = 1\r\n"), 0);
+    Config().pcodeEnable = 0;
+    unlink(configPath.c_str());
+    ASSERT_EQ(mkdir(configPath.c_str(), 0700), 0);
+    EXPECT_LT(ReadConfigFile(configPath.c_str()), 0);
+    EXPECT_EQ(Config().pcodeEnable, 0);
+    EXPECT_NE(std::string(GetConfigFileError()), "");
+    rmdir(configPath.c_str());
+}
+
+// ---------------------------------------------------------- failing saves --
+
+ssize_t halfThenFull(int fd, const void *data, size_t count) {
+    static size_t total = 0;
+    if (total >= CONFIG_FILE_SIZE / 2) {
+        total = 0;
+        errno = ENOSPC;
+        return -1;
+    }
+    size_t n = count < 1000 ? count : 1000;
+    ssize_t r = write(fd, data, n);
+    if (r > 0) total += static_cast<size_t>(r);
+    return r;
+}
+
+TEST_F(ConfigFileTest, SaveThatFailsHalfWayKeepsTheOldFile) {
+    const std::string old = "_Version = 2.140\r\n_RS232PcodeEnabled = 1\r\n";
+    WriteFile(configPath, old);
+    Config().pcodeEnable = 0;
+    SetConfigFileWriter(halfThenFull);
+    EXPECT_LT(WriteConfigFile(configPath.c_str()), 0);
+    EXPECT_EQ(ReadFile(configPath), old);
+    EXPECT_NE(std::string(GetConfigFileError()).find(std::strerror(ENOSPC)), std::string::npos);
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"Quaydesk.ini"}) << "no temporary file left";
+
+    // At exit the user is told on standard error.
+    testing::internal::CaptureStderr();
+    CloseFileHandler();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(std::strerror(ENOSPC)), std::string::npos) << said;
+    EXPECT_EQ(ReadFile(configPath), old);
+
+    // Saved by the user: a pop-up with the system's message.
+    ToolkitClearPopups();
+    ToolkitQueuePopupAnswer({1, configPath});
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_SAVE);
+    ASSERT_EQ(ToolkitPopups().size(), 2u);
+    EXPECT_EQ(ToolkitPopups()[1].title, "Configuration file not saved");
+    EXPECT_NE(ToolkitPopups()[1].text.find(std::strerror(ENOSPC)), std::string::npos);
+    EXPECT_EQ(ReadFile(configPath), old);
+
+    SetConfigFileWriter(nullptr);
+    EXPECT_EQ(WriteConfigFile(configPath.c_str()), 0);
+    EXPECT_EQ(ReadFile(configPath).size(), 16384u);
+}
+
+TEST_F(ConfigFileTest, SaveIntoAMissingFolderReports) {
+    std::string path = dir_ + "/no-such-folder/Quaydesk.ini";
+    EXPECT_LT(WriteConfigFile(path.c_str()), 0);
+    EXPECT_NE(std::string(GetConfigFileError()).find(std::strerror(ENOENT)), std::string::npos);
+}
+
+TEST_F(ConfigFileTest, SaveKeepsTheOldFilesPermissions) {
+    WriteFile(configPath, "x");
+    ASSERT_EQ(chmod(configPath.c_str(), 0640), 0);
+    ASSERT_EQ(WriteConfigFile(configPath.c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(configPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// ------------------------------------------------------- user save, load --
+
+TEST_F(ConfigFileTest, UserSaveAsksWithItsTitleAndAddsTheExtension) {
+    ToolkitQueuePopupAnswer({2, dir_ + "/boat"});
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_SAVE);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_FILE_SELECT);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Save Configuration Data As");
+    EXPECT_EQ(ToolkitPopups()[0].text, "|*.ini|*.ini");
+    EXPECT_EQ(ReadFile(dir_ + "/boat.ini"), ConfigText());
+    // Cancelled: nothing written.
+    ToolkitClearPopups();
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_SAVE);
+    EXPECT_EQ(FilesIn(dir_).size(), 1u);
+}
+
+TEST_F(ConfigFileTest, UserLoadShowsTheSettingsAsUnsent) {
+    std::string path = dir_ + "/boat.ini";
+    WriteFile(path, version + "_BaudCode Channel, 3 = 4, 2\r\n_RS232CloneEnabled = 1\r\n_PortNumber = 2\r\n");
+    ToolkitQueuePopupAnswer({1, path});
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_LOAD);
+    ASSERT_EQ(ToolkitPopups().size(), 2u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Load Configuration Data From");
+    EXPECT_EQ(ToolkitPopups()[1].title, "Success load of configuration file");
+    EXPECT_EQ(CtrlInt(_Main, MAIN_BAUD_RING_3), 4);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_CLONE_MODE_SWITCH), 1);
+    EXPECT_EQ(GetPortNumber(0), 2);
+    EXPECT_EQ(GetPortConfigModified(), 1);
+    EXPECT_EQ(GetInclusionModified(), 1);
+}
+
+struct FailedLoad {
+    const char *legend;
+    std::string contents;  // "" = no file
+    const char *message;   // title of the pop-up that tells
+};
+
+class FailedLoadTest : public ConfigFileTest, public ::testing::WithParamInterface<FailedLoad> {};
+
+TEST_P(FailedLoadTest, KeepsTheSettingsAndClaimsNothing) {
+    std::string path = dir_ + "/boat.ini";
+    if (!GetParam().contents.empty()) WriteFile(path, GetParam().contents);
+    const PortConfigData before = Config();
+    WindowEntry windows[NO_WINDOWS];
+    std::memcpy(windows, _Window, sizeof windows);
+    const std::string text = ConfigText();
+    ToolkitQueuePopupAnswer({1, path});
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_LOAD);
+    ASSERT_EQ(ToolkitPopups().size(), 2u);
+    EXPECT_EQ(ToolkitPopups()[1].title, GetParam().message);
+    EXPECT_EQ(std::memcmp(&before, &Config(), sizeof before), 0);
+    EXPECT_EQ(std::memcmp(windows, _Window, sizeof windows), 0);
+    EXPECT_EQ(ConfigText(), text);
+    EXPECT_EQ(GetPortConfigModified(), 0);
+    EXPECT_EQ(GetInclusionModified(), 0);
+    EXPECT_EQ(GetPortNumber(0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailedLoadTest,
+    ::testing::Values(FailedLoad{"no_file", "", "Configuration file not loaded"},
+                      FailedLoad{"old_version_after_settings",
+                                 "_InclusionList Channel S,1 = 000, 3\r\n_BaudCode Channel, 3 = 4, 2\r\n"
+                                 "_Window, 2 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n_Version = 1.20\r\n_PortNumber = 2\r\n",
+                                 "Old configuration file not compatible"}),
+    LegendName());
+
+}  // namespace

@@ -1,0 +1,132 @@
+// End to end with the real program: started on a settings file it opens the
+// port the file names at the file's rate, and ended with SIGTERM it writes a
+// file that the next run reads back and writes again unchanged.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace {
+
+const std::string simExe = std::string(QD_BINARY_DIR) + "/kmx-sim";
+const std::string programExe = std::string(QD_BINARY_DIR) + "/quaydesk";
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// True once the program has its SIGTERM handler, i.e. has started up.
+bool Ready(pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("SigCgt:", 0) == 0 && ((std::strtoull(line.c_str() + 7, nullptr, 16) >> (SIGTERM - 1)) & 1u))
+                return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// Runs the program on a folder for a while, then ends it with SIGTERM.
+int RunProgram(const std::string &dir, const std::vector<std::string> &extra, double seconds) {
+    std::vector<std::string> args = {"--config-dir", dir};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ChildProcess program;
+    if (!program.Start(programExe, args) || !Ready(program.Pid())) return -1;
+    usleep(static_cast<useconds_t>(seconds * 1e6));
+    program.Signal(SIGTERM);
+    return program.WaitOrKill(20000);
+}
+
+std::string LineOf(const std::string &file, const std::string &prefix) {
+    size_t at = file.find(prefix);
+    if (at == std::string::npos) return "";
+    return file.substr(at, file.find("\r\n", at) - at);
+}
+
+class SettingsEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << "kmx-sim not built: " << simExe;
+        ASSERT_EQ(access(programExe.c_str(), X_OK), 0) << "quaydesk not built: " << programExe;
+        char dir[] = "/tmp/quaydesk-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+    }
+    void TearDown() override {
+        if (sim_.Running()) {
+            sim_.Send("quit");
+            sim_.WaitOrKill(2000);
+        }
+        if (!dir_.empty()) (void)std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    // kmx-sim at a rate, logging to a file; returns its pseudo-terminal.
+    std::string StartSim(int rate) {
+        if (!sim_.Start(simExe, {"--pty", "--pcode", "--baud", std::to_string(rate), "--log", dir_ + "/sim.log"}, true))
+            return "";
+        return sim_.ReadLine(10000);
+    }
+    std::string dir_;
+    ChildProcess sim_;
+};
+
+// Over a pseudo-terminal no framing errors drive the rate search, so only
+// a port opened at the file's rate ever matches the unit's.
+TEST_F(SettingsEndToEnd, StartsOnThePortAndRateOfItsFile) {
+    std::string pty = StartSim(19200);
+    ASSERT_FALSE(pty.empty());
+    const std::string file = dir_ + "/Quaydesk.ini";
+    WriteFile(file,
+              "_Version = 2.140\r\n_BaudCode Channel, 0 = 4, 2\r\n_RS232CloneEnabled = 1\r\n"
+              "_PriorityList Lvl, 0 = 3\r\n_PriorityList Lvl, 2 = 1\r\n_PortNumber = 9\r\n"
+              "_Window,  7 = 1,  124,   40,  101,   37,  404,  400,  3, 24\r\n");
+    ASSERT_EQ(RunProgram(dir_, {"--serial-device", "9=" + pty}, 2.5), 0);
+    std::string log = ReadFile(dir_ + "/sim.log");
+    EXPECT_NE(log.find("tool's rate matches the unit's 19200"), std::string::npos) << log;
+    // What it held at exit is what the file gave it.
+    std::string written = ReadFile(file);
+    ASSERT_EQ(written.size(), 16384u);
+    EXPECT_EQ(LineOf(written, "_PortNumber"), "_PortNumber = 9");
+    EXPECT_EQ(LineOf(written, "_BaudCode Channel, 0"), "_BaudCode Channel, 0    = 4, 2");
+    EXPECT_EQ(LineOf(written, "_RS232CloneEnabled"), "_RS232CloneEnabled      = 1");
+    EXPECT_EQ(LineOf(written, "_PriorityList Lvl, 0"), "_PriorityList Lvl, 0    = 3");
+    EXPECT_EQ(LineOf(written, "_PriorityList Lvl, 2"), "_PriorityList Lvl, 2    = 1");
+    EXPECT_EQ(LineOf(written, "_Window,  7").substr(0, 13), "_Window,  7 =");
+    EXPECT_EQ(LineOf(written, "_Window,  7").substr(14, 1), "1") << "the panel stays shown";
+}
+
+TEST_F(SettingsEndToEnd, SigtermWritesAFileTheNextRunReadsBackIdentically) {
+    std::string pty = StartSim(38400);
+    ASSERT_FALSE(pty.empty());
+    const std::string file = dir_ + "/Quaydesk.ini";
+    // A first run with no file, on the unit's port, with two panels shown.
+    WriteFile(file,
+              "_Version = 2.140\r\n_PortNumber = 9\r\n_RS232PcodeEnabled = 1\r\n"
+              "_Window,  6 = 1,  300,  500,  277,  497,  600,  900,  3, 24\r\n"
+              "_Window,  9 = 1,    0,    0,    0,    0,    0,    0,  0,  0\r\n");
+    ASSERT_EQ(RunProgram(dir_, {"--serial-device", "9=" + pty}, 1.5), 0);
+    const std::string first = ReadFile(file);
+    ASSERT_EQ(first.size(), 16384u);
+    ASSERT_EQ(LineOf(first, "_PortNumber"), "_PortNumber = 9");
+    ASSERT_EQ(LineOf(first, "_Window,  6").substr(14, 1), "1");
+    ASSERT_EQ(LineOf(first, "_Window,  9").substr(14, 1), "1");
+    ASSERT_EQ(RunProgram(dir_, {"--serial-device", "9=" + pty}, 1.5), 0);
+    EXPECT_EQ(ReadFile(file), first);
+}
+
+}  // namespace
