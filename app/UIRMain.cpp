@@ -216,7 +216,8 @@ int IdleTimerCallback(int, int, int event, void *, int, int) {
     if (idleTickBusy) return 0;
     idleTickBusy = true;
     if (GetPortNumber(0) != 0) {
-        if (FlashControllerActive() == 0) {
+        // A reply wait reads the port itself, whoever started it.
+        if (FlashControllerActive() == 0 && ReplyWaitActive() == 0) {
             if (GetHardwareDetection() == 0 && CompareTimes(&lastSessionConfigTime, 3000))
                 TransmitSessionPortConfigData();
             if (GetTestHardwareActive() == 0) RS232PortHandler();

@@ -13,3 +13,7 @@ int ReadNMEAFileData(void) { return 0x80; }
 // items dimmed, so these are not reached.
 void UserSelectWriteConfigFile(void) {}
 void UserSelectReadConfigFile(void) {}
+
+// The sent configuration reaches the configuration file with the edited copy
+// at exit; nothing is written here.
+void SaveKMXConfigurationFile(const PortConfigData *) {}

@@ -12,6 +12,13 @@ namespace {
 // on purpose: a line cut off by a time-out is finished by the next wait.
 uint8_t replyLine[REPLY_LINE_SIZE];
 int replyFill;
+int waitDepth;
+
+// Marks a wait as running for as long as it is in scope.
+struct WaitScope {
+    WaitScope() { ++waitDepth; }
+    ~WaitScope() { --waitDepth; }
+};
 
 void Record(int byte) {
     if (GetRecordNMEAFileStatus() != 0) WriteNMEAFileData(byte);
@@ -22,10 +29,18 @@ void Record(int byte) {
 void InitDownloadController(void) {}
 void CloseDownloadController(void) {}
 
+int ReplyWaitActive(void) { return waitDepth > 0 ? 1 : 0; }
+
+// The bootloader protocol is not built yet: no bootloader ever answers, and
+// nothing is downloaded.
+int StartBootLoader(void) { return 0; }
+int TransferHandler(int) { return 0; }
+
 int WaitForText(const char *text, uint32_t timeoutMs) {
     uint32_t start = GetMilliseconds();
     int match = 0;
     if (GetPortNumber(0) == 0) return -1;
+    WaitScope scope;
     const uint8_t *want = reinterpret_cast<const uint8_t *>(text ? text : "");
     while (CalcTimeDifference(start) < timeoutMs) {
         int c = ReadCommsData(0);
@@ -63,6 +78,7 @@ int WaitForText(const char *text, uint32_t timeoutMs) {
 int WaitForRxByte(uint32_t timeoutMs) {
     uint32_t start = GetMilliseconds();
     if (GetPortNumber(0) == 0) return -1;
+    WaitScope scope;
     while (CalcTimeDifference(start) < timeoutMs) {
         int c = ReadCommsData(0);
         if (c > 0) {
