@@ -477,6 +477,10 @@ int ConvertHardConfigToDisplay(const SentenceFields *fields) {
     (void)std::sscanf(fields->field[3], "%X", &number);  // read but not used
     switch (type) {
         case 1: {
+            // A reply that arrives while a job sends the edited copy would
+            // overwrite the data on its way and then be taken for what the
+            // unit accepted: the job's outcome decides instead.
+            if (FlashControllerActive() == 1) return 0;
             PortConfigData reply;
             int r = ParseConfigReply(fields->field[4], &reply);
             if (r != 0) return r;

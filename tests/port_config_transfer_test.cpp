@@ -112,6 +112,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"unknown_type", "PQVRIHP,2A17,9,15,", 0, false, {}}),
     LegendName());
 
+TEST_F(ConfigTransferTest, AReplyArrivingDuringASendDoesNotReplaceTheDataSent) {
+    AttachUnit(10, 1085);
+    // The user asked for the unit's configuration and sent an edit before
+    // the answer came.
+    unit->onLine = [](const std::string &line) {
+        if (line.rfind("$PQVRRCP", 0) == 0)
+            MemorySerialInject(kPort, Framed("PQVRIHP,2A17,1,15,010203040005060708050202020202020202000100"));
+    };
+    UserClick(_Main, MAIN_CLONE_MODE_SWITCH);
+    UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
+    Tick();
+    Tick();
+    Tick();
+    ASSERT_EQ(FlashControllerActive(), 0);
+    EXPECT_EQ(GetConfirmedConfigData()->cloneMode, 1);
+    EXPECT_EQ(GetConfigureTempData()->cloneMode, 1);
+    EXPECT_EQ(GetPortConfigModified(), 0);
+}
+
 TEST_F(ConfigTransferTest, ReplyOfType5ReopensAtTheConfirmedRate) {
     PortConfigData *edited = GetConfigureTempData();
     edited->baudCode[0] = 6;

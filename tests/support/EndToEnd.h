@@ -14,7 +14,15 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/Toolkit.h"
+#include "app/ToolkitTest.h"
+#include "link/Comms.h"
+#include "link/PortMap.h"
+#include "settings/UIRPortConfig.h"
+#include "support/HardwareFixture.h"
+#include "ui/WindowLibrary.h"
 
 namespace e2e {
 
@@ -99,5 +107,83 @@ inline std::string StateValue(const std::string &state, const std::string &key) 
     size_t end = state.find_first_of(" \r\n", at);
     return state.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
+
+// The program started as a user starts it, offscreen, on the real clock,
+// with the unit's panels shown and scripted pop-ups.
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (access(simExe.c_str(), X_OK) != 0) GTEST_SKIP() << "kmx-sim not built";
+        ToolkitSetRealClockOffset(60.0);
+        ToolkitUseRealClock();
+        ToolkitScriptPopups(true);
+        ToolkitClearPopups();
+        char dir[] = "/tmp/quaydesk-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        configDir = dir;
+        SetProjectDir(configDir.c_str());
+        if (_Main <= 0) {
+            ASSERT_EQ(LoadQuaydeskPanels(), 0);
+        }
+        OpenQuaydesk();
+        ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
+        for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
+        DisplayActiveWindows();
+    }
+    void TearDown() override {
+        if (configDir.empty()) return;
+        CloseComms();
+        while (ToolkitModalDepth() > 0) RemovePopup(0);
+        ToolkitScriptPopups(false);
+        std::string cmd = "rm -rf '" + configDir + "'";
+        (void)std::system(cmd.c_str());
+    }
+    void Open(const Simulator &sim) {
+        ASSERT_FALSE(sim.path.empty());
+        ASSERT_EQ(SetSerialDevicePath(9, sim.path.c_str()), 0);
+        ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+    }
+    // The unit identified as the product, within the time; on failure what
+    // the user would see instead goes to stderr.
+    bool Identified(const char *product, double seconds = 10) {
+        bool ok = RunUntil(
+            [&] { return GetHardwareDetection() == 1 && PanelText(_KMXInfo, KMXINFO_PRODUCT) == product; }, seconds);
+        if (!ok) Explain();
+        return ok;
+    }
+    static void Explain(void) {
+        std::fprintf(stderr, "port %d at %d bit/s\n", GetPortNumber(0), GetPortBaudRate(0));
+        for (int i = 0; i < LogLines() && i < 12; ++i) std::fprintf(stderr, "log: %s\n", LogLine(i).c_str());
+        for (const PopupRecord &p : ToolkitPopups())
+            std::fprintf(stderr, "pop-up: %s / %s\n", p.title.c_str(), p.text.c_str());
+    }
+    static bool LogHas(const std::string &line) {
+        for (int i = 0; i < LogLines(); ++i)
+            if (LogLine(i) == line) return true;
+        return false;
+    }
+    // The edited configuration as the unit's reply would carry it.
+    static std::string EditedHex(void) {
+        const PortConfigData *c = GetConfigureTempData();
+        std::string hex;
+        char pair[4];
+        auto put = [&](int v) {
+            std::snprintf(pair, sizeof pair, "%02X", v & 0xFF);
+            hex += pair;
+        };
+        for (int v : c->priority) put(v);
+        for (int v : c->baudCode) put(v);
+        put(c->pcodeEnable);
+        put(c->duplicateDelete);
+        put(c->cloneMode);
+        return hex;
+    }
+    static std::string TabLabel(void) {
+        char text[64] = "";
+        GetCtrlAttribute(_Main, MAIN_PORTCFG_TAB, ATTR_LABEL_TEXT, text, sizeof text);
+        return text;
+    }
+    std::string configDir;
+};
 
 }  // namespace e2e
