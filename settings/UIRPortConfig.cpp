@@ -446,10 +446,11 @@ int TransmitPortConfigData(void) {
     SetFlashProgressBar(50, 100);
     ProcessSystemEvents();
     int r = WaitForText("PQVRACP", SEND_ACK_TIMEOUT_MS);
-    SetFlashProgressBar(100, 100);
-    ProcessDrawEvents();
+    // The outcome is logged before the bar is drawn, which can take a while.
     AddToConnStatusBox(r == 1 ? " Port Config transferred to KMX successfully"
                               : " Aborted Port Config transfer, no Rx acknowledge");
+    SetFlashProgressBar(100, 100);
+    ProcessDrawEvents();
     return r;
 }
 

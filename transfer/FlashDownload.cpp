@@ -13,6 +13,7 @@ namespace {
 uint8_t replyLine[REPLY_LINE_SIZE];
 int replyFill;
 int waitDepth;
+enum { WAIT_BURST_BYTES = 64 };
 
 // Marks a wait as running for as long as it is in scope.
 struct WaitScope {
@@ -41,6 +42,7 @@ int WaitForText(const char *text, uint32_t timeoutMs) {
     int match = 0;
     if (GetPortNumber(0) == 0) return -1;
     WaitScope scope;
+    int burst = 0;
     const uint8_t *want = reinterpret_cast<const uint8_t *>(text ? text : "");
     while (CalcTimeDifference(start) < timeoutMs) {
         int c = ReadCommsData(0);
@@ -69,7 +71,12 @@ int WaitForText(const char *text, uint32_t timeoutMs) {
                     for (int i = 0; i < replyFill; ++i) PutRxByte(replyLine[i]);
                 replyFill = 0;
             }
+            // Bytes already waiting are taken before events run, so a reply
+            // is seen as soon as it is there; a long burst still lets
+            // events through now and then.
+            if (++burst < WAIT_BURST_BYTES) continue;
         }
+        burst = 0;
         ProcessSystemEvents();
     }
     return -2;
