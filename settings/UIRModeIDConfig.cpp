@@ -78,7 +78,8 @@ int PortConfigSendModeIDCallback(int, int, int event, void *, int, int) {
         MessagePopup("KMX-D: Change To/From Autoswitch", message);
         return 0;
     }
-    if (ConfirmPopup("KMX-D: Change To/From Autoswitch", "This will change the combiner operating mode\n\nPlease confirm this is ok") == 1)
+    if (ConfirmPopup("KMX-D: Change To/From Autoswitch",
+                     "This will change the combiner operating mode\n\nPlease confirm this is ok") == 1)
         EnableFlashController(TRANSFER_MODE_ID);
     return 0;
 }

@@ -298,7 +298,7 @@ int PortConfigResetCallback(int, int, int event, void *, int, int) {
 namespace {
 
 enum {
-    CONFIG_VALUES = 21,                           // 9 priorities, 9 baud codes, 3 switches
+    CONFIG_VALUES = 21,                              // 9 priorities, 9 baud codes, 3 switches
     CONFIG_REQUIRED_PAIRS = 2 * NO_CONFIG_CHANNELS,  // a reply without its 18 pairs is corrupt
     MAX_PRIORITY = 8,
     MAX_BAUD_CODE = 7,
@@ -311,7 +311,9 @@ enum {
 // room for the framing ('$', '*', checksum, CR LF).
 void BuildConfigSentence(const char *tag, const PortConfigData &c, int pcode, char (&body)[64]) {
     int n = std::snprintf(body, sizeof body, "%s,", tag);
-    auto put = [&](int32_t v) { n += std::snprintf(body + n, sizeof body - n, "%02X", static_cast<unsigned>(v) & 0xFF); };
+    auto put = [&](int32_t v) {
+        n += std::snprintf(body + n, sizeof body - n, "%02X", static_cast<unsigned>(v) & 0xFF);
+    };
     for (int i = 0; i < NO_CONFIG_CHANNELS; ++i) put(c.priority[i]);
     for (int i = 0; i < NO_CONFIG_CHANNELS; ++i) put(c.baudCode[i]);
     put(pcode);

@@ -63,7 +63,8 @@ enum {
     CONFIG_NO_PORT_RATE = -10,  // channel 0 of the edited copy has no valid rate: nothing sent
 };
 
-int PortConfigGetHardwareCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int PortConfigGetHardwareCallback(int panel, int control, int event, void *callbackData, int eventData1,
+                                  int eventData2);
 int PortConfigSendHardwareCallback(int panel, int control, int event, void *callbackData, int eventData1,
                                    int eventData2);
 // Sends the edited copy and waits up to 2000 ms for the acknowledgement:

@@ -253,11 +253,11 @@ void Unit::restartFirmware() {
 std::string Unit::describe() const {
     static constexpr const char *kStages[] = {"firmware", "bootloader", "programming-overlay", "memory-test-overlay"};
     return format(
-        "product=%d firmware=%u unit-id=%X baud=%d stage=%s pcode=%s mode=%d uptime=%u silent=%s "
-        "drop-acks=%d status-b=%d bad-checksums=%d faults=%X pending=%zu",
-        options_.identity.product, options_.identity.firmware, options_.identity.unitId, outputBaudRate(),
-        kStages[static_cast<int>(stage_)], pcodeOutput() ? "on" : "off", options_.mode, upTimeSeconds(),
-        silent() ? "yes" : "no", dropAcks_, statusB_, badChecksums_, faults_, out_.size()) +
+               "product=%d firmware=%u unit-id=%X baud=%d stage=%s pcode=%s mode=%d uptime=%u silent=%s "
+               "drop-acks=%d status-b=%d bad-checksums=%d faults=%X pending=%zu",
+               options_.identity.product, options_.identity.firmware, options_.identity.unitId, outputBaudRate(),
+               kStages[static_cast<int>(stage_)], pcodeOutput() ? "on" : "off", options_.mode, upTimeSeconds(),
+               silent() ? "yes" : "no", dropAcks_, statusB_, badChecksums_, faults_, out_.size()) +
            " config=" + configHex();
 }
 
@@ -479,9 +479,7 @@ void Unit::sendHardwareInfo() {
     }
 }
 
-void Unit::sendPortConfig() {
-    emitSentence(format("PQVRIHP,%X,1,15,", options_.identity.unitId) + configHex());
-}
+void Unit::sendPortConfig() { emitSentence(format("PQVRIHP,%X,1,15,", options_.identity.unitId) + configHex()); }
 
 void Unit::handleSetConfig(const std::vector<std::string_view> &f, bool session) {
     std::vector<uint8_t> v;

@@ -4,6 +4,13 @@
 // simulated unit then holds.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "support/EndToEnd.h"
@@ -12,6 +19,7 @@
 
 namespace {
 
+using e2e::RunFor;
 using e2e::RunUntil;
 using e2e::Simulator;
 using e2e::StateValue;
@@ -78,6 +86,48 @@ TEST_F(SendEndToEnd, ModeButtonSwitchesAKmxD1085) {
     char label[40] = "";
     GetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_LABEL_TEXT, label, sizeof label);
     EXPECT_STREQ(label, "Change To \nCombiner");
+}
+
+// Under an X server (QT_QPA_PLATFORM=xcb), QD_SCREENSHOT_DIR=DIR keeps
+// pictures of the screen as the user sees it: the Port Config page with an
+// unsent edit and the mode button, the hardware control panel while a send
+// waits for an acknowledgement the unit dropped, and after a success.
+TEST_F(SendEndToEnd, PicturesOfASend) {
+    const char *dir = std::getenv("QD_SCREENSHOT_DIR");
+    if (dir == nullptr) return;
+    static std::string folder;
+    folder = dir;
+    auto shot = [](const char *name) {
+        std::string cmd = "xwd -root -silent | convert xwd:- '" + folder + "/" + name + ".png'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        // The job's panel as the program draws it, also where the X server
+        // has not shown it yet.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle().contains("Hardware Control"))
+                w->grab().save(QString::fromStdString(folder + "/" + name + "-panel.png"));
+    };
+    Simulator sim({"--pty", "--seed", "15"});
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)", 6));
+    SetPanelPos(_Main, 30, 0);
+    SetPanelPos(_KMXConnex, 30, 960);
+    SetPanelPos(_KMXInfo, 560, 960);
+    ASSERT_TRUE(RunUntil([] { return CtrlAttr(_Main, MAIN_MODE_BUTTON, ATTR_VISIBLE) == 1; }, 3));
+    UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH);
+    UserSetCtrlIndex(_Main, MAIN_BAUD_RING_2, RingIndexOf(_Main, MAIN_BAUD_RING_2, 3));
+    RunFor(0.5);
+    shot("port-config-unsent");
+    sim.Ask("drop-acks 1");
+    QTimer::singleShot(1000, [&shot] { shot("job-waiting"); });
+    UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
+    ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
+    RunFor(0.5);
+    shot("after-dropped-ack");
+    QTimer::singleShot(300, [&shot] { shot("job-success"); });
+    UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
+    ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
+    RunFor(0.5);
+    shot("after-success");
 }
 
 }  // namespace

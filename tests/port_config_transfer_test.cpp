@@ -61,7 +61,7 @@ struct ReplyCase {
     const char *legend;
     const char *body;
     int result;
-    bool changes;  // the confirmed copy (and the page) take the reply
+    bool changes;               // the confirmed copy (and the page) take the reply
     std::vector<int> expected;  // when it changes: priority, codes, indexes 0..4, switches
 };
 
@@ -93,16 +93,27 @@ TEST_P(ConfigReply, TakesOnlyAWholeReplyInRange) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigReply,
     ::testing::Values(
-        ReplyCase{"full_reply", "PQVRIHP,2A17,1,15,000102030405060708060303030302020202010001", 0, true,
+        ReplyCase{"full_reply",
+                  "PQVRIHP,2A17,1,15,000102030405060708060303030302020202010001",
+                  0,
+                  true,
                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 1, 1, 1, 1, 1, 0, 1}},
-        ReplyCase{"only_18_pairs_keep_the_switches", "PQVRIHP,2A17,1,15,000102030405060708070202020202020202", 0,
-                  true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 7, 2, 2, 2, 2, 2, 2, 2, 2, 5, 0, 0, 0, 0, 0, 1, 0}},
+        ReplyCase{"only_18_pairs_keep_the_switches",
+                  "PQVRIHP,2A17,1,15,000102030405060708070202020202020202",
+                  0,
+                  true,
+                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 7, 2, 2, 2, 2, 2, 2, 2, 2, 5, 0, 0, 0, 0, 0, 1, 0}},
         ReplyCase{"a_rate_not_in_the_ring_keeps_its_index",
-                  "PQVRIHP,2A17,1,15,010203040005060708000202020202020202000100", 0, true,
+                  "PQVRIHP,2A17,1,15,010203040005060708000202020202020202000100",
+                  0,
+                  true,
                   {1, 2, 3, 4, 0, 5, 6, 7, 8, 0, 2, 2, 2, 2, 2, 2, 2, 2, 3, 0, 0, 0, 0, 0, 1, 0}},
         ReplyCase{"priority_9", "PQVRIHP,2A17,1,15,010203040905060708050202020202020202000100", -3, false, {}},
-        ReplyCase{"baud_code_8_after_good_priorities", "PQVRIHP,2A17,1,15,000102030405060708080202020202020202000100",
-                  -4, false, {}},
+        ReplyCase{"baud_code_8_after_good_priorities",
+                  "PQVRIHP,2A17,1,15,000102030405060708080202020202020202000100",
+                  -4,
+                  false,
+                  {}},
         ReplyCase{"17_pairs", "PQVRIHP,2A17,1,15,0102030400050607080502020202020202", -5, false, {}},
         ReplyCase{"not_hex", "PQVRIHP,2A17,1,15,0102030400050607080502020202020202G2000100", -5, false, {}},
         ReplyCase{"switch_of_2", "PQVRIHP,2A17,1,15,010203040005060708050202020202020202020100", -5, false, {}},
@@ -195,7 +206,9 @@ TEST_F(ConfigTransferTest, ModeChangeSentencesByMode) {
     const struct {
         int from;
         const char *sent;
-    } rows[] = {{MODE_COMBINER, "PQVRRCN,01"}, {MODE_AUTOSWITCH, "PQVRRCN,00"}, {MODE_OEM, "PQVRRCN,00"},
+    } rows[] = {{MODE_COMBINER, "PQVRRCN,01"},
+                {MODE_AUTOSWITCH, "PQVRRCN,00"},
+                {MODE_OEM, "PQVRRCN,00"},
                 {MODE_INVALID, "PQVRRCN,00"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.from);
@@ -394,17 +407,17 @@ TEST_P(ModeButton, FollowsProductFirmwareAndMode) {
     EXPECT_EQ(PanelText(_KMXInfo, KMXINFO_MODE), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ModeButton,
-    ::testing::Values(
-        ModeButtonCase{"KMX_D_1080_combiner", 10, 1080, 0, 1, "Change To \nAutoswitch", "Combiner (KMX-D)"},
-        ModeButtonCase{"KMX_D_1085_autoswitch", 10, 1085, 1, 1, "Change To \nCombiner", "Autoswitch (KMX-D-AX)"},
-        ModeButtonCase{"KMX_D_OEM", 10, 1085, 2, 0, " ", "Zelmor (KMX-D-OE)"},
-        ModeButtonCase{"KMX_D_invalid_mode", 10, 1085, 7, 0, " ", " "},
-        ModeButtonCase{"KMX_D_1079", 10, 1079, 0, 0, nullptr, "Combiner (KMX-D)"},
-        ModeButtonCase{"KMX_DF", 13, 1085, 0, 0, nullptr, "Combiner (KMX-D)"},
-        ModeButtonCase{"KMX_B", 0, 0x73, 0, 0, nullptr, "Combiner (KMX-D)"}),
-    LegendName());
+INSTANTIATE_TEST_SUITE_P(Cases, ModeButton,
+                         ::testing::Values(ModeButtonCase{"KMX_D_1080_combiner", 10, 1080, 0, 1,
+                                                          "Change To \nAutoswitch", "Combiner (KMX-D)"},
+                                           ModeButtonCase{"KMX_D_1085_autoswitch", 10, 1085, 1, 1,
+                                                          "Change To \nCombiner", "Autoswitch (KMX-D-AX)"},
+                                           ModeButtonCase{"KMX_D_OEM", 10, 1085, 2, 0, " ", "Zelmor (KMX-D-OE)"},
+                                           ModeButtonCase{"KMX_D_invalid_mode", 10, 1085, 7, 0, " ", " "},
+                                           ModeButtonCase{"KMX_D_1079", 10, 1079, 0, 0, nullptr, "Combiner (KMX-D)"},
+                                           ModeButtonCase{"KMX_DF", 13, 1085, 0, 0, nullptr, "Combiner (KMX-D)"},
+                                           ModeButtonCase{"KMX_B", 0, 0x73, 0, 0, nullptr, "Combiner (KMX-D)"}),
+                         LegendName());
 
 TEST_F(ConfigTransferTest, ModeReplyWithAnotherSequenceKeepsTheMode) {
     AttachUnit(10, 1085);

@@ -211,13 +211,12 @@ TEST_P(InclusionListStart, LogsTitleAndLinkMode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Products, InclusionListStart,
-                         ::testing::Values(InclusionStart{"KMX_B", 0, 0x73, " New KMX-B Inclusion List data download.",
-                                                          LINK_SEARCHING},
-                                           InclusionStart{"KMX_D", 10, 1085, " New KMX-D Inclusion List data download.",
-                                                          LINK_READY},
-                                           InclusionStart{"KMX_C", 3, 312, nullptr, LINK_SEARCHING}),
-                         LegendName());
+INSTANTIATE_TEST_SUITE_P(
+    Products, InclusionListStart,
+    ::testing::Values(InclusionStart{"KMX_B", 0, 0x73, " New KMX-B Inclusion List data download.", LINK_SEARCHING},
+                      InclusionStart{"KMX_D", 10, 1085, " New KMX-D Inclusion List data download.", LINK_READY},
+                      InclusionStart{"KMX_C", 3, 312, nullptr, LINK_SEARCHING}),
+    LegendName());
 
 TEST_F(TransferTest, ATickInsideARunningStepStartsNoSecondStep) {
     AttachUnit(10, 1085);
@@ -268,9 +267,8 @@ TEST_P(ProgressBar, ScalesToTheBar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressBar,
-                         ::testing::Values(ProgressCase{"half_of_114", 57, 114, 145},
-                                           ProgressCase{"zero", 0, 100, 0}, ProgressCase{"full", 100, 100, 290},
-                                           ProgressCase{"truncated", 3, 7, 124},
+                         ::testing::Values(ProgressCase{"half_of_114", 57, 114, 145}, ProgressCase{"zero", 0, 100, 0},
+                                           ProgressCase{"full", 100, 100, 290}, ProgressCase{"truncated", 3, 7, 124},
                                            ProgressCase{"one_line_download_max_0", 0, 0, 290},
                                            ProgressCase{"large_counts_do_not_overflow", 20000000, 20000000, 290}),
                          LegendName());
