@@ -5,7 +5,9 @@
 #include "app/UIRMain.h"
 #include "hardware/UIRHardware.h"
 #include "link/Comms.h"
+#include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
+#include "transfer/UIRFlash.h"
 #include "ui/UIRMenu.h"
 #include "ui/WindowLibrary.h"
 
@@ -52,6 +54,13 @@ const CallbackEntry entries[] = {
     CONTROL(RS232CloneModeEnableCallback),
     CONTROL(PriorityListBoxCallback),
     CONTROL(PortConfigResetCallback),
+    CONTROL(PortConfigGetHardwareCallback),
+    CONTROL(PortConfigSendHardwareCallback),
+    // settings/UIRModeIDConfig
+    CONTROL(PortConfigSendModeIDCallback),
+    // transfer/UIRFlash
+    CONTROL(ConnectIntervalTimerCallback),
+    CONTROL(CloseFlashPopupCallback),
     // ui/UIRMenu
     MENU(MenuLoadConfigFile),
     MENU(MenuSaveConfigFile),
@@ -85,16 +94,9 @@ const char *const notBuilt[] = {
     "IncListResetCallback",
     "IncListGetHardwareCallback",
     "IncListSendHardwareCallback",
-    // Port Config page
-    "PortConfigGetHardwareCallback",
-    "PortConfigSendHardwareCallback",
-    "PortConfigSendModeIDCallback",
     // Test Hardware page
     "TestHardwareMemoryCallback",
     "TestHardwareClearCallback",
-    // Hardware control pop-up
-    "ConnectIntervalTimerCallback",
-    "CloseFlashPopupCallback",
 };
 
 }  // namespace

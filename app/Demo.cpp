@@ -78,7 +78,7 @@ int StartDemoUnit(char *error, int errorSize) {
         close(fromSim[1]);
         // Status reports without waiting for a session request: the demo
         // shows a live unit at once.
-        execl(exe, exe, "--pty", "--pcode", static_cast<char *>(nullptr));
+        execl(exe, exe, "--pty", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(toSim[0]);

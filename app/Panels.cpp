@@ -417,7 +417,8 @@ const ControlDesc statusControls[] = {
 };
 
 // Each tick of the connect-interval timer does one whole step of a transfer
-// job; after a success the panel stays up for two ticks.
+// job; after a success the panel stays up for two ticks. A tenth of a second
+// keeps the wait from the user's press to the first byte sent short.
 const ControlDesc flashControls[] = {
     {FLASH_OVERLAY_LED, "overlayLed", nullptr, CTRL_WIDGET, 0},
     {FLASH_READY_LED, "readyLed", nullptr, CTRL_WIDGET, 0},
@@ -426,7 +427,7 @@ const ControlDesc flashControls[] = {
     {FLASH_PROGRESS, "progressBar", nullptr, CTRL_WIDGET, 0},
     {FLASH_PROG_COUNT, "progCountDisplay", nullptr, CTRL_WIDGET, 0},
     {FLASH_CLOSE_BUTTON, "closeButton", "CloseFlashPopupCallback", CTRL_WIDGET, 0},
-    {FLASH_CONNECT_INTERVAL_TIMER, nullptr, "ConnectIntervalTimerCallback", CTRL_TIMER, 500},
+    {FLASH_CONNECT_INTERVAL_TIMER, nullptr, "ConnectIntervalTimerCallback", CTRL_TIMER, 100},
 };
 
 const ControlDesc errorControls[] = {

@@ -95,7 +95,7 @@ int ProcessDrawEvents(void);
 // ---- Panels ----
 int LoadPanel(int parent, const char *file, int resource);  // handle > 0, negative on failure
 int DisplayPanel(int panel);
-int HidePanel(int panel);
+int HidePanel(int panel);  // also removes the panel from the pop-ups when it is one
 int DiscardPanel(int panel);
 int InstallPopup(int panel);  // shows the panel modally (returns at once; events keep running)
 int RemovePopup(int all);     // closes the top modal panel (all != 0: every one)

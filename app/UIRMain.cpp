@@ -219,7 +219,8 @@ int IdleTimerCallback(int, int, int event, void *, int, int) {
     // be looked at where there is no unit.
     bool open = GetPortNumber(0) != 0;
     if (open || GetPlayNMEAFileStatus() != 0) {
-        if (FlashControllerActive() == 0) {
+        // A reply wait reads the port itself, whoever started it.
+        if (FlashControllerActive() == 0 && ReplyWaitActive() == 0) {
             if (open && GetHardwareDetection() == 0 && CompareTimes(&lastSessionConfigTime, 3000))
                 TransmitSessionPortConfigData();
             if (GetTestHardwareActive() == 0) RS232PortHandler();

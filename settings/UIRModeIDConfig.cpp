@@ -1,10 +1,16 @@
 #include "settings/UIRModeIDConfig.h"
 
+#include <cstdio>
+
 #include "app/Panels.h"
 #include "app/Toolkit.h"
 #include "app/UIRMain.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
+#include "link/BufferHandler.h"
+#include "settings/MakerInfo.h"
+#include "transfer/FlashDownload.h"
+#include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
 
 namespace {
@@ -45,5 +51,57 @@ void ShowModeIDVisuals(void) {
     HardwareModeIDUpdate();
 }
 
-// The mode reply is not decoded yet: the mode stays as it is.
-int ConvertModeIDToDisplay(const SentenceFields *) { return 0; }
+int ConvertModeIDToDisplay(const SentenceFields *fields) {
+    AddToConnStatusBox(" Mode ID Data Received");
+    int sequence = 0;
+    unsigned mode = 0;
+    if (std::sscanf(fields->field[2], "%d", &sequence) == 1 && sequence == 1) {
+        // Taken as it comes: values above 2 show as invalid. A field that is
+        // not a number leaves the mode as it was.
+        if (std::sscanf(fields->field[3], "%X", &mode) == 1) modeId = static_cast<int>(mode);
+    } else {
+        AddToConnStatusBox(" Mode ID Invalid Sequence ID");
+    }
+    ShowModeIDVisuals();
+    return 0;
+}
+
+int PortConfigSendModeIDCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    const HardwareInfo *info = GetHardwareInfo();
+    if (info->productId == 10 && info->firmwareVersionNumber < 1080) {
+        char message[400];
+        std::snprintf(message, sizeof message,
+                      "KMX-D's Operating Mode Configuration is not compatible.\n\nPlease update KMX-D's firmware to "
+                      "version 1.080 (or above)\nusing the KMX-D Flashwright available from the Quenstra\nwebsite "
+                      "(%s).",
+                      GetMakerWebAddress());
+        MessagePopup("KMX-D: Change To/From Autoswitch", message);
+        return 0;
+    }
+    if (ConfirmPopup("KMX-D: Change To/From Autoswitch",
+                     "This will change the combiner operating mode\n\nPlease confirm this is ok") == 1)
+        EnableFlashController(TRANSFER_MODE_ID);
+    return 0;
+}
+
+int TransmitModeIDChange(void) {
+    // From autoswitch, OEM or an unknown mode the change is always to combiner.
+    int newMode = modeId == MODE_COMBINER ? MODE_AUTOSWITCH : MODE_COMBINER;
+    char body[32];
+    std::snprintf(body, sizeof body, "PQVRRCN,%02X", newMode);
+    PutFullTxStringDirect(body);
+    SetFlashProgressBar(50, 100);
+    ProcessSystemEvents();
+    int r = WaitForText("PQVRACN", 2000);
+    SetFlashProgressBar(100, 100);
+    ProcessDrawEvents();
+    if (r == 1) {
+        AddToConnStatusBox(" New operating mode transferred to KMX successfully");
+        modeId = newMode;
+        ShowModeIDVisuals();
+    } else {
+        AddToConnStatusBox(" Aborted operating mode transfer, no Rx acknowledge");
+    }
+    return r;
+}

@@ -12,4 +12,9 @@ const char *GetModeIDText(void);
 // only for a KMX-D from firmware 1.080 in combiner or autoswitch mode.
 void ShowModeIDButton(void);
 void ShowModeIDVisuals(void);
+// Decodes the unit's mode reply; always 0.
 int ConvertModeIDToDisplay(const SentenceFields *fields);
+int PortConfigSendModeIDCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+// Sends the change of mode and waits up to 2000 ms for the acknowledgement:
+// 1 acknowledged, else the result of WaitForText.
+int TransmitModeIDChange(void);

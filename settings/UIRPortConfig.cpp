@@ -1,6 +1,7 @@
 #include "settings/UIRPortConfig.h"
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "app/Panels.h"
@@ -8,7 +9,11 @@
 #include "app/UIRMain.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
+#include "link/BufferHandler.h"
 #include "link/Comms.h"
+#include "settings/MakerInfo.h"
+#include "transfer/FlashDownload.h"
+#include "transfer/UIRFlash.h"
 
 namespace {
 
@@ -29,6 +34,28 @@ int modified;
 int pendingSwap = NO_SWAP;
 
 int Ring(int channel) { return MAIN_BAUD_RING_0 + channel; }
+
+// A display attribute the main panel's style sheet shows: 1 on a control
+// whose value the unit has not confirmed.
+enum { ATTR_UNSENT_MARK = 630 };
+
+bool PriorityDiffers(int position) { return edited.priority[position] != confirmed.priority[position]; }
+
+// The page selector carries "*" and each control that differs from the
+// confirmed copy is marked while edits have not reached the unit.
+void ShowUnsentMarks(void) {
+    for (int c = 0; c < NO_SHOWN_CHANNELS; ++c)
+        SetCtrlAttribute(_Main, Ring(c), ATTR_UNSENT_MARK, edited.baudCode[c] != confirmed.baudCode[c] ? 1 : 0);
+    SetCtrlAttribute(_Main, MAIN_PCODE_SWITCH, ATTR_UNSENT_MARK, edited.pcodeEnable != confirmed.pcodeEnable);
+    SetCtrlAttribute(_Main, MAIN_DUPLICATE_DELETE_SWITCH, ATTR_UNSENT_MARK,
+                     edited.duplicateDelete != confirmed.duplicateDelete);
+    SetCtrlAttribute(_Main, MAIN_CLONE_MODE_SWITCH, ATTR_UNSENT_MARK, edited.cloneMode != confirmed.cloneMode);
+    int list = 0;
+    for (int i = 0; i < NO_CONFIG_CHANNELS; ++i) list |= PriorityDiffers(i) ? 1 : 0;
+    SetCtrlAttribute(_Main, MAIN_PRIORITY_LIST, ATTR_UNSENT_MARK, list);
+    SetCtrlAttribute(_Main, MAIN_PORTCFG_TAB, ATTR_LABEL_TEXT,
+                     PortConfigDiffersFromUnit() ? "&Port Config *" : "&Port Config");
+}
 
 // The list label of a channel: fixed width, the channel name in the middle.
 void PriorityLabel(int channel, char (&label)[PRIORITY_LABEL_LENGTH + 1]) {
@@ -132,6 +159,17 @@ PortConfigData *GetConfigureTempData(void) { return &edited; }
 
 PortConfigData *GetConfigureTempPtr(void) { return &edited; }
 
+const PortConfigData *GetConfirmedConfigData(void) { return &confirmed; }
+
+int PortConfigDiffersFromUnit(void) {
+    for (int i = 0; i < NO_CONFIG_CHANNELS; ++i)
+        if (edited.priority[i] != confirmed.priority[i] || edited.baudCode[i] != confirmed.baudCode[i]) return 1;
+    return edited.pcodeEnable != confirmed.pcodeEnable || edited.duplicateDelete != confirmed.duplicateDelete ||
+                   edited.cloneMode != confirmed.cloneMode
+               ? 1
+               : 0;
+}
+
 void UpdateConfigurationDisplay(void) {
     for (int c = 0; c < NO_SHOWN_CHANNELS; ++c) {
         // A rate the ring does not list leaves the ring where it was; the
@@ -147,6 +185,7 @@ void UpdateConfigurationDisplay(void) {
         PriorityLabel(edited.priority[i], label);
         ReplaceListItem(_Main, MAIN_PRIORITY_LIST, i, label, edited.priority[i]);
     }
+    ShowUnsentMarks();
 }
 
 void CopyConfigData(int toDisplay) {
@@ -194,6 +233,7 @@ int RS232PcodeEnableCallback(int panel, int control, int event, void *, int, int
     if (event != EVENT_COMMIT) return 0;
     GetCtrlVal(panel, control, &edited.pcodeEnable);
     modified = 1;
+    ShowUnsentMarks();
     return 0;
 }
 
@@ -201,6 +241,7 @@ int DuplicateDeleteEnableCallback(int panel, int control, int event, void *, int
     if (event != EVENT_COMMIT) return 0;
     GetCtrlVal(panel, control, &edited.duplicateDelete);
     modified = 1;
+    ShowUnsentMarks();
     return 0;
 }
 
@@ -208,6 +249,7 @@ int RS232CloneModeEnableCallback(int panel, int control, int event, void *, int,
     if (event != EVENT_COMMIT) return 0;
     GetCtrlVal(panel, control, &edited.cloneMode);
     modified = 1;
+    ShowUnsentMarks();
     return 0;
 }
 
@@ -234,6 +276,7 @@ int PriorityListBoxCallback(int panel, int control, int event, void *, int event
     UncheckPriorityList();
     ReadPriorityList();
     modified = 1;
+    ShowUnsentMarks();
     return 0;
 }
 
@@ -249,8 +292,212 @@ int PortConfigResetCallback(int, int, int event, void *, int, int) {
     return 0;
 }
 
-// The session request and the unit's configuration reply belong to the
-// transfer, which is not built yet: nothing is sent and a reply is ignored.
-void TransmitSessionPortConfigData(void) {}
+// ---------------------------------------------------------------- transfer
 
-int ConvertHardConfigToDisplay(const SentenceFields *) { return 0; }
+namespace {
+
+enum {
+    CONFIG_VALUES = 21,                              // 9 priorities, 9 baud codes, 3 switches
+    CONFIG_REQUIRED_PAIRS = 2 * NO_CONFIG_CHANNELS,  // a reply without its 18 pairs is corrupt
+    MAX_PRIORITY = 8,
+    MAX_BAUD_CODE = 7,
+    SEND_ACK_TIMEOUT_MS = 2000,
+    SESSION_ACK_TIMEOUT_MS = 600,
+    SESSION_PCODE = 1,  // the session request always turns the P-code output on
+};
+
+// "TAG," + 21 values as two upper-case hex digits each. The buffer leaves
+// room for the framing ('$', '*', checksum, CR LF).
+void BuildConfigSentence(const char *tag, const PortConfigData &c, int pcode, char (&body)[64]) {
+    int n = std::snprintf(body, sizeof body, "%s,", tag);
+    auto put = [&](int32_t v) {
+        n += std::snprintf(body + n, sizeof body - n, "%02X", static_cast<unsigned>(v) & 0xFF);
+    };
+    for (int i = 0; i < NO_CONFIG_CHANNELS; ++i) put(c.priority[i]);
+    for (int i = 0; i < NO_CONFIG_CHANNELS; ++i) put(c.baudCode[i]);
+    put(pcode);
+    put(c.duplicateDelete);
+    put(c.cloneMode);
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The pair at index i of text, or -1 when it is missing or not hex.
+int HexPair(const char *text, size_t length, int i) {
+    size_t at = 2 * static_cast<size_t>(i);
+    if (at + 2 > length) return -1;
+    int hi = HexDigit(text[at]), lo = HexDigit(text[at + 1]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+// The item of a channel's ring whose label is the code's rate, or -1.
+int RingIndexForCode(int channel, int code) {
+    char rate[16];
+    std::snprintf(rate, sizeof rate, "%d", static_cast<int>(_BaudRateValue[code]));
+    int count = 0;
+    GetNumListItems(_Main, Ring(channel), &count);
+    for (int i = 0; i < count; ++i) {
+        char label[32] = "";
+        GetLabelFromIndex(_Main, Ring(channel), i, label, sizeof label);
+        if (std::strcmp(label, rate) == 0) return i;
+    }
+    return -1;
+}
+
+// A type-1 reply is parsed into a scratch copy: only a reply that is whole
+// and in range replaces the confirmed copy, so a bad one changes nothing.
+int ParseConfigReply(const char *text, PortConfigData *out) {
+    size_t length = std::strlen(text);
+    PortConfigData scratch = confirmed;
+    int pairs = static_cast<int>(length / 2);
+    if (pairs < CONFIG_REQUIRED_PAIRS) return CONFIG_REPLY_CORRUPT;
+    for (int i = 0; i < NO_CONFIG_CHANNELS; ++i) {
+        int v = HexPair(text, length, i);
+        if (v < 0) return CONFIG_REPLY_CORRUPT;
+        if (v > MAX_PRIORITY) return CONFIG_REPLY_BAD_PRIORITY;
+        scratch.priority[i] = v;
+    }
+    for (int c = 0; c < NO_CONFIG_CHANNELS; ++c) {
+        int v = HexPair(text, length, NO_CONFIG_CHANNELS + c);
+        if (v < 0) return CONFIG_REPLY_CORRUPT;
+        if (v > MAX_BAUD_CODE) return CONFIG_REPLY_BAD_BAUD;
+        scratch.baudCode[c] = v;
+        if (c < NO_SHOWN_CHANNELS) {
+            int index = RingIndexForCode(c, v);
+            if (index >= 0) scratch.baudIndex[c] = index;
+        }
+    }
+    int32_t *switches[] = {&scratch.pcodeEnable, &scratch.duplicateDelete, &scratch.cloneMode};
+    for (int k = 0; k < 3 && CONFIG_REQUIRED_PAIRS + k < pairs; ++k) {
+        int v = HexPair(text, length, CONFIG_REQUIRED_PAIRS + k);
+        if (v < 0 || v > 1) return CONFIG_REPLY_CORRUPT;
+        *switches[k] = v;
+    }
+    *out = scratch;
+    return 0;
+}
+
+void NotCompatible(const char *title, const char *text) {
+    char message[400];
+    std::snprintf(message, sizeof message, "%s (%s).", text, GetMakerWebAddress());
+    MessagePopup(title, message);
+}
+
+}  // namespace
+
+int PortConfigGetHardwareCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    if (GetHardwareDetection() != 1) {
+        MessagePopup("Configuration Data retrieval request",
+                     "No hardware currently detected as attached to\nthe RS-232 comms port. Therefore, unable to "
+                     "\nretrieve any Configuration data.");
+        return 0;
+    }
+    char body[32] = "PQVRRPC";
+    PutFullTxString(body);
+    AddToConnStatusBox(" Getting Port Config");
+    SetCtrlAttribute(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED, 1);
+    return 0;
+}
+
+int PortConfigSendHardwareCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    if (modified == 0 &&
+        ConfirmPopup("Port Configuration transfer to hardware",
+                     "No change to the Port Configuration settings has been detected.\nDownloading these settings may "
+                     "not change the operation of\nthe attached hardware.\n\nWould you still like to send these Port "
+                     "Configuration settings?") == 1)
+        modified = 1;
+    if (modified != 0) {
+        const HardwareInfo *info = GetHardwareInfo();
+        // Versions compare as text, character by character.
+        if (info->productId == 0 && std::strcmp(info->firmwareVersion, "1.12") < 0) {
+            NotCompatible("KMX-B: Port Configuration transfer to hardware",
+                          "KMX-B's Port Configuration is not compatible.\n\nPlease update KMX-B's firmware to version "
+                          "1.12 (or above)\nusing the KMX-B Flashwright available from the Quenstra\nwebsite");
+            return 0;
+        }
+        if ((info->productId == 3 || info->productId == 4) && std::strcmp(info->firmwareVersion, "3.10") < 0) {
+            NotCompatible("KMX-C/PVX-A: Port Configuration transfer to hardware",
+                          "KMX-C/PVX-A Port Configuration is not compatible.\n\nPlease update units firmware to "
+                          "version 3.10 (or above)\nusing the KMX-C or PVX-A Quenpatch available from the "
+                          "Quenstra\nwebsite");
+            return 0;
+        }
+        EnableFlashController(TRANSFER_PORT_CONFIG);
+    }
+    UncheckPriorityList();
+    pendingSwap = NO_SWAP;
+    return 0;
+}
+
+int TransmitPortConfigData(void) {
+    if (edited.baudCode[0] == -1) {
+        AddToConnStatusBox(" Port: Invalid/Closed Baud code for RS232 port");
+        return CONFIG_NO_PORT_RATE;
+    }
+    char body[64];
+    BuildConfigSentence("PQVRRCP", edited, edited.pcodeEnable, body);
+    PutFullTxStringDirect(body);
+    SetFlashProgressBar(50, 100);
+    ProcessSystemEvents();
+    int r = WaitForText("PQVRACP", SEND_ACK_TIMEOUT_MS);
+    // The outcome is logged before the bar is drawn, which can take a while.
+    AddToConnStatusBox(r == 1 ? " Port Config transferred to KMX successfully"
+                              : " Aborted Port Config transfer, no Rx acknowledge");
+    SetFlashProgressBar(100, 100);
+    ProcessDrawEvents();
+    return r;
+}
+
+int TransmitSessionPortConfigData(void) {
+    if (edited.baudCode[0] == -1) {
+        AddToConnStatusBox(" Session: Invalid/Closed Baud code for RS232 port");
+        return CONFIG_NO_PORT_RATE;
+    }
+    char body[64];
+    BuildConfigSentence("PQVRRCQ", confirmed, SESSION_PCODE, body);
+    PutFullTxStringDirect(body);
+    ProcessSystemEvents();
+    int r = WaitForText("PQVRACQ", SESSION_ACK_TIMEOUT_MS);
+    ProcessSystemEvents();
+    AddToConnStatusBox(r == 1 ? " P-Code's successfully enabled" : " Aborted P-code enable request, no Rx acknowledge");
+    return r;
+}
+
+int ConvertHardConfigToDisplay(const SentenceFields *fields) {
+    AddToConnStatusBox(" Port Config Received");
+    SetCtrlAttribute(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED, 0);
+    int type = 0;
+    unsigned number = 0;
+    if (std::sscanf(fields->field[2], "%d", &type) != 1) type = 0;
+    (void)std::sscanf(fields->field[3], "%X", &number);  // read but not used
+    switch (type) {
+        case 1: {
+            // A reply that arrives while a job sends the edited copy would
+            // overwrite the data on its way and then be taken for what the
+            // unit accepted: the job's outcome decides instead.
+            if (FlashControllerActive() == 1) return 0;
+            PortConfigData reply;
+            int r = ParseConfigReply(fields->field[4], &reply);
+            if (r != 0) return r;
+            confirmed = reply;
+            CopyConfigData(1);
+            return 0;
+        }
+        case 2: return CONFIG_REPLY_TYPE_2;
+        case 3: return CONFIG_REPLY_TYPE_3;
+        case 4: return CONFIG_REPLY_TYPE_4;
+        case 5:
+            // Replies arrive from a port or from a played spool file; only an
+            // open port is reopened.
+            if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), confirmed.baudCode[0], 3);
+            return CONFIG_REPLY_TYPE_5;
+        default: return 0;
+    }
+}

@@ -44,6 +44,35 @@ int RS232CloneModeEnableCallback(int panel, int control, int event, void *callba
 int PriorityListBoxCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int PortConfigResetCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
-// Transfer.
-void TransmitSessionPortConfigData(void);
+// The confirmed copy: what the unit last reported or accepted.
+const PortConfigData *GetConfirmedConfigData(void);
+// 1 while the edited copy holds a value the unit has not confirmed.
+int PortConfigDiffersFromUnit(void);
+
+// ---- Transfer ----
+// Results of a configuration reply. Nonzero results get the data-corrupted
+// pop-up of the hardware-information decoder.
+enum {
+    CONFIG_REPLY_BAD_PRIORITY = -3,  // a priority above 8
+    CONFIG_REPLY_BAD_BAUD = -4,      // a baud code above 7
+    CONFIG_REPLY_CORRUPT = -5,       // fewer than 18 pairs, a pair that is not hex, a switch above 1
+    CONFIG_REPLY_TYPE_2 = -12,
+    CONFIG_REPLY_TYPE_3 = -13,
+    CONFIG_REPLY_TYPE_4 = -14,
+    CONFIG_REPLY_TYPE_5 = -15,  // the port is reopened at the confirmed rate
+    CONFIG_NO_PORT_RATE = -10,  // channel 0 of the edited copy has no valid rate: nothing sent
+};
+
+int PortConfigGetHardwareCallback(int panel, int control, int event, void *callbackData, int eventData1,
+                                  int eventData2);
+int PortConfigSendHardwareCallback(int panel, int control, int event, void *callbackData, int eventData1,
+                                   int eventData2);
+// Sends the edited copy and waits up to 2000 ms for the acknowledgement:
+// 1 acknowledged, CONFIG_NO_PORT_RATE, or the result of WaitForText.
+int TransmitPortConfigData(void);
+// The session request: the confirmed copy with P-codes on, 600 ms for the
+// acknowledgement. Results as TransmitPortConfigData.
+int TransmitSessionPortConfigData(void);
+// Decodes the unit's configuration reply; 0 taken or ignored, else a
+// CONFIG_REPLY_ result with nothing changed.
 int ConvertHardConfigToDisplay(const SentenceFields *fields);

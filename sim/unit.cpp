@@ -253,11 +253,24 @@ void Unit::restartFirmware() {
 std::string Unit::describe() const {
     static constexpr const char *kStages[] = {"firmware", "bootloader", "programming-overlay", "memory-test-overlay"};
     return format(
-        "product=%d firmware=%u unit-id=%X baud=%d stage=%s pcode=%s mode=%d uptime=%u silent=%s "
-        "drop-acks=%d status-b=%d bad-checksums=%d faults=%X pending=%zu",
-        options_.identity.product, options_.identity.firmware, options_.identity.unitId, outputBaudRate(),
-        kStages[static_cast<int>(stage_)], pcodeOutput() ? "on" : "off", options_.mode, upTimeSeconds(),
-        silent() ? "yes" : "no", dropAcks_, statusB_, badChecksums_, faults_, out_.size());
+               "product=%d firmware=%u unit-id=%X baud=%d stage=%s pcode=%s mode=%d uptime=%u silent=%s "
+               "drop-acks=%d status-b=%d bad-checksums=%d faults=%X pending=%zu",
+               options_.identity.product, options_.identity.firmware, options_.identity.unitId, outputBaudRate(),
+               kStages[static_cast<int>(stage_)], pcodeOutput() ? "on" : "off", options_.mode, upTimeSeconds(),
+               silent() ? "yes" : "no", dropAcks_, statusB_, badChecksums_, faults_, out_.size()) +
+           " config=" + configHex();
+}
+
+// The stored configuration in the order of the configuration reply.
+std::string Unit::configHex() const {
+    const PortConfig &c = options_.config;
+    uint8_t values[21];
+    std::copy(c.priority.begin(), c.priority.end(), values);
+    std::copy(c.baudCode.begin(), c.baudCode.end(), values + 9);
+    values[18] = c.pcodeEnable;
+    values[19] = c.duplicateDelete;
+    values[20] = c.cloneMode;
+    return hexBytes(values, 21);
 }
 
 // ---------------------------------------------------------------- time
@@ -491,16 +504,7 @@ void Unit::sendHardwareInfo() {
     }
 }
 
-void Unit::sendPortConfig() {
-    const PortConfig &c = options_.config;
-    uint8_t values[21];
-    std::copy(c.priority.begin(), c.priority.end(), values);
-    std::copy(c.baudCode.begin(), c.baudCode.end(), values + 9);
-    values[18] = c.pcodeEnable;
-    values[19] = c.duplicateDelete;
-    values[20] = c.cloneMode;
-    emitSentence(format("PQVRIHP,%X,1,15,", options_.identity.unitId) + hexBytes(values, 21));
-}
+void Unit::sendPortConfig() { emitSentence(format("PQVRIHP,%X,1,15,", options_.identity.unitId) + configHex()); }
 
 void Unit::handleSetConfig(const std::vector<std::string_view> &f, bool session) {
     std::vector<uint8_t> v;

@@ -156,6 +156,7 @@ class Unit {
 
     // One line describing the state, for the control channel.
     std::string describe() const;
+    std::string configHex() const;
 
   private:
     // Output.

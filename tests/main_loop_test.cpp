@@ -129,11 +129,15 @@ TEST(ShutdownOrder, EndOfSessionLeavesBeforeThePortCloses) {
     ToolkitScriptPopups(true);
     UseMemorySerial();
     MemorySerialAddPort(3);
+    // Time passes on the line while a reply wait polls it (the idle tick
+    // that shutdown lets run may send the session request and wait).
+    MemorySerialSetPollHook([] { ToolkitAdvanceClock(1.0); });
     ASSERT_EQ(LoadQuaydeskPanels(), 0);
     OpenQuaydesk();
     ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
     MemorySerialTakeWritten(3);
     CloseQuaydesk();
+    MemorySerialSetPollHook(nullptr);
     std::string written = MemorySerialTakeWritten(3);
     EXPECT_NE(written.find("$PQVRRRM*"), std::string::npos) << written;
     EXPECT_EQ(written.substr(written.size() - 2), "\r\n");

@@ -12,6 +12,14 @@ namespace {
 // on purpose: a line cut off by a time-out is finished by the next wait.
 uint8_t replyLine[REPLY_LINE_SIZE];
 int replyFill;
+int waitDepth;
+enum { WAIT_BURST_BYTES = 64 };
+
+// Marks a wait as running for as long as it is in scope.
+struct WaitScope {
+    WaitScope() { ++waitDepth; }
+    ~WaitScope() { --waitDepth; }
+};
 
 void Record(int byte) {
     if (GetRecordNMEAFileStatus() != 0) WriteNMEAFileData(byte);
@@ -22,10 +30,19 @@ void Record(int byte) {
 void InitDownloadController(void) {}
 void CloseDownloadController(void) {}
 
+int ReplyWaitActive(void) { return waitDepth > 0 ? 1 : 0; }
+
+// The bootloader protocol is not built yet: no bootloader ever answers, and
+// nothing is downloaded.
+int StartBootLoader(void) { return 0; }
+int TransferHandler(int) { return 0; }
+
 int WaitForText(const char *text, uint32_t timeoutMs) {
     uint32_t start = GetMilliseconds();
     int match = 0;
     if (GetPortNumber(0) == 0) return -1;
+    WaitScope scope;
+    int burst = 0;
     const uint8_t *want = reinterpret_cast<const uint8_t *>(text ? text : "");
     while (CalcTimeDifference(start) < timeoutMs) {
         int c = ReadCommsData(0);
@@ -54,7 +71,12 @@ int WaitForText(const char *text, uint32_t timeoutMs) {
                     for (int i = 0; i < replyFill; ++i) PutRxByte(replyLine[i]);
                 replyFill = 0;
             }
+            // Bytes already waiting are taken before events run, so a reply
+            // is seen as soon as it is there; a long burst still lets
+            // events through now and then.
+            if (++burst < WAIT_BURST_BYTES) continue;
         }
+        burst = 0;
         ProcessSystemEvents();
     }
     return -2;
@@ -63,6 +85,7 @@ int WaitForText(const char *text, uint32_t timeoutMs) {
 int WaitForRxByte(uint32_t timeoutMs) {
     uint32_t start = GetMilliseconds();
     if (GetPortNumber(0) == 0) return -1;
+    WaitScope scope;
     while (CalcTimeDifference(start) < timeoutMs) {
         int c = ReadCommsData(0);
         if (c > 0) {

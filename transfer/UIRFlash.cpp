@@ -1,14 +1,206 @@
 #include "transfer/UIRFlash.h"
 
-// No transfer job exists yet, so none is ever active.
-void InitFlashController(void) {}
-void CloseFlashController(void) {}
-int FlashControllerActive(void) { return 0; }
+#include <cstdint>
+
+#include "app/Panels.h"
+#include "app/Toolkit.h"
+#include "app/UIRMain.h"
+#include "hardware/UIRHardware.h"
+#include "link/Comms.h"
+#include "settings/FileHandler.h"
+#include "settings/UIRInclusion.h"
+#include "settings/UIRModeIDConfig.h"
+#include "settings/UIRPortConfig.h"
+#include "transfer/FlashDownload.h"
+#include "transfer/FlashFileHandler.h"
+#include "ui/WindowLibrary.h"
 
 namespace {
+
+TransferDataType dataType = TRANSFER_NONE;
 LinkMode linkMode = LINK_SEARCHING;
+int success;
+int successTicks;
+// The toolkit runs timer ticks inside a step (its reply waits let events
+// run), and a sentence dispatched meanwhile drops the link mode to 0, so the
+// link-mode test alone would let a nested tick start a second step.
+bool stepRunning;
+
+void SetLed(int control, int on) { SetCtrlVal(_Flash, control, on ? 1 : 0); }
+
+void ShowJobPanel(const char *title, int showProgCount) {
+    SetPanelAttribute(_Flash, ATTR_TITLE, title);
+    SetCtrlAttribute(_Flash, FLASH_PROG_COUNT, ATTR_VISIBLE, showProgCount);
 }
 
-// No job ever connects yet, so the link stays searching.
+// Only a KMX-B inclusion list goes through the bootloader. Every other job
+// talks to the running firmware, so a link mode dropped to 0 by a sentence
+// dispatched before its first tick must not send it looking for one.
+bool UsesBootloader(void) { return dataType == TRANSFER_INCLUSION_LIST && GetHardwareInfo()->productId != 10; }
+
+}  // namespace
+
+void InitFlashController(void) {
+    DisableFlashController();
+    linkMode = LINK_SEARCHING;
+}
+
+void CloseFlashController(void) {}
+
+int FlashControllerActive(void) { return GetWindowVisible(WINDOW_FLASH); }
+
+TransferDataType GetFlashDataType(void) { return dataType; }
+
+void EnableFlashController(int type) {
+    if (dataType != TRANSFER_NONE) return;
+    dataType = static_cast<TransferDataType>(type);
+    SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 1);
+    const HardwareInfo *info = GetHardwareInfo();
+    switch (type) {
+        case TRANSFER_INCLUSION_LIST:
+            if (info->productId == 0) AddToConnStatusBox(" New KMX-B Inclusion List data download.");
+            if (info->productId == 10) {
+                AddToConnStatusBox(" New KMX-D Inclusion List data download.");
+                linkMode = LINK_READY;
+            }
+            // Every other product goes the bootloader way, from the mode a
+            // finished job left: 0.
+            AddToConnStatusBox(" New Inclusion List data download.");
+            ShowJobPanel("Flash Hardware Control", 1);
+            break;
+        case TRANSFER_PORT_CONFIG:
+            AddToConnStatusBox(" New Port Configuration data download.");
+            ShowJobPanel("EEPROM Hardware Control", 0);
+            linkMode = LINK_READY;
+            break;
+        case TRANSFER_MODE_ID:
+            AddToConnStatusBox(" New operating mode download.");
+            ShowJobPanel("EEPROM Hardware Control", 0);
+            linkMode = LINK_READY;
+            break;
+        default: AddToConnStatusBox(" Data type error has occurred."); break;
+    }
+    UpdateFlashPanelConfig();
+    InstallPopup(_Flash);
+    SetWindowVisible(WINDOW_FLASH, 1);
+}
+
+void DisableFlashController(void) {
+    SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 0);
+    SetFlashProgressBar(0, 100);
+    dataType = TRANSFER_NONE;
+    success = 0;
+    UpdateFlashPanelConfig();
+    if (FlashControllerActive() == 1) {
+        // Our own panel, not whichever pop-up is on top: an error report
+        // raised during the job stays up for the user to read.
+        HidePanel(_Flash);
+        SetWindowVisible(WINDOW_FLASH, 0);
+    }
+}
+
 LinkMode GetLinkMode(void) { return linkMode; }
+
 void ResetLinkMode(void) { linkMode = LINK_SEARCHING; }
+
+void SetFlashProgressBar(int value, int max) {
+    // A one-line download passes a maximum of 0 once its line is through.
+    int64_t full = FLASH_PROGRESS_STEPS;
+    int64_t bar = max > 0 ? static_cast<int64_t>(value) * full / max : full;
+    SetCtrlVal(_Flash, FLASH_PROGRESS, static_cast<int>(bar));
+}
+
+void UpdateFlashPanelConfig(void) {
+    SetLed(FLASH_OVERLAY_LED, linkMode == LINK_LOADING_OVERLAY);
+    SetLed(FLASH_READY_LED, linkMode == LINK_READY || linkMode == LINK_PROGRAMMING);
+    SetLed(FLASH_PROGRAMMING_LED, linkMode == LINK_PROGRAMMING);
+    if (linkMode == LINK_SEARCHING) SetCtrlVal(_Flash, FLASH_PROG_COUNT, GetIncListProgCount());
+    SetLed(FLASH_SUCCESS_LED, success);
+}
+
+void ConnectToKMXBootloader(void) {
+    if (StartBootLoader() <= 0) {
+        linkMode = LINK_SEARCHING;
+    } else if (_ProgramOverlayDataValid != 1) {
+        // The bootloader runs, but there is nothing valid to load into it;
+        // the next tick starts again from the bootloader.
+        linkMode = LINK_SEARCHING;
+        AddToConnStatusBox(" Programming Overlay program not valid. Link reset");
+    } else {
+        linkMode = LINK_LOADING_OVERLAY;
+        UpdateFlashPanelConfig();
+        linkMode = TransferHandler(TRANSFER_PROGRAM_OVERLAY) == 1 ? LINK_READY : LINK_SEARCHING;
+    }
+    UpdateFlashPanelConfig();
+}
+
+int ProgramHardwareFlash(void) {
+    linkMode = LINK_PROGRAMMING;
+    UpdateFlashPanelConfig();
+    int result = 0;
+    switch (dataType) {
+        case TRANSFER_INCLUSION_LIST:
+            // The inclusion-list image and its transfers are not built yet:
+            // nothing is sent and the job fails.
+            break;
+        case TRANSFER_PORT_CONFIG:
+            SaveKMXConfigurationFile(GetConfigureTempPtr());
+            result = TransmitPortConfigData();
+            break;
+        case TRANSFER_MODE_ID: result = TransmitModeIDChange(); break;
+        default: break;
+    }
+    if (result == 1) {
+        success = 1;
+        linkMode = LINK_SEARCHING;
+        if (dataType == TRANSFER_INCLUSION_LIST) CopyDisplayData(0);
+        if (dataType == TRANSFER_PORT_CONFIG) {
+            CopyConfigData(0);
+            // The success LED shows during the wait before the reopen.
+            UpdateFlashPanelConfig();
+            Delay(0.5);
+            // The unit's port 0 runs at the new rate from its acknowledgement
+            // on. A port lost meanwhile stays closed.
+            if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), GetConfigureTempPtr()->baudCode[0], 3);
+        }
+    } else {
+        success = 0;
+        linkMode = LINK_SEARCHING;
+        DisableFlashController();
+    }
+    UpdateFlashPanelConfig();
+    return result;
+}
+
+int ConnectIntervalTimerCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_TIMER_TICK) return 0;
+    // A tick inside a running step, or inside a session request's reply
+    // wait (the send button works while one runs), would start a second
+    // reader of the port: the step starts on a later tick.
+    if (stepRunning || ReplyWaitActive()) return 0;
+    stepRunning = true;
+    if (success == 1) {
+        if (++successTicks >= 2) {
+            linkMode = LINK_SEARCHING;
+            DisableFlashController();
+        }
+    } else {
+        if (linkMode == LINK_SEARCHING) {
+            if (UsesBootloader())
+                ConnectToKMXBootloader();
+            else
+                linkMode = LINK_READY;
+        }
+        if (linkMode == LINK_READY) ProgramHardwareFlash();
+        ProcessSystemEvents();
+        successTicks = 0;
+    }
+    stepRunning = false;
+    return 0;
+}
+
+int CloseFlashPopupCallback(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    if (linkMode == LINK_SEARCHING) DisableFlashController();
+    return 0;
+}

@@ -1,10 +1,39 @@
-// Hardware transfer controller.
+// Hardware transfer controller: every job that sends settings to the unit
+// runs under it, on the modal hardware control panel, one step per tick of
+// the panel's connect-interval timer.
 #pragma once
+
+enum TransferDataType {
+    TRANSFER_PROGRAM_OVERLAY = 0,  // the two overlays name download images, not jobs
+    TRANSFER_MEMTEST_OVERLAY = 1,
+    TRANSFER_INCLUSION_LIST = 2,
+    TRANSFER_PORT_CONFIG = 3,
+    TRANSFER_MODE_ID = 4,
+    TRANSFER_NONE = 5,
+};
+
+enum LinkMode { LINK_SEARCHING = 0, LINK_LOADING_OVERLAY = 1, LINK_READY = 2, LINK_PROGRAMMING = 3 };
+
+// Width of the panel's progress bar in steps.
+enum { FLASH_PROGRESS_STEPS = 290 };
 
 void InitFlashController(void);
 void CloseFlashController(void);
 int FlashControllerActive(void);  // 1 while a transfer job's panel is shown
 
-enum LinkMode { LINK_SEARCHING = 0, LINK_LOADING_OVERLAY = 1, LINK_READY = 2, LINK_PROGRAMMING = 3 };
+// Starts a job of the given type; ignored while a job runs.
+void EnableFlashController(int type);
+void DisableFlashController(void);
+TransferDataType GetFlashDataType(void);
+
 LinkMode GetLinkMode(void);
 void ResetLinkMode(void);  // every sentence taken from the receive ring ends a link
+
+// Bar := value * 290 / max (truncated); a maximum of 0 or less shows a full bar.
+void SetFlashProgressBar(int value, int max);
+void UpdateFlashPanelConfig(void);
+void ConnectToKMXBootloader(void);
+int ProgramHardwareFlash(void);  // 1 when the unit accepted the job's data
+
+int ConnectIntervalTimerCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+int CloseFlashPopupCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -4,6 +4,7 @@
 #include "app/Toolkit.h"
 #include "app/UIRMain.h"
 #include "hardware/UIRHardware.h"
+#include "transfer/UIRFlash.h"
 #include "ui/UIRMenu.h"
 
 WindowEntry _Window[NO_WINDOWS];
@@ -71,10 +72,11 @@ void CloseBox(int index) {
             DisplayActiveWindows();
             break;
         case WINDOW_ERROR: ErrorStatusOKCallback(_Error, ERROR_OK_BUTTON, EVENT_COMMIT, nullptr, 0, 0); break;
-        default:
-            // The hardware control panel belongs to its running transfer,
-            // which closes it.
+        case WINDOW_FLASH:
+            // As its Close button: only while the job is not talking to the unit.
+            CloseFlashPopupCallback(_Flash, FLASH_CLOSE_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
             break;
+        default: break;
     }
 }
 

@@ -258,6 +258,16 @@ int DisplayPanel(int panel) {
 int HidePanel(int panel) {
     Panel *p = PanelOf(panel);
     if (!p || !p->window) return -1;
+    // A pop-up that is hidden is removed, wherever it stands among the others.
+    for (size_t i = 0; i < g_modalStack.size();)
+        if (g_modalStack[i] == panel)
+            g_modalStack.erase(g_modalStack.begin() + static_cast<long>(i));
+        else
+            ++i;
+    if (p->modal) {
+        p->window->setWindowModality(Qt::NonModal);
+        p->modal = false;
+    }
     p->window->hide();
     return 0;
 }

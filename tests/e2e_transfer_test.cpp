@@ -1,0 +1,133 @@
+// End to end: sending to the unit through the real panels, against kmx-sim
+// over a pseudo-terminal on the real clock. A unit fresh from the box has
+// its P-codes off; what is checked is what the user sees and what the
+// simulated unit then holds.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+
+#include "settings/UIRModeIDConfig.h"
+#include "settings/UIRPortConfig.h"
+#include "support/EndToEnd.h"
+#include "support/UiFixture.h"
+#include "transfer/UIRFlash.h"
+
+namespace {
+
+using e2e::RunFor;
+using e2e::RunUntil;
+using e2e::Simulator;
+using e2e::StateValue;
+
+class SendEndToEnd : public e2e::ProgramTest {};
+
+TEST_F(SendEndToEnd, UnitWithPcodesOffIsFoundThroughTheSessionRequest) {
+    Simulator sim({"--pty", "--seed", "11"});
+    EXPECT_EQ(StateValue(sim.Ask("state"), "pcode"), "off");
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)", 6));
+    EXPECT_TRUE(LogHas(" P-Code's successfully enabled"));
+    EXPECT_EQ(StateValue(sim.Ask("state"), "pcode"), "on");
+}
+
+TEST_F(SendEndToEnd, GetShowsTheUnitsConfiguration) {
+    Simulator sim({"--pty", "--seed", "12"});
+    ASSERT_EQ(sim.Ask("channel-baud 1 9600").substr(0, 2), "ok");
+    ASSERT_EQ(sim.Ask("channel-baud 3 19200").substr(0, 2), "ok");
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)", 6));
+    ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_GET_BUTTON), 0);
+    ASSERT_TRUE(RunUntil([] { return CtrlInt(_Main, MAIN_BAUD_RING_1) == 3; }, 3)) << (Explain(), "");
+    EXPECT_EQ(CtrlInt(_Main, MAIN_BAUD_RING_3), 4);
+    EXPECT_TRUE(LogHas(" Port Config Received"));
+    EXPECT_EQ(EditedHex(), StateValue(sim.Ask("state"), "config"));
+    EXPECT_EQ(GetPortConfigModified(), 0);
+    EXPECT_EQ(TabLabel(), "&Port Config");
+}
+
+TEST_F(SendEndToEnd, SendingANewPort0RateIsFollowedByThePort) {
+    Simulator sim({"--pty", "--seed", "13"});
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)", 6));
+    ASSERT_EQ(UserSetCtrlIndex(_Main, MAIN_BAUD_RING_0, RingIndexOf(_Main, MAIN_BAUD_RING_0, 6)), 0);  // 57600
+    EXPECT_EQ(TabLabel(), "&Port Config *");
+    ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON), 0);
+    EXPECT_EQ(FlashControllerActive(), 1);
+    ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
+    EXPECT_TRUE(LogHas(" Port Config transferred to KMX successfully")) << (Explain(), "");
+    EXPECT_EQ(GetPortBaudRate(0), 57600);
+    EXPECT_EQ(TabLabel(), "&Port Config");
+    std::string state = sim.Ask("state");
+    EXPECT_EQ(StateValue(state, "baud"), "57600");
+    EXPECT_EQ(StateValue(state, "config"), EditedHex());
+    // Found again at the new rate without the user doing anything.
+    EXPECT_TRUE(Identified("KMX-D (10)", 8));
+    EXPECT_EQ(GetPortBaudRate(0), 57600);
+    EXPECT_TRUE(ToolkitPopups().empty());
+}
+
+TEST_F(SendEndToEnd, ModeButtonSwitchesAKmxD1085) {
+    Simulator sim({"--pty", "--seed", "14", "--firmware", "1085"});
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)", 6));
+    ASSERT_TRUE(RunUntil([] { return CtrlAttr(_Main, MAIN_MODE_BUTTON, ATTR_VISIBLE) == 1; }, 3));
+    EXPECT_EQ(PanelText(_KMXInfo, KMXINFO_MODE), "Combiner (KMX-D)");
+    ToolkitQueuePopupAnswer({1, ""});
+    ASSERT_EQ(UserClick(_Main, MAIN_MODE_BUTTON), 0);
+    ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
+    EXPECT_EQ(GetModeID(), MODE_AUTOSWITCH);
+    EXPECT_EQ(PanelText(_KMXInfo, KMXINFO_MODE), "Autoswitch (KMX-D-AX)");
+    EXPECT_EQ(StateValue(sim.Ask("state"), "mode"), "1");
+    char label[40] = "";
+    GetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_LABEL_TEXT, label, sizeof label);
+    EXPECT_STREQ(label, "Change To \nCombiner");
+}
+
+// Under an X server (QT_QPA_PLATFORM=xcb), QD_SCREENSHOT_DIR=DIR keeps
+// pictures of the screen as the user sees it: the Port Config page with an
+// unsent edit and the mode button, the hardware control panel while a send
+// waits for an acknowledgement the unit dropped, and after a success.
+TEST_F(SendEndToEnd, PicturesOfASend) {
+    const char *dir = std::getenv("QD_SCREENSHOT_DIR");
+    if (dir == nullptr) return;
+    static std::string folder;
+    folder = dir;
+    auto shot = [](const char *name) {
+        std::string cmd = "xwd -root -silent | convert xwd:- '" + folder + "/" + name + ".png'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        // The job's panel as the program draws it, also where the X server
+        // has not shown it yet.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle().contains("Hardware Control"))
+                w->grab().save(QString::fromStdString(folder + "/" + name + "-panel.png"));
+    };
+    Simulator sim({"--pty", "--seed", "15"});
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)", 6));
+    SetPanelPos(_Main, 30, 0);
+    SetPanelPos(_KMXConnex, 30, 960);
+    SetPanelPos(_KMXInfo, 560, 960);
+    ASSERT_TRUE(RunUntil([] { return CtrlAttr(_Main, MAIN_MODE_BUTTON, ATTR_VISIBLE) == 1; }, 3));
+    UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH);
+    UserSetCtrlIndex(_Main, MAIN_BAUD_RING_2, RingIndexOf(_Main, MAIN_BAUD_RING_2, 3));
+    RunFor(0.5);
+    shot("port-config-unsent");
+    sim.Ask("drop-acks 1");
+    QTimer::singleShot(1000, [&shot] { shot("job-waiting"); });
+    UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
+    ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
+    RunFor(0.5);
+    shot("after-dropped-ack");
+    QTimer::singleShot(300, [&shot] { shot("job-success"); });
+    UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
+    ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
+    RunFor(0.5);
+    shot("after-success");
+}
+
+}  // namespace
