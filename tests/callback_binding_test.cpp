@@ -88,23 +88,25 @@ class LoadedBindingTest : public ::testing::Test {
 };
 
 // clang-format off
+// Whether a control is dimmed follows the not-built list as it stands, so
+// the table holds when a feature arrives and leaves the list.
 struct DimCase {
     int resource;
     int control;
-    bool notBuilt;
+    const char *callback;  // nullptr: the control names none
 };
 const DimCase kDimCases[] = {
-    {RES_MAIN,  MAIN_PORTCFG_GET_BUTTON,   true},
-    {RES_MAIN,  MAIN_PORTCFG_SEND_BUTTON,  true},
-    {RES_MAIN,  MAIN_MODE_BUTTON,          true},
-    {RES_MAIN,  MAIN_INCL_GET_BUTTON,      true},
-    {RES_MAIN,  MAIN_SENTENCE_BOX + 5,     true},
-    {RES_MAIN,  MAIN_GROUP_BOX + 3,        true},
-    {RES_MAIN,  MAIN_TEST_START_BUTTON,    true},
-    {RES_FLASH, FLASH_CLOSE_BUTTON,        true},
-    {RES_MAIN,  MAIN_PORTCFG_RESET_BUTTON, false},
-    {RES_MAIN,  MAIN_BAUD_RING_2,          false},
-    {RES_MAIN,  MAIN_RX_LED,               false},  // names no callback
+    {RES_MAIN,  MAIN_PORTCFG_GET_BUTTON,   "PortConfigGetHardwareCallback"},
+    {RES_MAIN,  MAIN_PORTCFG_SEND_BUTTON,  "PortConfigSendHardwareCallback"},
+    {RES_MAIN,  MAIN_MODE_BUTTON,          "PortConfigSendModeIDCallback"},
+    {RES_MAIN,  MAIN_INCL_GET_BUTTON,      "IncListGetHardwareCallback"},
+    {RES_MAIN,  MAIN_SENTENCE_BOX + 5,     "AllIndividualBoxCallback"},
+    {RES_MAIN,  MAIN_GROUP_BOX + 3,        "AllGroupBoxCallback"},
+    {RES_MAIN,  MAIN_TEST_START_BUTTON,    "TestHardwareMemoryCallback"},
+    {RES_FLASH, FLASH_CLOSE_BUTTON,        "CloseFlashPopupCallback"},
+    {RES_MAIN,  MAIN_PORTCFG_RESET_BUTTON, "PortConfigResetCallback"},
+    {RES_MAIN,  MAIN_BAUD_RING_2,          "BaudRateChangeCallback"},
+    {RES_MAIN,  MAIN_RX_LED,               nullptr},
 };
 // clang-format on
 
@@ -116,11 +118,12 @@ TEST_F(LoadedBindingTest, NotBuiltControlsLoadDimmedAndStaySo) {
         ASSERT_GT(panels[c.resource], 0);
         int dimmed = -1;
         GetCtrlAttribute(panels[c.resource], c.control, ATTR_DIMMED, &dimmed);
-        EXPECT_EQ(dimmed, c.notBuilt ? 1 : 0);
+        const int notBuilt = c.callback && IsCallbackNotBuilt(c.callback) ? 1 : 0;
+        EXPECT_EQ(dimmed, notBuilt);
         // A page rule or a request timer undims by id.
         SetCtrlAttribute(panels[c.resource], c.control, ATTR_DIMMED, 0);
         GetCtrlAttribute(panels[c.resource], c.control, ATTR_DIMMED, &dimmed);
-        EXPECT_EQ(dimmed, c.notBuilt ? 1 : 0);
+        EXPECT_EQ(dimmed, notBuilt);
     }
 }
 
