@@ -5,6 +5,7 @@
 #include "app/UIRMain.h"
 #include "hardware/UIRHardware.h"
 #include "link/Comms.h"
+#include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "ui/UIRMenu.h"
 #include "ui/WindowLibrary.h"
@@ -46,6 +47,16 @@ const CallbackEntry entries[] = {
     CONTROL(HardwareStatusCloseCallback),
     // link/Comms
     CONTROL(SelectAutoBaudMode),
+    // settings/UIRInclusion
+    CONTROL(IncListChannelSelectCallback),
+    CONTROL(AllIndividualBoxCallback),
+    CONTROL(AllGroupBoxCallback),
+    CONTROL(InclListSetAllDataCallback),
+    CONTROL(InclListClearAllDataCallback),
+    CONTROL(IncListResetCallback),
+    CONTROL(IncListLearnTrafficCallback),
+    CONTROL(IncListSendHardwareCallback),
+    CONTROL(IncListGetHardwareCallback),
     // settings/UIRPortConfig
     CONTROL(BaudRateChangeCallback),
     CONTROL(RS232PcodeEnableCallback),

@@ -119,6 +119,7 @@ void InitialiseBuffers(void) {
     ResetHardwareDetection();
     dispatchSlot = 0;
     currentChannel = NO_CHANNEL;
+    ResetReceivedSentenceCounts();
 }
 
 // A reset in the middle of a sentence keeps pendingStart and inSentence, so
@@ -607,6 +608,7 @@ const StatusLayoutRow *GetStatusLayoutTable(int *count) {
 void CopyToNMEAStoreChannel(void) {
     int ch = currentChannel;
     if (ch < 1 || ch > NO_NMEA_CHANNELS) return;
+    CountReceivedSentence(ch, GetRxSentenceHeader(0, dispatchSlot));
     SentenceRing &r = rings[ch];
     r.sentenceStart[r.head] = r.writeIndex;
     r.viewStart[r.head] = r.writeIndex;
