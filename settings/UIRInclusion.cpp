@@ -585,8 +585,16 @@ uint16_t GetCRCpolydiv(int data, uint16_t crc) {
 }
 
 uint16_t CalcInclusionCRC(const uint8_t *bytes, int length) {
+    // A byte at a time from a table of the one-byte step: the image is
+    // rebuilt for every send and every job, 8190 bytes each time.
+    static uint16_t table[256];
+    static bool built = false;
+    if (!built) {
+        for (int i = 0; i < 256; ++i) table[i] = GetCRCpolydiv(i, 0);
+        built = true;
+    }
     uint16_t crc = 0;
-    for (int i = 0; i < length; ++i) crc = GetCRCpolydiv(bytes[i], crc);
+    for (int i = 0; i < length; ++i) crc = static_cast<uint16_t>((crc << 8) ^ table[((crc >> 8) ^ bytes[i]) & 0xFF]);
     return crc;
 }
 
