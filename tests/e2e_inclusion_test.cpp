@@ -110,6 +110,18 @@ int Index(const char *name) {
     return -1;
 }
 
+// Under an X server (QT_QPA_PLATFORM=xcb), QD_SCREENSHOT=NAME keeps a
+// picture of the main panel as the user sees it now, as NAME-what.png.
+void Screenshot(const char *what) {
+    const char *base = std::getenv("QD_SCREENSHOT");
+    if (!base) return;
+    SetPanelPos(_Main, 30, 0);
+    RunUntil([] { return false; }, 1.0);
+    std::string cmd =
+        std::string("xwd -root -silent | convert xwd:- -crop 960x620+0+0 '") + base + "-" + what + ".png'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
 const char *kFactory = "incl0=all incl1=all incl2=all incl3=all incl4=all";
 const char *kEdited = "incl0=none incl1=GGA+RMC incl2=P incl3=none incl4=none";
 
@@ -195,6 +207,22 @@ TEST_F(InclusionEndToEnd, ListRoundTripsThroughTheUnit) {
     UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
     EXPECT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + Index("GGA")), 1);
     EXPECT_EQ(CtrlInt(_Main, MAIN_INCL_COUNT_DISPLAY), 2);
+    Screenshot("partial");
+}
+
+TEST_F(InclusionEndToEnd, LearnFromTrafficTicksWhatAnInputSends) {
+    // Input 2 carries the wind instruments.
+    ASSERT_TRUE(RunUntil([] { return GetReceivedSentenceCount(2, Index("MWV")) > 0; }, 5));
+    RunUntil([] { return false; }, 2.0);
+    UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 2);
+    UserClick(_Main, MAIN_INCL_LEARN_BUTTON);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + Index("MWV")), 1);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + Index("RMC")), 0);
+    int seen = 0;
+    for (int k = 0; k < NO_NMEA_SENTENCES; ++k) seen += GetReceivedSentenceCount(2, k) > 0;
+    EXPECT_EQ(CtrlInt(_Main, MAIN_INCL_COUNT_DISPLAY), seen);
+    EXPECT_EQ(GetInclusionModified(), 1);
+    Screenshot("learned");
 }
 
 TEST_F(InclusionEndToEnd, FullListAgainstTheWireTime) {
