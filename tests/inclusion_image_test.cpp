@@ -324,61 +324,57 @@ TEST_P(ReadBackFaultTest, LeavesBothListsAsTheyWere) {
 const char *kMissing = " Inclusion List transfer - Missing line or corruption\n";
 const char *kCount = " Inclusion List transfer - Line count error\n";
 
-INSTANTIATE_TEST_SUITE_P(Inclusion, ReadBackFaultTest,
-                         ::
-                             testing::Values(ReadBackCase{"a line missing",
-                                                          [](std::vector<std::string> &l) { l.erase(l.begin() + 4); },
-                                                          {0, 0, 0, 0, -1, -1, -5},
-                                                          std::string(kMissing) + kCount},
-                                             ReadBackCase{
-                                                 "a wrong check byte half way",
-                                                 [](std::vector<std::string> &l) { l[3] = WithCheck(l[3], 0x00); },
-                                                 {0, 0, 0, -4, -1, -1, -1, -5},
-                                                 std::string(" Inclusion List transfer - Checksum error\n") + kMissing +
-                                                     kCount},
-                                             ReadBackCase{"a blank line with a right check byte",
-                                                          [](std::vector<std::string> &l) {
-                                                              std::string body = "PQVRIHI,00," + std::string(32, 'F');
-                                                              unsigned x = 0;
-                                                              for (unsigned char ch : body) x ^= ch;
-                                                              l[0] = WithCheck(body + ",00", static_cast<int>(x));
-                                                          },
-                                                          {-3, -1, -1, -1, -1, -1, -1, -5},
-                                                          std::string(" Inclusion List transfer - Hardware not "
-                                                                      "programmed with Inclusion List\n") +
-                                                              kMissing + kCount},
-                                             ReadBackCase{
-                                                 "an odd number of digits",
-                                                 [](std::vector<std::string> &l) { l[2].erase(20, 1); },
-                                                 {0, 0, -2, -1, -1, -1, -1, -5},
-                                                 std::string(
-                                                     " Inclusion List transfer - Missing/corrupted character\n") +
-                                                     kMissing + kCount},
-                                             ReadBackCase{"a summary with the wrong count",
-                                                          [](
-                                                              std::vector<
-                                                                  std::string> &l) { l.back() = "PQVRIHI,70,1234,08"; },
-                                                          {0, 0, 0, 0, 0, 0, 0, -5},
-                                                          kCount},
-                                             ReadBackCase{"a pointer outside the image",
-                                                          [](std::vector<std::string> &l) {
-                                                              // Line 5 holds pointer entries 0..; the first pointer's
-                                                              // high byte becomes FF.
-                                                              std::string &line = l[5];
-                                                              line.replace(11 + 2 * 11, 2, "FF");
-                                                              unsigned x = 0;
-                                                              std::string body = line.substr(0, line.rfind(','));
-                                                              for (unsigned char ch : body) x ^= ch;
-                                                              line = WithCheck(line, static_cast<int>(x));
-                                                          },
-                                                          {0, 0, 0, 0, 0, 0, 0, -6},
-                                                          " Inclusion List transfer - Corrupted list directory\n"}),
-                         [](const ::testing::TestParamInfo<ReadBackCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.legend; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Inclusion, ReadBackFaultTest,
+    ::testing::
+        Values(
+            ReadBackCase{"a line missing",
+                         [](std::vector<std::string> &l) { l.erase(l.begin() + 4); },
+                         {0, 0, 0, 0, -1, -1, -5},
+                         std::string(kMissing) + kCount},
+            ReadBackCase{"a wrong check byte half way",
+                         [](std::vector<std::string> &l) { l[3] = WithCheck(l[3], 0x00); },
+                         {0, 0, 0, -4, -1, -1, -1, -5},
+                         std::string(" Inclusion List transfer - Checksum error\n") + kMissing + kCount},
+            ReadBackCase{"a blank line with a right check byte",
+                         [](std::vector<std::string> &l) {
+                             std::string body = "PQVRIHI,00," + std::string(32, 'F');
+                             unsigned x = 0;
+                             for (unsigned char ch : body) x ^= ch;
+                             l[0] = WithCheck(body + ",00", static_cast<int>(x));
+                         },
+                         {-3, -1, -1, -1, -1, -1, -1, -5},
+                         std::string(" Inclusion List transfer - Hardware not "
+                                     "programmed with Inclusion List\n") +
+                             kMissing + kCount},
+            ReadBackCase{"an odd number of digits",
+                         [](std::vector<std::string> &l) { l[2].erase(20, 1); },
+                         {0, 0, -2, -1, -1, -1, -1, -5},
+                         std::string(" Inclusion List transfer - Missing/corrupted character\n") + kMissing + kCount},
+            ReadBackCase{"a summary with the wrong count",
+                         [](std::vector<std::string> &l) { l.back() = "PQVRIHI,70,1234,08"; },
+                         {0, 0, 0, 0, 0, 0, 0, -5},
+                         kCount},
+            ReadBackCase{
+                "a pointer outside the image",
+                [](std::vector<std::string> &l) {
+                    // Line 5 holds pointer entries 0..; the first pointer's
+                    // high byte becomes FF.
+                    std::string &line = l[5];
+                    line.replace(11 + 2 * 11, 2, "FF");
+                    unsigned x = 0;
+                    std::string body = line.substr(0, line.rfind(','));
+                    for (unsigned char ch : body) x ^= ch;
+                    line = WithCheck(line, static_cast<int>(x));
+                },
+                {0, 0, 0, 0, 0, 0, 0, -6},
+                " Inclusion List transfer - Corrupted list directory\n"}),
+    [](const ::testing::TestParamInfo<ReadBackCase> &info) {
+        std::string name;
+        for (const char *p = info.param.legend; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
 
 TEST_F(ReadBackTest, TheImageLimitHolds) {
     // 35 bytes a line: the 234th line would pass byte 8192.
