@@ -5,6 +5,7 @@
 #include "app/UIRMain.h"
 #include "hardware/UIRHardware.h"
 #include "link/Comms.h"
+#include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "transfer/UIRFlash.h"
@@ -47,6 +48,16 @@ const CallbackEntry entries[] = {
     CONTROL(HardwareStatusCloseCallback),
     // link/Comms
     CONTROL(SelectAutoBaudMode),
+    // settings/UIRInclusion
+    CONTROL(IncListChannelSelectCallback),
+    CONTROL(AllIndividualBoxCallback),
+    CONTROL(AllGroupBoxCallback),
+    CONTROL(InclListSetAllDataCallback),
+    CONTROL(InclListClearAllDataCallback),
+    CONTROL(IncListResetCallback),
+    CONTROL(IncListLearnTrafficCallback),
+    CONTROL(IncListSendHardwareCallback),
+    CONTROL(IncListGetHardwareCallback),
     // settings/UIRPortConfig
     CONTROL(BaudRateChangeCallback),
     CONTROL(RS232PcodeEnableCallback),

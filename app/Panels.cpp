@@ -263,6 +263,7 @@ const ControlDesc mainControls[] = {
     {MAIN_INCL_RESET_BUTTON, "inclResetButton", "IncListResetCallback", CTRL_WIDGET, 0},
     {MAIN_INCL_GET_BUTTON, "inclGetButton", "IncListGetHardwareCallback", CTRL_WIDGET, 0},
     {MAIN_INCL_SEND_BUTTON, "inclSendButton", "IncListSendHardwareCallback", CTRL_WIDGET, 0},
+    {MAIN_INCL_LEARN_BUTTON, "inclLearnButton", "IncListLearnTrafficCallback", CTRL_WIDGET, 0},
     // Page 2: port configuration
     {MAIN_PORTCFG_FRAME, "portCfgFrame", nullptr, CTRL_WIDGET, 0},
     {MAIN_PORTCFG_BAUD_FRAME, "portCfgBaudFrame", nullptr, CTRL_WIDGET, 0},

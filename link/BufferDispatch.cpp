@@ -226,6 +226,7 @@ void InitialiseBuffers(void) {
     ResetHardwareDetection();
     dispatchSlot = 0;
     currentChannel = NO_CHANNEL;
+    ResetReceivedSentenceCounts();
 }
 
 int GetRxNum(void) {
@@ -284,7 +285,11 @@ void SeperateNMEAChannels(void) {
     }
 }
 
-void CopyToNMEAStoreChannel(void) { CopyRxSentence(dispatchSlot, currentChannel); }
+void CopyToNMEAStoreChannel(void) {
+    if (currentChannel < 1 || currentChannel > NO_NMEA_CHANNELS) return;
+    CountReceivedSentence(currentChannel, GetRxSentenceHeader(0, dispatchSlot));
+    CopyRxSentence(dispatchSlot, currentChannel);
+}
 
 // ---------------------------------------------------------------- decoders
 

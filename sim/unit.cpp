@@ -258,7 +258,7 @@ std::string Unit::describe() const {
                options_.identity.product, options_.identity.firmware, options_.identity.unitId, outputBaudRate(),
                kStages[static_cast<int>(stage_)], pcodeOutput() ? "on" : "off", options_.mode, upTimeSeconds(),
                silent() ? "yes" : "no", dropAcks_, statusB_, badChecksums_, faults_, out_.size()) +
-           " config=" + configHex();
+           " config=" + configHex() + describeInclusion();
 }
 
 // The stored configuration in the order of the configuration reply.
@@ -271,6 +271,34 @@ std::string Unit::configHex() const {
     values[19] = c.duplicateDelete;
     values[20] = c.cloneMode;
     return hexBytes(values, 21);
+}
+
+// " inclusion-crc=XXXX incl0=... incl4=...": per channel "all" (every
+// sentence and the proprietary ones), "none", or the names passed joined
+// by '+', "P" last for the proprietary sentences; "invalid" when the stored
+// image's CRC or directory does not hold.
+std::string Unit::describeInclusion() const {
+    std::string text = format(" inclusion-crc=%04X", storedImageCrc(image_));
+    Selection selection;
+    if (storedImageCrc(image_) != imageCrc(image_) || !readImage(image_, selection)) return text + " incl=invalid";
+    for (size_t c = 0; c < selection.size(); ++c) {
+        const ChannelSelection &ch = selection[c];
+        bool all = ch.proprietary, none = !ch.proprietary;
+        for (bool f : ch.sentence) {
+            all = all && f;
+            none = none && !f;
+        }
+        std::string names;
+        if (all) names = "all";
+        if (none) names = "none";
+        if (!all && !none) {
+            for (size_t i = 0; i < ch.sentence.size(); ++i)
+                if (ch.sentence[i]) names += std::string(names.empty() ? "" : "+") + sentenceNames()[i];
+            if (ch.proprietary) names += names.empty() ? "P" : "+P";
+        }
+        text += format(" incl%zu=", c) + names;
+    }
+    return text;
 }
 
 // ---------------------------------------------------------------- time
@@ -618,6 +646,13 @@ void Unit::handleInclusion(const std::vector<std::string_view> &f) {
             }
             staging_[kImageSize - 2] = v[1];
             staging_[kImageSize - 1] = v[2];
+            // The unit filters its inputs through the directory, so it keeps
+            // only an image whose directory and pointers it can walk.
+            Selection walked;
+            if (!readImage(staging_, walked)) {
+                log("   inclusion list directory inconsistent, list not stored");
+                return;
+            }
             image_ = staging_;
             stagingErased_ = false;
             options_.identity.counters[1]++;

@@ -148,6 +148,8 @@ class Unit {
     Stage stage() const { return stage_; }
     const ImageBytes &inclusionImage() const { return image_; }
     void setInclusionImage(const ImageBytes &image) { image_ = image; }
+    // What the stored list passes per channel, as `state` reports it.
+    std::string describeInclusion() const;
     // Whether the stored list lets a sentence of this formatter through on a channel.
     bool passes(int channel, const std::string &formatter) const;
 

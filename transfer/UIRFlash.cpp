@@ -5,9 +5,11 @@
 #include "app/Panels.h"
 #include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "link/Comms.h"
 #include "settings/FileHandler.h"
+#include "settings/FlashDownloadKMXD.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
@@ -139,10 +141,21 @@ int ProgramHardwareFlash(void) {
     UpdateFlashPanelConfig();
     int result = 0;
     switch (dataType) {
-        case TRANSFER_INCLUSION_LIST:
-            // The inclusion-list image and its transfers are not built yet:
-            // nothing is sent and the job fails.
+        case TRANSFER_INCLUSION_LIST: {
+            InclusionListImage *image = GenerateInclusionListStruct();
+            SaveInclusionListStructFiles(image);
+            // The unit may have changed since the request: the route and its
+            // firmware are read again here; neither fits, nothing is sent.
+            const HardwareInfo *info = GetHardwareInfo();
+            const ProductRow &product = ProductRules(info->productId);
+            if (info->firmwareVersionNumber >= product.inclusionFirmware) {
+                if (product.inclusionRoute == INCLUSION_BOOTLOADER)
+                    result = TransferHandler(TRANSFER_INCLUSION_LIST);
+                else if (product.inclusionRoute == INCLUSION_SENTENCES)
+                    result = TransferHandlerKMXD(image);
+            }
             break;
+        }
         case TRANSFER_PORT_CONFIG:
             SaveKMXConfigurationFile(GetConfigureTempPtr());
             result = TransmitPortConfigData();

@@ -275,3 +275,54 @@ TEST(SimInclusionFilter, ChannelsPassOnlyWhatTheStoredListAllows) {
     EXPECT_GT(perChannel[1], 0);
     EXPECT_GT(perChannel[3], 0);
 }
+
+TEST(SimInclusionTransfer, RefusesAnImageWhoseDirectoryDoesNotHold) {
+    struct Case {
+        const char *name;
+        size_t offset;  // byte set to 0x7F before the CRC is computed
+    } cases[] = {{"a name pointer beyond the image", 90 + 1},
+                 {"channel 1's last name before its first", 18 + 2},
+                 {"an any-passed entry that is neither 0 nor 1", 72 + 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        ImageBytes before = b.unit.inclusionImage();
+        ImageBytes image;
+        buildImage(mixed(), image);
+        image[c.offset] = 0x7F;
+        uint16_t crc = imageCrc(image);
+        std::vector<std::string> replies = transfer(b, image, crc);
+        EXPECT_EQ(replies.back(), "") << "the validation is not acknowledged";
+        EXPECT_TRUE(b.unit.inclusionImage() == before);
+    }
+}
+
+TEST(SimInclusionState, ReportsWhatTheStoredListPasses) {
+    struct Case {
+        const char *name;
+        Selection selection;
+        const char *expected;
+    } cases[] = {{"factory", selectAll(), "incl0=all incl1=all incl2=all incl3=all incl4=all"},
+                 {"none", selectNone(), "incl0=none incl1=none incl2=none incl3=none incl4=none"},
+                 {"GGA", onlyGgaOnChannel0(), "incl0=GGA incl1=none incl2=none incl3=none incl4=none"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        ImageBytes image;
+        buildImage(c.selection, image);
+        b.unit.setInclusionImage(image);
+        std::string state = b.unit.describe();
+        EXPECT_NE(state.find(format("inclusion-crc=%04X", storedImageCrc(image))), std::string::npos) << state;
+        EXPECT_NE(state.find(c.expected), std::string::npos) << state;
+    }
+    Bench b;
+    ImageBytes image;
+    buildImage(mixed(), image);
+    b.unit.setInclusionImage(image);
+    std::string state = b.unit.describe();
+    EXPECT_NE(state.find(" incl0=none incl1=GGA+RMC+VTG incl2=P incl3=AAM+ABK+"), std::string::npos) << state;
+    EXPECT_NE(state.find("+ZFO+ZTG incl4=ZTG"), std::string::npos) << state;
+    image.fill(0xFF);
+    b.unit.setInclusionImage(image);
+    EXPECT_NE(b.unit.describe().find("incl=invalid"), std::string::npos);
+}
