@@ -96,15 +96,6 @@ const CallbackEntry entries[] = {
 // Controls whose features are not built yet, by the callback they name.
 // A feature that arrives registers its callback above and leaves this list.
 const char *const notBuilt[] = {
-    // Inclusion List page
-    "IncListChannelSelectCallback",
-    "AllIndividualBoxCallback",
-    "AllGroupBoxCallback",
-    "InclListSetAllDataCallback",
-    "InclListClearAllDataCallback",
-    "IncListResetCallback",
-    "IncListGetHardwareCallback",
-    "IncListSendHardwareCallback",
     // Test Hardware page
     "TestHardwareMemoryCallback",
     "TestHardwareClearCallback",
