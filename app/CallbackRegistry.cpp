@@ -6,6 +6,7 @@
 #include "hardware/UIRHardware.h"
 #include "link/Comms.h"
 #include "settings/UIRPortConfig.h"
+#include "transfer/UIRTest.h"
 #include "ui/UIRMenu.h"
 #include "ui/WindowLibrary.h"
 
@@ -53,6 +54,9 @@ const CallbackEntry entries[] = {
     CONTROL(RS232CloneModeEnableCallback),
     CONTROL(PriorityListBoxCallback),
     CONTROL(PortConfigResetCallback),
+    // transfer/UIRTest
+    CONTROL(TestHardwareMemoryCallback),
+    CONTROL(TestHardwareClearCallback),
     // ui/UIRMenu
     MENU(MenuLoadConfigFile),
     MENU(MenuSaveConfigFile),
