@@ -109,6 +109,9 @@ int ReadHexFileData(int which) {
     if (which != PROGRAM_OVERLAY && which != MEMTEST_OVERLAY) return HEX_FILE_MISSING;
     OverlayImage &image = images[which];
     image.line[0].count = 0;
+    // Each image is read on its own: one that ended without its end record
+    // leaves no open header behind for the next.
+    restart = 1;
     int loaded = LoadText(which);
     if (loaded != 0) {
         restart = 1;
