@@ -99,8 +99,7 @@ std::vector<HexCase> HexCases(void) {
         {"127 data lines fill the image", S0 + ManyLines(126) + S2 + S8, 0, 127, 12},
         {"128 data lines are too many", S0 + ManyLines(127) + S2 + S8, HEX_TOO_MANY_LINES, 0},
         {"no data record", S0 + S8, -5, 0},
-        {"an empty line ends the text", S0 + Rec('1', 0x0280, Bytes(4)) + "\n" + Rec('1', 0x00FF, Bytes(4)), 0, 1,
-         8},
+        {"an empty line ends the text", S0 + Rec('1', 0x0280, Bytes(4)) + "\n" + Rec('1', 0x00FF, Bytes(4)), 0, 1, 8},
         {"nothing after the last line feed is read", S0 + Rec('1', 0x0280, Bytes(4)) + "S1garbage", 0, 1, 8},
     };
 }
@@ -190,8 +189,8 @@ TEST_F(OverlayFiles, MissingFileGivesThePopupOnceAndALogLineNamingIt) {
     ASSERT_EQ(ToolkitPopups().size(), 1u);
     EXPECT_EQ(ToolkitPopups()[0].title, "Hex File Data");
     EXPECT_EQ(ToolkitPopups()[0].text, "Error reading input hex file data");
-    EXPECT_EQ(LogLine(0), " Programming Overlay not loaded from " + dir_ +
-                              "/programming-overlay.s19: file missing or unreadable");
+    EXPECT_EQ(LogLine(0),
+              " Programming Overlay not loaded from " + dir_ + "/programming-overlay.s19: file missing or unreadable");
 }
 
 TEST_F(OverlayFiles, BothInvalidStillOnePopup) {
