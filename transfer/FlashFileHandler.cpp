@@ -68,55 +68,13 @@ void LogReadFailure(int which, int result) {
     AddToConnStatusBox(line);
 }
 
-}  // namespace
-
-void InitFlashFileHandler(void) {
-    restart = 1;
-    images[0].line[0].count = 0;
-    images[1].line[0].count = 0;
-    int r0 = ReadHexFileData(PROGRAM_OVERLAY);
-    _ProgramOverlayDataValid = r0 == 0 ? 1 : 0;
-    int r1 = ReadHexFileData(MEMTEST_OVERLAY);
-    _MemTestOverlayDataValid = r1 == 0 ? 1 : 0;
-    if (r0 != 0) LogReadFailure(PROGRAM_OVERLAY, r0);
-    if (r1 != 0) LogReadFailure(MEMTEST_OVERLAY, r1);
-    if (_ProgramOverlayDataValid == 0 || _MemTestOverlayDataValid == 0)
-        MessagePopup("Hex File Data", "Error reading input hex file data");
-}
-
-void CloseFlashFileHandler(void) {}
-
-void SetOverlayDirectory(const char *directory) {
-    std::snprintf(overlayDir, sizeof overlayDir, "%s", directory ? directory : "");
-}
-
-const char *GetOverlayFilePath(int which) {
-    const char *name = fileNames[which == MEMTEST_OVERLAY ? 1 : 0];
-    if (overlayDir[0] != 0) {
-        std::snprintf(filePath, sizeof filePath, "%s/%s", overlayDir, name);
-    } else {
-        char dir[MAX_PATHNAME_LEN] = "";
-        GetProjectDir(dir);
-        std::snprintf(filePath, sizeof filePath, "%s/overlays/%s", dir, name);
-    }
-    return filePath;
-}
-
-DownloadLine *GetProgramOverlayPtr(void) { return &images[PROGRAM_OVERLAY].line[0]; }
-DownloadLine *GetMemoryTestOverlayPtr(void) { return &images[MEMTEST_OVERLAY].line[0]; }
-
-int ReadHexFileData(int which) {
-    if (which != PROGRAM_OVERLAY && which != MEMTEST_OVERLAY) return HEX_FILE_MISSING;
+// Parses the text loaded for image `which` into its image.
+int ParseHexText(int which) {
     OverlayImage &image = images[which];
     image.line[0].count = 0;
     // Each image is read on its own: one that ended without its end record
     // leaves no open header behind for the next.
     restart = 1;
-    int loaded = LoadText(which);
-    if (loaded != 0) {
-        restart = 1;
-        return loaded;
-    }
     char line[HEX_LINE_BUFFER];
     int used = 0;
     int current = 0;
@@ -164,6 +122,66 @@ int ReadHexFileData(int which) {
     }
     image.line[current].count = 0;
     return 0;
+}
+
+}  // namespace
+
+void InitFlashFileHandler(void) {
+    restart = 1;
+    images[0].line[0].count = 0;
+    images[1].line[0].count = 0;
+    int r0 = ReadHexFileData(PROGRAM_OVERLAY);
+    _ProgramOverlayDataValid = r0 == 0 ? 1 : 0;
+    int r1 = ReadHexFileData(MEMTEST_OVERLAY);
+    _MemTestOverlayDataValid = r1 == 0 ? 1 : 0;
+    if (r0 != 0) LogReadFailure(PROGRAM_OVERLAY, r0);
+    if (r1 != 0) LogReadFailure(MEMTEST_OVERLAY, r1);
+    if (_ProgramOverlayDataValid == 0 || _MemTestOverlayDataValid == 0)
+        MessagePopup("Hex File Data", "Error reading input hex file data");
+}
+
+void CloseFlashFileHandler(void) {}
+
+void SetOverlayDirectory(const char *directory) {
+    std::snprintf(overlayDir, sizeof overlayDir, "%s", directory ? directory : "");
+}
+
+const char *GetOverlayFilePath(int which) {
+    const char *name = fileNames[which == MEMTEST_OVERLAY ? 1 : 0];
+    if (overlayDir[0] != 0) {
+        std::snprintf(filePath, sizeof filePath, "%s/%s", overlayDir, name);
+    } else {
+        char dir[MAX_PATHNAME_LEN] = "";
+        GetProjectDir(dir);
+        std::snprintf(filePath, sizeof filePath, "%s/overlays/%s", dir, name);
+    }
+    return filePath;
+}
+
+DownloadLine *GetProgramOverlayPtr(void) { return &images[PROGRAM_OVERLAY].line[0]; }
+DownloadLine *GetMemoryTestOverlayPtr(void) { return &images[MEMTEST_OVERLAY].line[0]; }
+
+int ReadHexFileData(int which) {
+    if (which != PROGRAM_OVERLAY && which != MEMTEST_OVERLAY) return HEX_FILE_MISSING;
+    images[which].line[0].count = 0;
+    int loaded = LoadText(which);
+    if (loaded != 0) {
+        restart = 1;
+        return loaded;
+    }
+    return ParseHexText(which);
+}
+
+int ReadHexTextData(int which, const char *data, size_t length) {
+    if (which != PROGRAM_OVERLAY && which != MEMTEST_OVERLAY) return HEX_FILE_MISSING;
+    images[which].line[0].count = 0;
+    if (length > OVERLAY_TEXT_SIZE - 1) {
+        restart = 1;
+        return HEX_FILE_TOO_LARGE;
+    }
+    std::memcpy(text, data, length);
+    text[length] = 0;
+    return ParseHexText(which);
 }
 
 int ParseLineBuffer(const char *line, DownloadLine *lineRecord) {

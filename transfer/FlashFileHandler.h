@@ -10,6 +10,7 @@
 // SetOverlayDirectory names another one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum {
@@ -66,6 +67,8 @@ DownloadLine *GetMemoryTestOverlayPtr(void);
 // file into its image: 0, or a negative result (ParseLineBuffer's or the
 // HEX_ codes above).
 int ReadHexFileData(int which);
+// The same from text in memory (length bytes; a zero byte ends it sooner).
+int ReadHexTextData(int which, const char *data, size_t length);
 // Parses one S-record line (terminated) into one line record: 0 data record
 // stored, 1 record without data (S0, S8, S9), negative on error.
 int ParseLineBuffer(const char *line, DownloadLine *lineRecord);
