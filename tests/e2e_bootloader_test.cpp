@@ -123,6 +123,7 @@ TEST_P(MemoryTestEndToEnd, ResultsShownAndKept) {
                     "--memtest-errors", errors});
     Open(sim);
     ASSERT_TRUE(Identified(c.productName));
+    UserSelectMenuItem(GetPanelMenuBar(_Main), MENUBAR_OPTIONS_TEST);  // the Test Hardware page
     ASSERT_EQ(UserCommit(_Main, MAIN_TEST_START_BUTTON), 0);
     ASSERT_EQ(CtrlInt(_Main, MAIN_TEST_RUNNING_LED), 1) << AllLog();
     EXPECT_EQ(CtrlInt(_Main, MAIN_TEST_PENDING_LED), 1);
@@ -153,6 +154,19 @@ TEST_P(MemoryTestEndToEnd, ResultsShownAndKept) {
     EXPECT_EQ(lines.back(), Framed(std::string("PQVRMTI,8000,02,") + final));
     for (size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("$PQVRMTD,", 0), 0u) << lines[i];
     EXPECT_TRUE(LogHas(" Memory Test results saved in " + path));
+
+    // Under an X server (QT_QPA_PLATFORM=xcb), QD_SCREENSHOT=FILE.png keeps
+    // a picture of the test page after the test (one per case: FILE-<n>.png).
+    if (const char *shot = std::getenv("QD_SCREENSHOT")) {
+        SetPanelPos(_Main, 30, 0);
+        SetPanelPos(_KMXConnex, 30, 900);
+        SetWindowVisible(WINDOW_KMXCONNEX, 1);
+        DisplayActiveWindows();
+        RunProgramUntil([] { return false; }, 1.5);
+        std::string file = std::string(shot) + "-" + c.product + "-" + std::to_string(c.final) + ".png";
+        std::string cmd = "xwd -root -silent | convert xwd:- '" + file + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Products, MemoryTestEndToEnd,
@@ -230,12 +244,27 @@ TEST_F(BootloaderEndToEnd, KmxBInclusionListIsWrittenAndHeldByTheUnit) {
     ASSERT_EQ(lines, 7);
 
     PortToTheJob(true);
+    // Under an X server, QD_SCREENSHOT=FILE keeps a picture of the hardware
+    // control panel during the overlay download (FILE-flash.png).
+    std::thread shooter;
+    if (const char *shot = std::getenv("QD_SCREENSHOT")) {
+        SetPanelAttribute(_Flash, ATTR_TITLE, "Flash Hardware Control");
+        SetPanelPos(_Flash, 450, 0);
+        InstallPopup(_Flash);
+        RunProgramUntil([] { return false; }, 0.5);
+        std::string cmd = std::string("sleep 0.2; xwd -root -silent | convert xwd:- '") + shot + "-flash.png'";
+        shooter = std::thread([cmd] { (void)std::system(cmd.c_str()); });
+    }
     auto t0 = std::chrono::steady_clock::now();
     ConnectToKMXBootloader();  // the controller's step: bootloader, then the overlay
     ASSERT_EQ(GetLinkMode(), LINK_READY) << AllLog();
     auto t1 = std::chrono::steady_clock::now();
     EXPECT_EQ(TransferHandler(DOWNLOAD_INCLUSION_LIST), 1) << AllLog();
     auto t2 = std::chrono::steady_clock::now();
+    if (shooter.joinable()) {
+        shooter.join();
+        RemovePopup(0);
+    }
     PortToTheJob(false);
     EXPECT_TRUE(LogHas(" Erased sector SA2 of KMX's Flash ROM"));
     EXPECT_TRUE(LogHas(" Transferred 7 (Inclusion List) lines (0 E)"));
@@ -253,6 +282,51 @@ TEST_F(BootloaderEndToEnd, KmxBInclusionListIsWrittenAndHeldByTheUnit) {
     std::printf("[ timing ] overlay %.0f ms, list %.0f ms\n",
                 std::chrono::duration<double, std::milli>(t1 - t0).count(),
                 std::chrono::duration<double, std::milli>(t2 - t1).count());
+}
+
+// ---- Timing against the wire (run by scripts/measure_bootloader.sh) ----
+
+// Bytes of the coded line of a message of `count` bytes behind a prefix.
+double LineBytes(int prefix, int count) { return 1 + prefix + 2.0 * count + 4; }
+
+TEST_F(BootloaderEndToEnd, DISABLED_KmxBFullListAgainstWireTime) {
+    SimProcess sim({"--pty", "--pcode", "--no-traffic", "--product", "0"});
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-B (0)"));
+    // The largest list: 199 lines of image (every channel passing everything).
+    uint8_t image[8192];
+    std::memset(image, 0xFF, sizeof image);
+    for (int i = 0; i < 199 * 16; ++i)
+        image[i] = static_cast<uint8_t>(i * 7 + 1) == 0xFF ? 0 : static_cast<uint8_t>(i * 7 + 1);
+    ASSERT_EQ(FillDownloadLines(image), 199);
+    const double byteMs = 10.0 * 1000.0 / 38400.0;
+
+    PortToTheJob(true);
+    auto t0 = std::chrono::steady_clock::now();
+    ConnectToKMXBootloader();
+    auto t1 = std::chrono::steady_clock::now();
+    ASSERT_EQ(GetLinkMode(), LINK_READY) << AllLog();
+    ASSERT_EQ(TransferHandler(DOWNLOAD_INCLUSION_LIST), 1) << AllLog();
+    auto t2 = std::chrono::steady_clock::now();
+    PortToTheJob(false);
+
+    // Overlay: start (21 out, 13 in), every line and its 11-byte answer, the
+    // close (10 out) and the done byte.
+    double overlayBytes = 21 + 13 + 10 + 1;
+    const DownloadLine *o = GetProgramOverlayPtr();
+    for (int i = 0; o[i].count != 0; ++i) overlayBytes += LineBytes(8, o[i].count) + 11;
+    // List: the erase (8 out, 2 + 1 in) and the unit's 350 ms erase time,
+    // every line (46 out) with its 4 answer bytes, the close and its byte.
+    double listBytes = 8 + 3 + 199 * (LineBytes(1, 20) + 4) + 2 + 1;
+    double overlayMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    double listMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
+    double overlayWire = overlayBytes * byteMs, listWire = listBytes * byteMs + 350;
+    std::printf("[ timing ] overlay download %.0f ms, wire %.0f ms, ratio %.2f\n", overlayMs, overlayWire,
+                overlayMs / overlayWire);
+    std::printf("[ timing ] list download %.0f ms, wire + erase %.0f ms, ratio %.2f\n", listMs, listWire,
+                listMs / listWire);
+    std::printf("[ timing ] job %.0f ms, wire %.0f ms, ratio %.2f\n", overlayMs + listMs, overlayWire + listWire,
+                (overlayMs + listMs) / (overlayWire + listWire));
 }
 
 // ---- Faults ----
