@@ -2,6 +2,8 @@
 // serial backend with a scripted unit that runs the bootloader and takes the
 // Memory Test Overlay; result sentences arrive through the receive path.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -176,6 +178,17 @@ TEST_F(MemoryTest, UnwritableResultsFileIsSaidAndTheTestStillRuns) {
     Result("PQVRMTI,8000,02,0000");
     EXPECT_EQ(Led(MAIN_TEST_PASSED_LED), 1);
     for (int i = 0; i < LogLines(); ++i) EXPECT_EQ(LogLine(i).find("results saved"), std::string::npos);
+}
+
+TEST_F(MemoryTest, ResultsFileIsNotCalledSavedWhenItsWritesFail) {
+    // A full disk: the file opens, every write fails.
+    ASSERT_EQ(mkdir((dir_ + "/Data").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/full", (dir_ + "/Data/Results.txt").c_str()), 0);
+    Start();
+    Result("PQVRMTB,8000,01,0000");
+    Result("PQVRMTI,8000,02,0000");
+    EXPECT_EQ(Led(MAIN_TEST_PASSED_LED), 1);
+    EXPECT_EQ(LogLine(0), " Memory Test results could not be saved in " + dir_ + "/Data/Results.txt");
 }
 
 TEST_F(MemoryTest, ProgressBarScales) {
