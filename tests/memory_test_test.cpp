@@ -39,7 +39,15 @@ class MemoryTest : public UiFixture {
         unit_ = new ScriptedUnit(kPort);
         unit_->SetScript([this](const std::string &line) -> std::vector<UnitReply> {
             if (line.rfind("$PQVRRCO,", 0) == 0 && bootloader_) return {{5, "$PQVRACO\r\n"}};
-            if (line.rfind("$PQVRIOL,", 0) == 0) return {{2, "$PQVRAOLG\r\n"}};
+            if (line.rfind("$PQVRIOL,", 0) == 0) {
+                if (++overlayLines_ == 10 && clickDuringDownload_) {
+                    // The page is not modal: the user presses again meanwhile.
+                    UserCommit(_Main, MAIN_TEST_START_BUTTON);
+                    UserCommit(_Main, MAIN_TEST_CLEAR_BUTTON);
+                    activeDuringDownload_ = GetTestHardwareActive();
+                }
+                return {{2, "$PQVRAOLG\r\n"}};
+            }
             if (line.rfind("$PQVRIOC", 0) == 0 && done_) return {{2, "\xD0"}};
             return {};
         });
@@ -69,6 +77,9 @@ class MemoryTest : public UiFixture {
     ScriptedUnit *unit_ = nullptr;
     bool bootloader_ = true;
     bool done_ = true;
+    int overlayLines_ = 0;
+    bool clickDuringDownload_ = false;
+    int activeDuringDownload_ = -1;
 };
 
 TEST_F(MemoryTest, DownloadLightsRunningAndPendingAndFreesThePort) {
@@ -121,6 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ResultCase{"errors in the first", "0012", "0000", "0012 of 8000", "No errors", 0, 1},
                       ResultCase{"errors in the final", "0000", "0003", "No errors", "0003 of 8000", 0, 1}),
     LegendName());
+
+TEST_F(MemoryTest, StartOrClearDuringTheDownloadChangeNothing) {
+    clickDuringDownload_ = true;
+    Start();
+    EXPECT_EQ(unit_->CountLines("$PQVRRCO,"), 1);
+    EXPECT_EQ(unit_->CountLines("$PQVRIOL,"), 80);
+    EXPECT_EQ(activeDuringDownload_, 1);  // the port stayed the download's
+    EXPECT_EQ(Led(MAIN_TEST_RUNNING_LED), 1);
+}
 
 TEST_F(MemoryTest, SilentBootloaderLeavesTheTestOff) {
     bootloader_ = false;
