@@ -9,6 +9,7 @@
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "transfer/UIRFlash.h"
+#include "transfer/UIRTest.h"
 #include "ui/UIRMenu.h"
 #include "ui/WindowLibrary.h"
 
@@ -72,6 +73,9 @@ const CallbackEntry entries[] = {
     // transfer/UIRFlash
     CONTROL(ConnectIntervalTimerCallback),
     CONTROL(CloseFlashPopupCallback),
+    // transfer/UIRTest
+    CONTROL(TestHardwareMemoryCallback),
+    CONTROL(TestHardwareClearCallback),
     // ui/UIRMenu
     MENU(MenuLoadConfigFile),
     MENU(MenuSaveConfigFile),
@@ -96,9 +100,6 @@ const CallbackEntry entries[] = {
 // Controls whose features are not built yet, by the callback they name.
 // A feature that arrives registers its callback above and leaves this list.
 const char *const notBuilt[] = {
-    // Test Hardware page
-    "TestHardwareMemoryCallback",
-    "TestHardwareClearCallback",
 };
 
 }  // namespace

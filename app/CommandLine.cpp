@@ -55,9 +55,13 @@ const char *CommandLineUsage(void) {
            "  --config-dir DIR         keep the configuration file and Data/ in DIR\n"
            "  --serial-device N=PATH   serial port number N (1..255) is the device PATH\n"
            "                           (may be given more than once)\n"
+           "  --overlay-dir DIR        read the two overlay images (programming-overlay.s19,\n"
+           "                           memory-test-overlay.s19) from DIR instead of\n"
+           "                           overlays/ in the program directory\n"
            "  --port N                 open serial port N at start\n"
            "  --demo                   run against a simulated unit (kmx-sim) on a\n"
-           "                           pseudo-terminal\n"
+           "                           pseudo-terminal, with the simulator's stand-in\n"
+           "                           overlays (never send those to a real unit)\n"
            "  --version                print the version and exit\n"
            "  --help                   print this help and exit\n";
 }
@@ -95,6 +99,13 @@ int ParseCommandLine(int argc, char **argv, CommandLineOptions *o, std::string *
                 return 2;
             }
             o->configDir = value;
+        } else if (arg == "--overlay-dir") {
+            if (!need("--overlay-dir")) return 2;
+            if (value.empty()) {
+                *error = "--overlay-dir needs a directory";
+                return 2;
+            }
+            o->overlayDir = value;
         } else if (arg == "--port") {
             if (!need("--port")) return 2;
             if (!ReadPortNumber(value, &o->port)) {

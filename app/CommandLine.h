@@ -10,7 +10,8 @@ struct SerialDeviceOption {
 };
 
 struct CommandLineOptions {
-    std::string configDir;  // empty: the default program directory
+    std::string configDir;   // empty: the default program directory
+    std::string overlayDir;  // empty: <program directory>/overlays (--demo: the stand-ins)
     std::vector<SerialDeviceOption> devices;
     int port = 0;  // 0: none given
     bool demo = false;

@@ -48,6 +48,12 @@ bool ReadFirstLine(int fd, char *line, size_t size, int timeoutMs) {
 
 }  // namespace
 
+std::string DemoOverlayDirectory(void) {
+    char dir[PATH_MAX];
+    ProgramDirectory(dir, sizeof dir);
+    return std::string(dir) + "/standin-overlays";
+}
+
 int StartDemoUnit(char *error, int errorSize) {
     char dir[PATH_MAX];
     ProgramDirectory(dir, sizeof dir);

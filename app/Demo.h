@@ -2,8 +2,13 @@
 // free serial port number, for trying the program without hardware.
 #pragma once
 
+#include <string>
+
 // Starts kmx-sim (found beside the program) and maps a free port number to
 // its pseudo-terminal. Returns that number, or 0 with a message in error.
 int StartDemoUnit(char *error, int errorSize);
 // Ends the simulator (asks it to quit, then signals it if it lingers).
 void StopDemoUnit(void);
+// The folder of the simulator's stand-in overlay images (beside the program).
+// Only the demo uses them: they are not the unit maker's overlays.
+std::string DemoOverlayDirectory(void);

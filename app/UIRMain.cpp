@@ -125,7 +125,10 @@ int QuaydeskMain(int argc, char **argv) {
             return 2;
         }
         if (port == 0) port = demoPort;
+        // The simulator's stand-in overlays, never the user's own files.
+        if (options.overlayDir.empty()) options.overlayDir = DemoOverlayDirectory();
     }
+    SetOverlayDirectory(options.overlayDir.c_str());
     OpenQuaydesk();
     if (port != 0) OpenCommPort(0, port, -1, 3);
     if (options.demo) {

@@ -651,3 +651,17 @@ uint16_t GetPlayNMEAQueueLength(void) {
     if (left < 0) left = 0;
     return static_cast<uint16_t>(left);
 }
+
+namespace {
+char bootloaderAccessCode[BOOTLOADER_ACCESS_CODE_LEN + 1] = "KnockTwice";
+}
+
+const char *GetBootloaderAccessCode(void) { return bootloaderAccessCode; }
+
+int SetBootloaderAccessCode(const char *code) {
+    if (code == nullptr || std::strlen(code) != BOOTLOADER_ACCESS_CODE_LEN) return -1;
+    for (const char *p = code; *p != 0; ++p)
+        if (*p <= ' ' || *p > '~' || *p == ',' || *p == '*' || *p == '$') return -1;
+    std::memcpy(bootloaderAccessCode, code, BOOTLOADER_ACCESS_CODE_LEN + 1);
+    return 0;
+}

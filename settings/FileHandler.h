@@ -71,3 +71,11 @@ uint16_t GetPlayNMEAQueueLength(void);
 // Tests replace the write of the configuration file to make it fail part
 // way (nullptr: the system's write).
 void SetConfigFileWriter(ssize_t (*writer)(int fd, const void *data, size_t count));
+
+// The bootloader access code: ten characters the unit's bootloader checks
+// before it starts ("KnockTwice" unless set otherwise).
+enum { BOOTLOADER_ACCESS_CODE_LEN = 10 };
+const char *GetBootloaderAccessCode(void);
+// 0 when taken; -1 when the text is not ten printable characters without
+// ',', '*' or '$' (the code travels inside an unchecked sentence).
+int SetBootloaderAccessCode(const char *code);

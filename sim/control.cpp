@@ -1,5 +1,7 @@
 #include "sim/control.h"
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -85,6 +87,7 @@ std::string Control::help() {
            "  faults LIST|none           report hardware faults (eeprom,ram,uart,watchdog) in PQVRIES\n"
            "  memtest-errors FIRST [FINAL]  error counts of the memory test results\n"
            "  inclusion factory|blank    stored inclusion list: everything passed, or unprogrammed\n"
+           "  inclusion-crc              CRC-16/XMODEM of the whole stored 8192-byte inclusion image\n"
            "  restart                    restart the unit's firmware (ends bootloader, overlays and session)\n"
            "  unplug                     close the port like a pulled USB adapter\n"
            "  replug                     open a new port (prints its path)\n";
@@ -213,6 +216,12 @@ std::string Control::execute(const std::string &rawLine) {
             image.fill(0xFF);
         unit_.setInclusionImage(image);
         return "ok";
+    }
+    if (cmd == "inclusion-crc") {
+        const ImageBytes &image = unit_.inclusionImage();
+        char text[16];
+        std::snprintf(text, sizeof text, "ok %04X", crc16Xmodem(image.data(), image.size()));
+        return text;
     }
     if (cmd == "restart") {
         unit_.restartFirmware();

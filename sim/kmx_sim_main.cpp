@@ -16,6 +16,7 @@
 #include "sim/control.h"
 #include "sim/link.h"
 #include "sim/protocol.h"
+#include "sim/standin_overlay.h"
 #include "sim/transport.h"
 #include "sim/unit.h"
 
@@ -68,6 +69,11 @@ const char *kUsage =
     "Logging:\n"
     "  --log FILE|-             log every exchange with time stamps (- = standard error)\n"
     "  --log-traffic            also log status, traffic and every download line\n"
+    "Files:\n"
+    "  --write-standin-overlays DIR  write stand-in overlay images (shape only, marked\n"
+    "                           STAND-IN; for tests and the demo, never for a real unit)\n"
+    "                           as DIR/programming-overlay.s19 and\n"
+    "                           DIR/memory-test-overlay.s19, then exit\n"
     "  --help                   this text\n"
     "\n";
 
@@ -110,6 +116,14 @@ int main(int argc, char **argv) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             std::fputs(Control::help().c_str(), stdout);
+            return 0;
+        } else if (a == "--write-standin-overlays") {
+            value(v);
+            std::string error;
+            if (!writeStandinOverlays(v, &error)) {
+                std::fprintf(stderr, "kmx-sim: %s\n", error.c_str());
+                return 1;
+            }
             return 0;
         } else if (a == "--pty") {
             usePty = true;

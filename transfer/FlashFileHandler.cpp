@@ -1,7 +1,276 @@
 #include "transfer/FlashFileHandler.h"
 
-// No overlay image is carried yet, so none is valid.
-int _ProgramOverlayDataValid = 0;
+#include <cstdio>
+#include <cstring>
 
-void InitFlashFileHandler(void) {}
+#include "app/Toolkit.h"
+#include "hardware/UIRHardware.h"
+
+int _ProgramOverlayDataValid;
+int _MemTestOverlayDataValid;
+
+namespace {
+
+OverlayImage images[2];
+char overlayDir[MAX_PATHNAME_LEN];
+char filePath[MAX_PATHNAME_LEN + 64];
+// The file's text, one image at a time; a zero byte ends it.
+char text[OVERLAY_TEXT_SIZE];
+
+// Parser state between lines, and between the two images: the restart flag
+// clears the other three before the next line, so an image that failed
+// leaves nothing behind for the next one.
+int restart;
+int headerOpen;
+int s8Seen;
+int s9Seen;
+
+const char *const fileNames[2] = {"programming-overlay.s19", "memory-test-overlay.s19"};
+const char *const imageNames[2] = {"Programming Overlay", "Memory Test Overlay"};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// `digits` hex digits at p into *value; false when one is not a hex digit
+// (a terminator included, so the read never runs past the line).
+bool ReadHex(const char *p, int digits, uint32_t *value) {
+    uint32_t v = 0;
+    for (int i = 0; i < digits; ++i) {
+        int d = HexDigit(p[i]);
+        if (d < 0) return false;
+        v = (v << 4) | static_cast<uint32_t>(d);
+    }
+    *value = v;
+    return true;
+}
+
+// Loads the file of image `which` into `text`: 0, or a HEX_ file error.
+int LoadText(int which) {
+    text[0] = 0;
+    long size = 0;
+    const char *path = GetOverlayFilePath(which);
+    if (GetFileInfo(path, &size) != 1) return HEX_FILE_MISSING;
+    if (size > OVERLAY_TEXT_SIZE - 1) return HEX_FILE_TOO_LARGE;
+    int n = FileToArray(path, text, OVERLAY_TEXT_SIZE - 1);
+    if (n < 0) return HEX_FILE_MISSING;
+    text[n] = 0;
+    return 0;
+}
+
+void LogReadFailure(int which, int result) {
+    char line[MAX_PATHNAME_LEN + 160];
+    std::snprintf(line, sizeof line, " %s not loaded from %s: %s", imageNames[which], GetOverlayFilePath(which),
+                  HexFileErrorText(result));
+    AddToConnStatusBox(line);
+}
+
+// Parses the text loaded for image `which` into its image.
+int ParseHexText(int which) {
+    OverlayImage &image = images[which];
+    image.line[0].count = 0;
+    // Each image is read on its own: one that ended without its end record
+    // leaves no open header behind for the next.
+    restart = 1;
+    char line[HEX_LINE_BUFFER];
+    int used = 0;
+    int current = 0;
+    for (const char *p = text; *p != 0; ++p) {
+        if (*p != '\n') {
+            if (used == HEX_LINE_BUFFER - 1) {
+                restart = 1;
+                image.line[0].count = 0;
+                return HEX_LINE_TOO_LONG;
+            }
+            line[used++] = *p;
+            continue;
+        }
+        if (used == 0) break;
+        line[used] = 0;
+        used = 0;
+        DownloadLine &record = image.line[current];
+        int r = ParseLineBuffer(line, &record);
+        if (r < 0) {
+            restart = 1;
+            image.line[0].count = 0;
+            return r;
+        }
+        if (r == 1) continue;
+        // Both ends of the record: a record that starts inside the allowed
+        // area but runs past it would overwrite the unit's own memory.
+        int32_t last = record.address + record.count - 4 - 1;
+        if (CheckAddress(record.address, which) < 0 || CheckAddress(last, which) < 0) {
+            record.count = 0;
+            restart = 1;
+            image.line[0].count = 0;
+            return HEX_ADDRESS_REFUSED;
+        }
+        if (current == OVERLAY_IMAGE_LINES - 1) {
+            // The last record is the end mark's place.
+            restart = 1;
+            image.line[0].count = 0;
+            return HEX_TOO_MANY_LINES;
+        }
+        ++current;
+    }
+    if (current == 0) {
+        restart = 1;
+        return HEX_NO_DATA;
+    }
+    image.line[current].count = 0;
+    return 0;
+}
+
+}  // namespace
+
+void InitFlashFileHandler(void) {
+    restart = 1;
+    images[0].line[0].count = 0;
+    images[1].line[0].count = 0;
+    int r0 = ReadHexFileData(PROGRAM_OVERLAY);
+    _ProgramOverlayDataValid = r0 == 0 ? 1 : 0;
+    int r1 = ReadHexFileData(MEMTEST_OVERLAY);
+    _MemTestOverlayDataValid = r1 == 0 ? 1 : 0;
+    if (r0 != 0) LogReadFailure(PROGRAM_OVERLAY, r0);
+    if (r1 != 0) LogReadFailure(MEMTEST_OVERLAY, r1);
+    if (_ProgramOverlayDataValid == 0 || _MemTestOverlayDataValid == 0)
+        MessagePopup("Hex File Data", "Error reading input hex file data");
+}
+
 void CloseFlashFileHandler(void) {}
+
+void SetOverlayDirectory(const char *directory) {
+    std::snprintf(overlayDir, sizeof overlayDir, "%s", directory ? directory : "");
+}
+
+const char *GetOverlayFilePath(int which) {
+    const char *name = fileNames[which == MEMTEST_OVERLAY ? 1 : 0];
+    if (overlayDir[0] != 0) {
+        std::snprintf(filePath, sizeof filePath, "%s/%s", overlayDir, name);
+    } else {
+        char dir[MAX_PATHNAME_LEN] = "";
+        GetProjectDir(dir);
+        std::snprintf(filePath, sizeof filePath, "%s/overlays/%s", dir, name);
+    }
+    return filePath;
+}
+
+DownloadLine *GetProgramOverlayPtr(void) { return &images[PROGRAM_OVERLAY].line[0]; }
+DownloadLine *GetMemoryTestOverlayPtr(void) { return &images[MEMTEST_OVERLAY].line[0]; }
+
+int ReadHexFileData(int which) {
+    if (which != PROGRAM_OVERLAY && which != MEMTEST_OVERLAY) return HEX_FILE_MISSING;
+    images[which].line[0].count = 0;
+    int loaded = LoadText(which);
+    if (loaded != 0) {
+        restart = 1;
+        return loaded;
+    }
+    return ParseHexText(which);
+}
+
+int ReadHexTextData(int which, const char *data, size_t length) {
+    if (which != PROGRAM_OVERLAY && which != MEMTEST_OVERLAY) return HEX_FILE_MISSING;
+    images[which].line[0].count = 0;
+    if (length > OVERLAY_TEXT_SIZE - 1) {
+        restart = 1;
+        return HEX_FILE_TOO_LARGE;
+    }
+    std::memcpy(text, data, length);
+    text[length] = 0;
+    return ParseHexText(which);
+}
+
+int ParseLineBuffer(const char *line, DownloadLine *lineRecord) {
+    if (restart) {
+        restart = 0;
+        headerOpen = 0;
+        s8Seen = 0;
+        s9Seen = 0;
+    }
+    if (line[0] == 0) return -17;
+    int addressLength;
+    switch (line[1]) {
+        case '0':
+            if (headerOpen) return -10;
+            headerOpen = 1;
+            s8Seen = 0;
+            s9Seen = 0;
+            return 1;
+        case '1':
+            if (!headerOpen || s9Seen) return -11;
+            addressLength = 2;
+            break;
+        case '2':
+            if (!headerOpen || s8Seen) return -13;
+            addressLength = 3;
+            break;
+        case '8':
+            if (s8Seen) return -15;
+            s8Seen = 1;
+            headerOpen = 0;
+            return 1;
+        case '9':
+            if (s9Seen) return -16;
+            s9Seen = 1;
+            headerOpen = 0;
+            return 1;
+        default: return -17;
+    }
+    uint32_t countByte = 0, address = 0;
+    if (line[0] != 'S' || !ReadHex(line + 2, 2, &countByte) || !ReadHex(line + 4, 2 * addressLength, &address))
+        return addressLength == 2 ? -12 : -14;
+    // Pairs: the count byte, the address, the data, the checksum.
+    int dataBytes = static_cast<int>(countByte) - addressLength - 1;
+    if (dataBytes < 0 || dataBytes > DOWNLOAD_DATA_BYTES) return HEX_TOO_MANY_DATA;
+    uint8_t pairs[1 + 3 + DOWNLOAD_DATA_BYTES + 1];
+    int pairCount = static_cast<int>(countByte) + 1;
+    unsigned sum = 0;
+    for (int i = 0; i < pairCount; ++i) {
+        uint32_t v;
+        if (!ReadHex(line + 2 + 2 * i, 2, &v)) return HEX_RECORD_TOO_SHORT;
+        pairs[i] = static_cast<uint8_t>(v);
+        sum += v;
+    }
+    if (((sum + 1) & 0xFF) != 0) return -18;
+    lineRecord->count = dataBytes + 4;
+    lineRecord->address = static_cast<int32_t>(address);
+    std::memcpy(lineRecord->data, pairs + 1 + addressLength, static_cast<size_t>(dataBytes));
+    lineRecord->checksum = pairs[pairCount - 1];
+    return 0;
+}
+
+int CheckAddress(int32_t address, int which) {
+    // Nothing lies above 24 bits; a record running past the top is refused.
+    if (address < 0 || address > 0xFFFFFF) return -3;
+    if (address >= 0xFFFF54) return 0;
+    if ((which == PROGRAM_OVERLAY || which == MEMTEST_OVERLAY) && (address < 0x0100 || address > 0x08FF)) return -3;
+    return 0;
+}
+
+const char *HexFileErrorText(int result) {
+    switch (result) {
+        case 0: return "no error";
+        case -4: return "a record lies outside the addresses 0x0100-0x08FF and 0xFFFF54-0xFFFFFF";
+        case -5: return "no data record";
+        case -6: return "file missing or unreadable";
+        case -7: return "file too large";
+        case -10: return "S0 record while a header is open";
+        case -11: return "S1 record before the S0 header or after an S9";
+        case -12: return "S1 record whose count or address cannot be read";
+        case -13: return "S2 record before the S0 header or after an S8";
+        case -14: return "S2 record whose count or address cannot be read";
+        case -15: return "second S8 record";
+        case -16: return "second S9 record";
+        case -17: return "unknown record type";
+        case -18: return "record checksum wrong";
+        case -19: return "line longer than 63 characters";
+        case -20: return "record with more than 16 data bytes";
+        case -21: return "more than 127 data records";
+        case -22: return "record shorter than its count byte";
+        default: return "unknown error";
+    }
+}

@@ -28,17 +28,22 @@ class Simulator {
         process.CloseInput();
         process.WaitOrKill(2000);
     }
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
+    // One write to the control pipe, so it may come from another thread.
     void Command(const std::string &text) { process.Send(text); }
-    // Sends a control command and returns its one-line reply.
+    // A control command and its one-line reply, without the line end (only
+    // from the thread that reads).
     std::string Ask(const std::string &text) {
         Command(text);
-        return process.ReadLine(5000) + "\n";
+        return process.ReadLine(5000);
     }
     std::string path;
 
   private:
     ChildProcess process;
 };
+using SimProcess = Simulator;
 
 // Lets the program run (events and timer ticks) until the condition holds
 // or the time is up; true when it held.
@@ -50,6 +55,9 @@ inline bool RunUntil(const std::function<bool()> &condition, double seconds) {
         usleep(2000);
     }
     return condition();
+}
+inline bool RunProgramUntil(const std::function<bool()> &condition, double seconds) {
+    return RunUntil(condition, seconds);
 }
 
 inline void RunFor(double seconds) {

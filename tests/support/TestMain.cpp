@@ -4,11 +4,15 @@
 #include <cstdlib>
 
 #include "app/Toolkit.h"
+#include "transfer/FlashFileHandler.h"
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     InitCVIRTE(argc, argv);
+    // The simulator's stand-in overlays: the tests never read the overlays
+    // of a program directory.
+    SetOverlayDirectory(QD_BINARY_DIR "/standin-overlays");
     int result = RUN_ALL_TESTS();
     CloseCVIRTE();
     return result;
