@@ -216,7 +216,7 @@ void BuildImage(uint8_t (&image)[8192]) {
 int FillDownloadLines(const uint8_t (&image)[8192]) {
     DownloadLine *lines = GetInclusionListPtr();
     int n = 0;
-    for (; n < INCLUSION_DOWNLOAD_LINES - 1; ++n) {
+    for (; n < MAX_INCL_DOWNLOAD_LINES - 1; ++n) {
         const uint8_t *p = image + 16 * n;
         bool blank = true;
         for (int j = 0; j < 16; ++j) blank = blank && p[j] == 0xFF;

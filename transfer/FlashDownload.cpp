@@ -94,11 +94,6 @@ void CloseDownloadController(void) {}
 
 int ReplyWaitActive(void) { return waitDepth > 0 ? 1 : 0; }
 
-// The bootloader protocol is not built yet: no bootloader ever answers, and
-// nothing is downloaded.
-int StartBootLoader(void) { return 0; }
-int TransferHandler(int) { return 0; }
-
 int WaitForText(const char *text, uint32_t timeoutMs) {
     uint32_t start = GetMilliseconds();
     int match = 0;
