@@ -99,8 +99,12 @@ const CallbackEntry entries[] = {
 
 // Controls whose features are not built yet, by the callback they name.
 // A feature that arrives registers its callback above and leaves this list.
+// Every feature is built today; the end mark keeps the list well formed
+// while it is empty.
 const char *const notBuilt[] = {
+    nullptr,
 };
+const int notBuiltCount = static_cast<int>(sizeof notBuilt / sizeof notBuilt[0]) - 1;
 
 }  // namespace
 
@@ -116,13 +120,13 @@ const CallbackEntry *GetCallbackEntries(int *count) {
 }
 
 bool IsCallbackNotBuilt(const char *name) {
-    for (const char *n : notBuilt)
-        if (std::strcmp(n, name) == 0) return true;
+    for (int i = 0; i < notBuiltCount; ++i)
+        if (std::strcmp(notBuilt[i], name) == 0) return true;
     return false;
 }
 
 const char *const *GetNotBuiltCallbacks(int *count) {
-    *count = static_cast<int>(sizeof notBuilt / sizeof notBuilt[0]);
+    *count = notBuiltCount;
     return notBuilt;
 }
 
