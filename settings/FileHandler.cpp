@@ -29,29 +29,22 @@ const int READ_LIMIT = CONFIG_FILE_SIZE - 2;
 
 // ---- Inclusion-list lines -------------------------------------------------
 //
-// The lines of the nine inclusion-list slots are kept here, in records laid
-// out as the inclusion list keeps its own (flags and counts, 8 bits each),
-// so that a file read and written again keeps them and a file without them
-// gets every channel passing everything. The two functions below are all
-// that touches them.
+// The lines of the nine inclusion-list slots are read into and written from
+// the inclusion list's edited records (flags and counts, 8 bits each). A
+// file without them gets every channel passing everything. The functions
+// below are all that touches them.
 
-enum { FILE_INCL_SLOTS = 9, FILE_INCL_SENTENCES = 102, FILE_INCL_GROUPS = 17 };
+enum { FILE_INCL_SLOTS = NO_INCL_CHANNELS, FILE_INCL_SENTENCES = NO_NMEA_SENTENCES, FILE_INCL_GROUPS = NO_NMEA_GROUPS };
 
-struct FileInclusionRecord {
-    uint8_t sentence[FILE_INCL_SENTENCES];
-    uint8_t sentenceCount;
-    uint8_t group[FILE_INCL_GROUPS];
-    uint8_t groupCount;
-};
+// The file's lines are the edited copy's records, byte for byte.
+using FileInclusionRecord = InclusionListData;
 
-static_assert(sizeof(FileInclusionRecord) == 121, "laid out as the inclusion list's records");
-
-FileInclusionRecord inclusion[FILE_INCL_SLOTS];
-
-FileInclusionRecord *InclusionRecords(void) { return inclusion; }
+FileInclusionRecord *InclusionRecords(void) { return GetIncListTempData(); }
 
 void SetDefaultInclusionRecords(void) {
-    for (FileInclusionRecord &r : inclusion) {
+    FileInclusionRecord *records = InclusionRecords();
+    for (int c = 0; c < FILE_INCL_SLOTS; ++c) {
+        FileInclusionRecord &r = records[c];
         std::memset(r.sentence, 1, sizeof r.sentence);
         std::memset(r.group, 1, sizeof r.group);
         r.sentenceCount = FILE_INCL_SENTENCES;
@@ -569,6 +562,7 @@ void UserSelectReadConfigFile(void) {
     // start-up matter.
     std::memcpy(_Window, windows, sizeof windows);
     UpdateConfigurationDisplay();
+    UpdateInclusionListDisplay();
     SetInclusionModified(1);
     SetPortConfigModified(1);
     MessagePopup("Success load of configuration file",

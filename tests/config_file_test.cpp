@@ -484,7 +484,11 @@ TEST_F(ConfigFileTest, UserSaveAsksWithItsTitleAndAddsTheExtension) {
 
 TEST_F(ConfigFileTest, UserLoadShowsTheSettingsAsUnsent) {
     std::string path = dir_ + "/boat.ini";
-    WriteFile(path, version + "_BaudCode Channel, 3 = 4, 2\r\n_RS232CloneEnabled = 1\r\n_PortNumber = 2\r\n");
+    // Input 1 passes nothing: the page shows it once the list is loaded.
+    WriteFile(path, version + "_BaudCode Channel, 3 = 4, 2\r\n_RS232CloneEnabled = 1\r\n_PortNumber = 2\r\n" +
+                        "_InclusionList Channel S,1 = " + std::string(102, '0') + ", 0\r\n");
+    UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
+    ASSERT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + 29), 1);
     ToolkitQueuePopupAnswer({1, path});
     UserSelectMenuItem(_Menu, MENUBAR_FILE_LOAD);
     ASSERT_EQ(ToolkitPopups().size(), 2u);
@@ -495,6 +499,8 @@ TEST_F(ConfigFileTest, UserLoadShowsTheSettingsAsUnsent) {
     EXPECT_EQ(GetPortNumber(0), 2);
     EXPECT_EQ(GetPortConfigModified(), 1);
     EXPECT_EQ(GetInclusionModified(), 1);
+    EXPECT_EQ(GetIncListTempData()[1].sentenceCount, 0);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + 29), 0) << "GGA on input 1 shown as dropped";
 }
 
 struct FailedLoad {
