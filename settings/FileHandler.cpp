@@ -308,7 +308,12 @@ void SpoolDirectory(char *directory) {
 
 // ================================================================= file ====
 
+namespace {
+void ReadBootloaderAccessCodeFile(void);
+}
+
 int InitFileHandler(void) {
+    ReadBootloaderAccessCodeFile();
     readPosition = 0;
     std::memset(readBuffer, 0, sizeof readBuffer);
     lastError[0] = 0;
@@ -659,3 +664,28 @@ int SetBootloaderAccessCode(const char *code) {
     std::memcpy(bootloaderAccessCode, code, BOOTLOADER_ACCESS_CODE_LEN + 1);
     return 0;
 }
+
+namespace {
+// The access code lives beside the configuration file (whose layout has no
+// place for it): one line of ten characters in "bootloader-access-code.txt".
+// No file keeps the default; a file that does not hold a valid code is
+// reported and the default stays.
+void ReadBootloaderAccessCodeFile(void) {
+    static const char defaultCode[] = "KnockTwice";
+    SetBootloaderAccessCode(defaultCode);
+    char dir[MAX_PATHNAME_LEN];
+    char path[MAX_PATHNAME_LEN + 32];
+    GetProjectDir(dir);
+    std::snprintf(path, sizeof path, "%s/%s", dir, BOOTLOADER_ACCESS_CODE_FILE);
+    FILE *f = std::fopen(path, "rb");
+    if (f == nullptr) return;
+    char line[64] = "";
+    bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    size_t n = std::strlen(line);
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+    if (!read || SetBootloaderAccessCode(line) != 0)
+        std::fprintf(
+            stderr, "quaydesk: %s does not hold a bootloader access code of ten characters; using the default\n", path);
+}
+}  // namespace

@@ -75,6 +75,8 @@ void SetConfigFileWriter(ssize_t (*writer)(int fd, const void *data, size_t coun
 // The bootloader access code: ten characters the unit's bootloader checks
 // before it starts ("KnockTwice" unless set otherwise).
 enum { BOOTLOADER_ACCESS_CODE_LEN = 10 };
+// Read at start-up from the program directory, when present.
+inline constexpr char BOOTLOADER_ACCESS_CODE_FILE[] = "bootloader-access-code.txt";
 const char *GetBootloaderAccessCode(void);
 // 0 when taken; -1 when the text is not ten printable characters without
 // ',', '*' or '$' (the code travels inside an unchecked sentence).

@@ -540,3 +540,24 @@ INSTANTIATE_TEST_SUITE_P(
     LegendName());
 
 }  // namespace
+
+// The bootloader access code is a setting beside the configuration file.
+TEST_F(ConfigFileTest, BootloaderAccessCodeComesFromItsFile) {
+    CloseComms();
+    const std::string codePath = dir_ + "/bootloader-access-code.txt";
+    struct {
+        const char *contents;  // nullptr: no file
+        const char *code;
+    } cases[] = {
+        {nullptr, "KnockTwice"},      {"Quay7Desk!\n", "Quay7Desk!"}, {"Quay7Desk!\r\n", "Quay7Desk!"},
+        {"TooShort\n", "KnockTwice"}, {"Has,Comma1\n", "KnockTwice"}, {"", "KnockTwice"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.contents ? c.contents : "no file");
+        unlink(codePath.c_str());
+        if (c.contents) WriteFile(codePath, c.contents);
+        InitFileHandler();
+        EXPECT_STREQ(GetBootloaderAccessCode(), c.code);
+    }
+    unlink(codePath.c_str());
+}
