@@ -5,6 +5,6 @@ set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup-deps.sh"
 cmake --preset default -S "$here" >/dev/null
-cmake --build "$here/build" --target quaydesk kmx-sim
+cmake --build "$here/build" --target quaydesk kmx-sim standin-overlays
 if [ $# -eq 0 ]; then set -- --demo; fi
 exec "$here/build/quaydesk" "$@"
