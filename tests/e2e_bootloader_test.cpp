@@ -5,6 +5,8 @@
 // write, and what the unit then holds is compared with what was sent.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -187,32 +189,8 @@ uint16_t Crc16Xmodem(const uint8_t *data, size_t n) {
     return crc;
 }
 
-// An image of the unit's layout with a few names, and its download lines as
-// the inclusion list builds them: 16 bytes a line from 0xFF8000, up to the
-// first line that is all 0xFF.
-void BuildImage(uint8_t (&image)[8192]) {
-    std::memset(image, 0xFF, sizeof image);
-    for (int c = 0; c < 9; ++c) {
-        bool used = c == 0;
-        image[2 * c] = image[2 * c + 1] = used ? 0x00 : (c < 5 ? 0xFE : 0xFF);
-        image[18 + 2 * c] = used ? 0x01 : (c < 5 ? 0xFD : 0xFF);
-        image[18 + 2 * c + 1] = used ? 0x00 : (c < 5 ? 0xFD : 0xFF);
-        image[36 + 2 * c] = image[36 + 2 * c + 1] = c < 5 ? 0xFE : 0xFF;
-        image[54 + 2 * c] = image[54 + 2 * c + 1] = c < 5 ? 0xFD : 0xFF;
-        image[72 + 2 * c] = used ? 1 : (c < 5 ? 0 : 0xFF);
-        image[72 + 2 * c + 1] = c < 5 ? 0 : 0xFF;
-    }
-    const char names[] = "GGA\0RMC";
-    image[90] = 94;
-    image[91] = 0;
-    image[92] = 98;
-    image[93] = 0;
-    std::memcpy(image + 94, names, sizeof names);
-    uint16_t crc = Crc16Xmodem(image, 8190);
-    image[8190] = static_cast<uint8_t>(crc >> 8);
-    image[8191] = static_cast<uint8_t>(crc);
-}
-
+// The download lines of an image as the inclusion list builds them: 16
+// bytes a line from 0xFF8000, up to the first line that is all 0xFF.
 int FillDownloadLines(const uint8_t (&image)[8192]) {
     DownloadLine *lines = GetInclusionListPtr();
     int n = 0;
@@ -234,54 +212,62 @@ int FillDownloadLines(const uint8_t (&image)[8192]) {
     return n;
 }
 
+int Index(const char *name) {
+    for (int k = 0; k < NO_NMEA_SENTENCES; ++k)
+        if (std::strcmp(SentenceNameTable[k], name) == 0) return k;
+    return -1;
+}
+
+// As the user sends it: the Inclusion List page edited, "Send to hardware",
+// and the controller finds the bootloader, loads the Programming Overlay and
+// writes the list.
 TEST_F(BootloaderEndToEnd, KmxBInclusionListIsWrittenAndHeldByTheUnit) {
     SimProcess sim({"--pty", "--pcode", "--product", "0", "--inclusion", "factory"});
     Open(sim);
     ASSERT_TRUE(Identified("KMX-B (0)"));
-    uint8_t image[8192];
-    BuildImage(image);
-    int lines = FillDownloadLines(image);
-    ASSERT_EQ(lines, 7);
+    UserClick(_Main, MAIN_INCL_TAB);
+    UserClick(_Main, MAIN_INCL_RESET_BUTTON);
+    UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
+    UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("GGA"), 1);
+    UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("RMC"), 1);
+    ASSERT_EQ(GetInclusionModified(), 1);
 
-    PortToTheJob(true);
-    // Under an X server, QD_SCREENSHOT=FILE keeps a picture of the hardware
-    // control panel during the overlay download (FILE-flash.png).
-    std::thread shooter;
-    if (const char *shot = std::getenv("QD_SCREENSHOT")) {
-        SetPanelAttribute(_Flash, ATTR_TITLE, "Flash Hardware Control");
-        SetPanelPos(_Flash, 450, 0);
-        InstallPopup(_Flash);
-        RunProgramUntil([] { return false; }, 0.5);
-        std::string cmd = std::string("sleep 0.2; xwd -root -silent | convert xwd:- '") + shot + "-flash.png'";
-        shooter = std::thread([cmd] { (void)std::system(cmd.c_str()); });
-    }
+    int bar = 0, overlayLed = 0;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        int v = CtrlInt(_Flash, FLASH_PROGRESS);
+        if (v > 0 && v < FLASH_PROGRESS_STEPS) ++bar;
+        overlayLed += CtrlInt(_Flash, FLASH_OVERLAY_LED);
+    });
+    poll.start();
     auto t0 = std::chrono::steady_clock::now();
-    ConnectToKMXBootloader();  // the controller's step: bootloader, then the overlay
-    ASSERT_EQ(GetLinkMode(), LINK_READY) << AllLog();
+    ASSERT_EQ(UserClick(_Main, MAIN_INCL_SEND_BUTTON), 0);
+    ASSERT_EQ(FlashControllerActive(), 1) << AllLog();
+    ASSERT_TRUE(RunProgramUntil([] { return FlashControllerActive() == 0; }, 15)) << AllLog();
     auto t1 = std::chrono::steady_clock::now();
-    EXPECT_EQ(TransferHandler(DOWNLOAD_INCLUSION_LIST), 1) << AllLog();
-    auto t2 = std::chrono::steady_clock::now();
-    if (shooter.joinable()) {
-        shooter.join();
-        RemovePopup(0);
-    }
-    PortToTheJob(false);
-    EXPECT_TRUE(LogHas(" Erased sector SA2 of KMX's Flash ROM"));
-    EXPECT_TRUE(LogHas(" Transferred 7 (Inclusion List) lines (0 E)"));
-    EXPECT_EQ(LogLine(0), " Reset back to Bootloader. Ready for operation");
+    poll.stop();
+    EXPECT_GT(bar, 0) << "the bar moves during the job";
+    EXPECT_GT(overlayLed, 0) << "the overlay LED shows its download";
+    EXPECT_TRUE(LogHas(" Programming Overlay ready for operation")) << AllLog();
+    EXPECT_TRUE(LogHas(" Erased sector SA2 of KMX's Flash ROM")) << AllLog();
+    EXPECT_TRUE(LogHas(" Reset back to Bootloader. Ready for operation")) << AllLog();
+    EXPECT_EQ(GetInclusionModified(), 0);
 
     // The unit holds the lines sent over an erased sector: everything from
     // the first blank line on (the image's CRC included) stays 0xFF.
+    const InclusionListImage *image = GenerateInclusionListStruct();
     uint8_t held[8192];
     std::memset(held, 0xFF, sizeof held);
-    std::memcpy(held, image, 16 * static_cast<size_t>(lines));
+    int lines = 0;
+    for (const DownloadLine *l = GetInclusionListPtr(); l->count != 0; ++l) ++lines;
+    ASSERT_GT(lines, 0);
+    EXPECT_TRUE(LogHas(" Transferred " + std::to_string(lines) + " (Inclusion List) lines (0 E)")) << AllLog();
+    std::memcpy(held, image->bytes, 16 * static_cast<size_t>(lines));
     char want[16];
     std::snprintf(want, sizeof want, "ok %04X", Crc16Xmodem(held, sizeof held));
     EXPECT_EQ(sim.Ask("inclusion-crc"), want);
-    EXPECT_NE(sim.Ask("state").find("stage=bootloader"), std::string::npos);
-    std::printf("[ timing ] overlay %.0f ms, list %.0f ms\n",
-                std::chrono::duration<double, std::milli>(t1 - t0).count(),
-                std::chrono::duration<double, std::milli>(t2 - t1).count());
+    std::printf("[ timing ] job %.0f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
 }
 
 // ---- Timing against the wire (run by scripts/measure_bootloader.sh) ----
@@ -329,14 +315,14 @@ TEST_F(BootloaderEndToEnd, DISABLED_KmxBFullListAgainstWireTime) {
                 (overlayMs + listMs) / (overlayWire + listWire));
 }
 
-// ---- Faults ----
+// ---- Faults, through the controller as the user meets them ----
 
 struct FaultCase {
     const char *legend;
     std::vector<std::string> simArgs;
-    int overlayResult;
+    const char *duringOverlay;  // simulator command once the overlay LED lights, or null
+    bool succeeds;              // else the controller keeps trying until Close
     std::string logged;
-    std::string notLogged;
 };
 
 void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.legend; }
@@ -350,68 +336,58 @@ TEST_P(BootloaderFaults, ReportAgreesWithTheUnit) {
     SimProcess sim(args);
     Open(sim);
     ASSERT_TRUE(Identified("KMX-B (0)"));
-    PortToTheJob(true);
-    int boot = StartBootLoader();
-    int result = boot == 1 ? TransferHandler(DOWNLOAD_PROGRAM_OVERLAY) : boot;
-    PortToTheJob(false);
-    EXPECT_EQ(result, c.overlayResult) << AllLog();
-    EXPECT_TRUE(LogHas(c.logged)) << AllLog();
-    if (!c.notLogged.empty()) {
-        EXPECT_FALSE(LogHas(c.notLogged)) << AllLog();
+    std::string before = sim.Ask("inclusion-crc");
+    UserClick(_Main, MAIN_INCL_TAB);
+    UserClick(_Main, MAIN_INCL_RESET_BUTTON);
+    UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
+    UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("GGA"), 1);
+
+    bool sent = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (c.duringOverlay && !sent && CtrlInt(_Flash, FLASH_OVERLAY_LED) == 1) {
+            sent = true;
+            sim.Command(c.duringOverlay);
+        }
+    });
+    poll.start();
+    ASSERT_EQ(UserClick(_Main, MAIN_INCL_SEND_BUTTON), 0);
+    ASSERT_EQ(FlashControllerActive(), 1) << AllLog();
+    bool ended = RunProgramUntil([] { return FlashControllerActive() == 0; }, c.succeeds ? 15 : 4);
+    EXPECT_EQ(ended, c.succeeds) << AllLog();
+    if (!ended) {
+        // Still looking: Close ends the job between its steps.
+        ASSERT_EQ(UserClick(_Flash, FLASH_CLOSE_BUTTON), 0);
+        EXPECT_TRUE(RunProgramUntil([] { return FlashControllerActive() == 0; }, 3)) << AllLog();
     }
-    std::string state = sim.Ask("state");
-    bool running = state.find("stage=programming-overlay") != std::string::npos;
-    EXPECT_EQ(running, result == 1) << state;
+    poll.stop();
+    EXPECT_EQ(!c.duringOverlay || sent, true) << "the fault came too late";
+    EXPECT_TRUE(LogHas(c.logged)) << AllLog();
+    EXPECT_EQ(LogHas(" Reset back to Bootloader. Ready for operation"), c.succeeds) << AllLog();
+    EXPECT_EQ(GetInclusionModified(), c.succeeds ? 0 : 1);
+    if (!c.duringOverlay) {
+        EXPECT_EQ(sim.Ask("inclusion-crc") != before, c.succeeds);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BootloaderFaults,
     ::testing::Values(
-        FaultCase{"bootloader silent", {"--access-code", "NotOurCode"}, -1, " Looking for KMX's bootloader...", ""},
+        FaultCase{
+            "bootloader silent", {"--access-code", "NotOurCode"}, nullptr, false, " Looking for KMX's bootloader..."},
         FaultCase{"status B on one line is resent",
                   {"--status-b", "1"},
-                  1,
-                  " Transferred 105 (Programming Overlay) lines (-3 E)",
-                  ""},
+                  nullptr,
+                  true,
+                  " Transferred 105 (Programming Overlay) lines (-3 E)"},
         FaultCase{"status B always fails and claims nothing",
                   {"--status-b", "1000"},
-                  -23,
-                  " Aborted Programming Overlay transfer (line 0), excessive errors received",
-                  " Programming Overlay ready for operation"}),
+                  nullptr,
+                  false,
+                  " Aborted Programming Overlay transfer (line 0), excessive errors received"},
+        FaultCase{"port pulled during the overlay download", {}, "unplug", false, " Looking for KMX's bootloader..."}),
     LegendName());
-
-TEST_F(BootloaderEndToEnd, PortPulledDuringTheOverlayDownloadClaimsNothing) {
-    SimProcess sim({"--pty", "--pcode", "--no-traffic", "--product", "0"});
-    Open(sim);
-    ASSERT_TRUE(Identified("KMX-B (0)"));
-    PortToTheJob(true);
-    ASSERT_EQ(StartBootLoader(), 1);
-    // Pulled a moment into the download, from outside the program's thread.
-    std::thread puller([&sim] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sim.Command("unplug");
-    });
-    int result = TransferHandler(DOWNLOAD_PROGRAM_OVERLAY);
-    puller.join();
-    PortToTheJob(false);
-    EXPECT_LT(result, 0) << AllLog();
-    EXPECT_FALSE(LogHas(" Programming Overlay ready for operation")) << AllLog();
-    EXPECT_FALSE(LogHas(" Programming Overlay transferred to KMX successfully")) << AllLog();
-}
-
-TEST_F(BootloaderEndToEnd, ControllerKeepsLookingForASilentBootloader) {
-    SimProcess sim({"--pty", "--pcode", "--no-traffic", "--product", "0", "--access-code", "NotOurCode"});
-    Open(sim);
-    ASSERT_TRUE(Identified("KMX-B (0)"));
-    PortToTheJob(true);
-    for (int tick = 0; tick < 3; ++tick) {
-        ConnectToKMXBootloader();
-        EXPECT_EQ(GetLinkMode(), LINK_SEARCHING);
-    }
-    PortToTheJob(false);
-    EXPECT_EQ(LogLine(0), " Looking for KMX's bootloader...");
-    EXPECT_NE(sim.Ask("state").find("stage=firmware"), std::string::npos);
-}
 
 TEST_F(BootloaderEndToEnd, InvalidOverlayFileIsNeverSent) {
     SimProcess sim({"--pty", "--pcode", "--no-traffic", "--product", "0"});

@@ -1,14 +1,13 @@
 // End to end: the inclusion list of a KMX-D against kmx-sim over a
-// pseudo-terminal on the real clock. The page is worked as a user does; the
-// transfer job's own step (TransferHandlerKMXD, then the copy on success)
-// is run here as the transfer controller runs it. Each fault row compares
-// what the tool reports with what the simulated unit holds (its `state`).
+// pseudo-terminal on the real clock. The page is worked as a user does and
+// every job runs under the transfer controller, started by "Send to
+// hardware". Each fault row compares what the tool reports with what the
+// simulated unit holds (its `state`).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,91 +16,28 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
+
+#include "app/Panels.h"
 #include "app/Toolkit.h"
 #include "app/ToolkitTest.h"
+#include "hardware/UIRHardware.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/FlashDownloadKMXD.h"
 #include "settings/UIRInclusion.h"
 #include "support/HardwareFixture.h"
+#include "support/SimProcess.h"
+#include "transfer/UIRFlash.h"
 
 namespace {
 
-const std::string simExe = std::string(QD_BINARY_DIR) + "/kmx-sim";
-
-// kmx-sim as a child process; every control command answers one line.
-class Simulator {
-  public:
-    explicit Simulator(const std::vector<std::string> &args) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            std::vector<char *> argv;
-            argv.push_back(const_cast<char *>(simExe.c_str()));
-            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(simExe.c_str(), argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        control = in[1];
-        output = fdopen(out[0], "r");
-        path = ReadLine();
-    }
-    ~Simulator() {
-        Ask("quit");
-        if (control >= 0) close(control);
-        if (pid > 0) {
-            for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) usleep(20000);
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (output) std::fclose(output);
-    }
-    std::string Ask(const std::string &text) {
-        std::string line = text + "\n";
-        if (control < 0 || write(control, line.data(), line.size()) < 0) return "";
-        return ReadLine();
-    }
-    // The stored list as `state` reports it: "incl0=... incl4=...".
-    std::string Inclusion() {
-        std::string state = Ask("state");
-        size_t at = state.find(" incl");
-        at = state.find(" incl", at + 1);  // past "inclusion-crc"
-        return at == std::string::npos ? state : state.substr(at + 1);
-    }
-    std::string path;
-
-  private:
-    std::string ReadLine() {
-        std::string text;
-        char chunk[4096];
-        while (output && std::fgets(chunk, sizeof chunk, output)) {
-            text += chunk;
-            if (!text.empty() && text.back() == '\n') break;
-        }
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        return text;
-    }
-    pid_t pid = -1;
-    int control = -1;
-    FILE *output = nullptr;
-};
-
-bool RunUntil(const std::function<bool()> &condition, double seconds) {
-    double end = Timer() + seconds;
-    while (Timer() < end) {
-        ProcessSystemEvents();
-        if (condition()) return true;
-        usleep(2000);
-    }
-    return condition();
+// The stored list as `state` reports it: "incl0=... incl4=...".
+std::string Inclusion(Simulator &sim) {
+    std::string state = sim.Ask("state");
+    size_t at = state.find(" incl");
+    at = state.find(" incl", at + 1);  // past "inclusion-crc"
+    return at == std::string::npos ? state : state.substr(at + 1);
 }
 
 int Index(const char *name) {
@@ -141,12 +77,14 @@ class InclusionEndToEnd : public ::testing::Test {
             ASSERT_EQ(LoadQuaydeskPanels(), 0);
         }
         OpenQuaydesk();
+        // Each test reads only its own log.
+        ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
         sim = std::make_unique<Simulator>(std::vector<std::string>{"--pty", "--pcode", "--seed", "11"});
         ASSERT_FALSE(sim->path.empty());
         ASSERT_EQ(SetSerialDevicePath(9, sim->path.c_str()), 0);
         ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
         ASSERT_TRUE(RunUntil([] { return GetHardwareDetection() == 1; }, 10));
-        ASSERT_EQ(sim->Inclusion(), kFactory);
+        ASSERT_EQ(Inclusion(*sim), kFactory);
         UserClick(_Main, MAIN_INCL_TAB);
     }
     void TearDown() override {
@@ -159,38 +97,65 @@ class InclusionEndToEnd : public ::testing::Test {
         (void)std::system(cmd.c_str());
     }
     // On the page: everything cleared, GGA and RMC on input 1, proprietary
-    // sentences on input 2; then "Send to hardware".
-    void EditAndSend() {
+    // sentences on input 2.
+    void Edit() {
         UserClick(_Main, MAIN_INCL_RESET_BUTTON);
         UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
         UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("GGA"), 1);
         UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("RMC"), 1);
         UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 2);
         UserSetCtrlVal(_Main, MAIN_GROUP_BOX + static_cast<int>(PROPRIETARY_GROUP), 1);
-        UserClick(_Main, MAIN_INCL_SEND_BUTTON);
-        ASSERT_TRUE(ToolkitPopups().empty());
         ASSERT_EQ(GetInclusionModified(), 1);
     }
-    // The job: the idle tick stays off the port while it runs; on success
-    // the sent list becomes the confirmed one.
-    template <typename Step>
-    int Job(Step step) {
-        SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_ENABLED, 0);
-        int r = step(GenerateInclusionListStruct());
-        SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_ENABLED, 1);
-        if (r == 1) CopyDisplayData(0);
-        return r;
+    // While the job runs: the progress bar's samples, and a fault command
+    // given to the unit once the job has reached the step `when` names.
+    struct Watch {
+        std::function<bool()> when;
+        std::string command;
+        bool sent = false;
+        int samples = 0, between = 0, top = 0;
+    };
+    // Clicks "Send to hardware" and lets the program run until the
+    // controller ends the job; false when it hangs.
+    bool SendAndRun(Watch &watch, double seconds = 10) {
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (FlashControllerActive() != 1) return;
+            int bar = CtrlInt(_Flash, FLASH_PROGRESS);
+            ++watch.samples;
+            watch.between += bar > 0 && bar < FLASH_PROGRESS_STEPS;
+            watch.top = std::max(watch.top, bar);
+            if (!watch.sent && watch.when && watch.when()) {
+                watch.sent = true;
+                EXPECT_EQ(sim->Ask(watch.command).substr(0, 2), "ok") << watch.command;
+            }
+        });
+        poll.start();
+        UserClick(_Main, MAIN_INCL_SEND_BUTTON);
+        EXPECT_TRUE(ToolkitPopups().empty());
+        EXPECT_EQ(FlashControllerActive(), 1);
+        return RunUntil([] { return FlashControllerActive() == 0; }, seconds);
+    }
+    static bool Logged(const std::string &line) {
+        for (int i = 0; i < LogLines() && i < 40; ++i)
+            if (LogLine(i) == line) return true;
+        return false;
     }
     std::unique_ptr<Simulator> sim;
     std::string configDir;
 };
 
 TEST_F(InclusionEndToEnd, ListRoundTripsThroughTheUnit) {
-    EditAndSend();
+    Edit();
     double start = Timer();
-    EXPECT_EQ(Job(TransferHandlerKMXD), 1);
+    Watch watch;
+    ASSERT_TRUE(SendAndRun(watch));
     double seconds = Timer() - start;
-    EXPECT_EQ(sim->Inclusion(), kEdited);
+    EXPECT_TRUE(Logged(" KMX's Inclusion list validated successfully"));
+    EXPECT_TRUE(Logged(" KMX's Inclusion list sent successfully [L=7][E=0]"));
+    EXPECT_GT(watch.between, 0) << "the bar moves while the lines go";
+    EXPECT_EQ(Inclusion(*sim), kEdited);
     EXPECT_EQ(GetInclusionModified(), 0);
     std::printf("KMX-D transfer of %d lines: %.3f s\n", GetKMXDLinesToSend(), seconds);
 
@@ -236,10 +201,12 @@ TEST_F(InclusionEndToEnd, FullListAgainstTheWireTime) {
     sim->Ask("traffic off");
     sim->Ask("status-interval 0");
     double start = Timer();
-    EXPECT_EQ(Job(TransferHandlerKMXD), 1);
+    Watch watch;
+    ASSERT_TRUE(SendAndRun(watch));
     double seconds = Timer() - start;
+    EXPECT_TRUE(Logged(" KMX's Inclusion list validated successfully"));
     EXPECT_EQ(GetKMXDLinesToSend(), 199);
-    EXPECT_EQ(sim->Inclusion(), kFactory);
+    EXPECT_EQ(Inclusion(*sim), kFactory);
     // Bytes both ways: erase, 199 lines and the CRC, each with its
     // acknowledgement "$PQVRACI*4E\r\n"; ten bits a byte at 38400 bit/s.
     double bytes = (16 + 13) + 199 * (52 + 13) + (20 + 13);
@@ -249,12 +216,16 @@ TEST_F(InclusionEndToEnd, FullListAgainstTheWireTime) {
     RecordProperty("wire_ms", static_cast<int>(wire * 1000));
 }
 
+// The job has reached its lines.
+bool SendingLines() { return LogLine(0) == " Sending KMX's Inclusion list data..."; }
+
 // One row per fault: the tool's result and log, its unsent mark, and the
-// list the unit holds afterwards.
+// list the unit holds afterwards. A row's fault is given to the unit when
+// the job reaches its step (`when`; null: before "Send to hardware").
 struct FaultRow {
     const char *legend;
-    std::function<int(Simulator &, const InclusionListImage *)> run;
-    int result;
+    bool (*when)();
+    const char *command;
     const char *log;
     const char *unitHolds;
     int modified;
@@ -266,56 +237,64 @@ class InclusionFaults : public InclusionEndToEnd, public ::testing::WithParamInt
 
 TEST_P(InclusionFaults, ReportAgreesWithTheUnit) {
     const FaultRow &row = GetParam();
-    EditAndSend();
-    int r = Job([&](const InclusionListImage *image) { return row.run(*sim, image); });
-    EXPECT_EQ(r, row.result);
-    EXPECT_EQ(LogLine(0), row.log);
+    Edit();
+    Watch watch;
+    if (row.when) {
+        watch.when = row.when;
+        watch.command = row.command;
+    } else {
+        ASSERT_EQ(sim->Ask(row.command).substr(0, 2), "ok");
+    }
+    ASSERT_TRUE(SendAndRun(watch, 60)) << "the controller ends the job";
+    EXPECT_TRUE(!row.when || watch.sent) << "the fault came too late";
+    EXPECT_TRUE(Logged(row.log));
+    EXPECT_EQ(Logged(" KMX's Inclusion list validated successfully"), row.modified == 0);
     EXPECT_EQ(GetInclusionModified(), row.modified);
-    sim->Ask("drop-acks 0");
-    EXPECT_EQ(sim->Inclusion(), row.unitHolds);
     EXPECT_LE(ToolkitPopups().size(), 1u);
+    if (std::string(row.command) == "unplug") {
+        EXPECT_EQ(GetPortNumber(0), 0);
+        ASSERT_EQ(sim->Ask("drop-acks 0").substr(0, 2), "ok");
+    } else {
+        EXPECT_EQ(sim->Ask("drop-acks 0").substr(0, 2), "ok");
+    }
+    EXPECT_EQ(Inclusion(*sim), row.unitHolds);
 }
 
-// The transfer's three steps with the unit told something in between.
-int Steps(Simulator &sim, const InclusionListImage *image, const char *afterErase, const char *afterLines) {
-    int r = IncListKMXDErase();
-    if (r != 0) return r - 10;
-    if (afterErase) sim.Ask(afterErase);
-    r = DataTransferHandlerKMXD(image);
-    if (r != 0) return r - 20;
-    if (afterLines) sim.Ask(afterLines);
-    r = IncListKMXDSendCRC(image);
-    return r != 0 ? r - 30 : 1;
-}
+INSTANTIATE_TEST_SUITE_P(Inclusion, InclusionFaults,
+                         ::testing::Values(FaultRow{"erase not acknowledged", nullptr, "drop-acks 1",
+                                                    " Error during Erase of KMX's Inclusion List, no Rx acknowledge",
+                                                    kFactory, 1},
+                                           FaultRow{"one line's acknowledgement dropped", SendingLines, "drop-acks 1",
+                                                    " KMX's Inclusion list sent successfully [L=7][E=1]", kEdited, 0},
+                                           FaultRow{"acknowledgements dropped always", SendingLines, "drop-acks 1000",
+                                                    " Error during send of Inclusion List [L=7][E=100]", kFactory, 1},
+                                           FaultRow{"port pulled half way", SendingLines, "unplug",
+                                                    " Error during send of Inclusion List [L=7][E=100]", kFactory, 1}),
+                         [](const ::testing::TestParamInfo<FaultRow> &info) {
+                             std::string name;
+                             for (const char *p = info.param.legend; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
-INSTANTIATE_TEST_SUITE_P(
-    Inclusion, InclusionFaults,
-    ::testing::Values(
-        FaultRow{"erase not acknowledged",
-                 [](Simulator &s, const InclusionListImage *i) {
-                     s.Ask("drop-acks 1");
-                     return TransferHandlerKMXD(i);
-                 },
-                 -11, " Error during Erase of KMX's Inclusion List, no Rx acknowledge", kFactory, 1},
-        FaultRow{"one line's acknowledgement dropped",
-                 [](Simulator &s, const InclusionListImage *i) { return Steps(s, i, "drop-acks 1", nullptr); }, 1,
-                 " KMX's Inclusion list validated successfully", kEdited, 0},
-        FaultRow{"acknowledgements dropped always",
-                 [](Simulator &s, const InclusionListImage *i) { return Steps(s, i, "drop-acks 1000", nullptr); }, -21,
-                 " Error during send of Inclusion List [L=7][E=100]", kFactory, 1},
-        // The unit stored the list but its word never came: the tool says
-        // so and keeps the edits unsent, to be sent again.
-        FaultRow{"CRC not acknowledged",
-                 [](Simulator &s, const InclusionListImage *i) { return Steps(s, i, nullptr, "drop-acks 1"); }, -31,
-                 " Error during CRC send of KMX's Inclusion List, no Rx acknowledge", kEdited, 1},
-        FaultRow{"port pulled half way",
-                 [](Simulator &s, const InclusionListImage *i) { return Steps(s, i, "unplug", nullptr); }, -21,
-                 " Error during send of Inclusion List [L=7][E=100]", kFactory, 1}),
-    [](const ::testing::TestParamInfo<FaultRow> &info) {
-        std::string name;
-        for (const char *p = info.param.legend; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+// The unit stores the list but its word on the CRC never comes: the tool
+// says so and keeps the edits unsent, to be sent again. The simulator's
+// counted faults start from the next acknowledgement, and the CRC goes out
+// right behind the last line's, with no event turn between them for a
+// fault to be given; so this step runs directly, with the controller idle.
+TEST_F(InclusionEndToEnd, CrcNotAcknowledgedKeepsTheEditsUnsent) {
+    Edit();
+    ASSERT_EQ(FlashControllerActive(), 0);
+    SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_ENABLED, 0);
+    const InclusionListImage *image = GenerateInclusionListStruct();
+    ASSERT_EQ(IncListKMXDErase(), 0);
+    ASSERT_EQ(DataTransferHandlerKMXD(image), 0);
+    ASSERT_EQ(sim->Ask("drop-acks 1").substr(0, 2), "ok");
+    EXPECT_EQ(IncListKMXDSendCRC(image), -1);
+    SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_ENABLED, 1);
+    EXPECT_EQ(LogLine(0), " Error during CRC send of KMX's Inclusion List, no Rx acknowledge");
+    EXPECT_EQ(GetInclusionModified(), 1);
+    EXPECT_EQ(Inclusion(*sim), kEdited);
+}
 
 }  // namespace
