@@ -30,7 +30,6 @@ bool Start(void) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool started = Start();
     (void)started;
-    PutRxByte('\n');
     InitialiseBuffers();
     ClearAllHardwareInfo();
     SetWindowVisible(WINDOW_ERROR, 0);

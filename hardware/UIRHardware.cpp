@@ -1,6 +1,7 @@
 #include "hardware/UIRHardware.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -237,7 +238,16 @@ uint32_t errorPopupTime;
 
 // The configuration never gives a channel without a rate; should one appear,
 // its figures read 0 rather than stopping the program.
-int Percent(int value, int divisor) { return divisor > 0 ? static_cast<int>(int64_t{value} * 100 / divisor) : 0; }
+// The unit's figures are any 32-bit value it sends: the share is taken in
+// 64 bits and clamped, so that a wild figure shows as a wild share, not as
+// an overflow.
+int Percent(int64_t value, int divisor) {
+    if (divisor <= 0) return 0;
+    int64_t share = value * 100 / divisor;
+    if (share > INT32_MAX) return INT32_MAX;
+    if (share < INT32_MIN) return INT32_MIN;
+    return static_cast<int>(share);
+}
 
 }  // namespace
 
@@ -484,8 +494,9 @@ void HardwareStatusUpdate(void) {
             SetCtrlVal(_KMXStatus, statusOutputLoad[j], Percent(average[6 + j], outputByteRate[j]));
         switch (product.outputBufferShown) {
             case OUTPUT_BUFFER_USED_PERCENT:
-                SetCtrlVal(_KMXStatus, statusOutputBuffer[j],
-                           Percent(outputBufferLength[j] - status->outputBufferFree[j], outputBufferLength[j]));
+                SetCtrlVal(
+                    _KMXStatus, statusOutputBuffer[j],
+                    Percent(int64_t{outputBufferLength[j]} - status->outputBufferFree[j], outputBufferLength[j]));
                 break;
             case OUTPUT_BUFFER_FREE_RAW:
                 SetCtrlVal(_KMXStatus, statusOutputBuffer[j], status->outputBufferFree[j]);

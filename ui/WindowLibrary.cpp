@@ -67,6 +67,7 @@ void CloseBox(int index) {
         case WINDOW_KMXCONNEX:
         case WINDOW_KMXINFO:
         case WINDOW_KMXSTATUS:
+        case WINDOW_SIMULATE:
             SetWindowVisible(index, 0);
             DisplayActiveWindows();
             break;
@@ -172,7 +173,9 @@ int PanelMoveSnapCallback(int panel, int event, void *, int, int) {
         CloseBox(me);
         return 0;
     }
-    if (event != EVENT_PANEL_MOVE) return 0;
+    // The simulation panel is a service panel: it has its visible flag but
+    // no place in the snapping.
+    if (event != EVENT_PANEL_MOVE || me == WINDOW_SIMULATE) return 0;
 
     PanelRect r = ReadPanel(panel);
     WindowEntry moved = _Window[me];

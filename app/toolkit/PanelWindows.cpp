@@ -98,10 +98,20 @@ void Connect(Panel &p, Control &c) {
             Fire(ph, ci, EVENT_COMMIT);
         });
     } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-        QObject::connect(b, &QAbstractButton::clicked, [ph, ci, b](bool) {
+        // A check box or toggle reports through toggled(): a click, a key and
+        // assistive technology (which toggles without clicking) all change
+        // it that way. The program's own SetCtrlVal blocks the signal.
+        QObject::connect(b, &QAbstractButton::toggled, [ph, ci, b](bool on) {
+            if (!on && b->autoExclusive()) return;  // the other half of a radio pick
             Fire(ph, ci, EVENT_LEFT_CLICK);
-            if (b->isCheckable()) Fire(ph, ci, EVENT_VAL_CHANGED);
+            Fire(ph, ci, EVENT_VAL_CHANGED);
             Fire(ph, ci, EVENT_COMMIT);
+        });
+        QObject::connect(b, &QAbstractButton::clicked, [ph, ci, b](bool) {
+            if (!b->isCheckable()) {
+                Fire(ph, ci, EVENT_LEFT_CLICK);
+                Fire(ph, ci, EVENT_COMMIT);
+            }
             // A design may let a button stand for a click on its panel, so
             // that the keyboard reaches what a click on the panel does.
             if (b->property("panelClick").toBool()) FirePanel(ph, EVENT_LEFT_CLICK);
