@@ -125,14 +125,13 @@ void ShowUnitLinkState(void) {
               offline ? "No data: the serial port is offline. This is the unit last identified." : "");
 }
 
-void PlaceStatusLine(void) {
+void PlaceStatusLine(int contentBottom) {
     if (_Main <= 0) return;
-    int height = 0, width = 0, lineHeight = 0;
-    GetPanelAttribute(_Main, ATTR_HEIGHT, &height);
+    int width = 0, lineHeight = 0;
     GetPanelAttribute(_Main, ATTR_WIDTH, &width);
     GetCtrlAttribute(_Main, MAIN_STATUS_LINE, ATTR_HEIGHT, &lineHeight);
-    SetCtrlAttribute(_Main, MAIN_STATUS_LINE, ATTR_TOP, height);
+    SetCtrlAttribute(_Main, MAIN_STATUS_LINE, ATTR_TOP, contentBottom);
     SetCtrlAttribute(_Main, MAIN_STATUS_LINE, ATTR_LEFT, 0);
     SetCtrlAttribute(_Main, MAIN_STATUS_LINE, ATTR_WIDTH, width);
-    SetPanelAttribute(_Main, ATTR_HEIGHT, height + lineHeight);
+    SetPanelAttribute(_Main, ATTR_HEIGHT, contentBottom + lineHeight);
 }

@@ -23,5 +23,6 @@ int GetUnitLinkState(void);
 const char *GetStatusLineText(void);
 // Display tick: the status line and the no-data marks of the status panels.
 void ShowUnitLinkState(void);
-// Puts the status line at the foot of the main panel, which grows by it.
-void PlaceStatusLine(void);
+// Puts the status line below the main panel's content (which ends at
+// contentBottom), and makes the panel that much taller.
+void PlaceStatusLine(int contentBottom);

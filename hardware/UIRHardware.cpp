@@ -459,6 +459,10 @@ const int statusInputBuffer[5] = {KMXSTATUS_INPUT_BUFFER_0, KMXSTATUS_INPUT_BUFF
                                   KMXSTATUS_INPUT_BUFFER_3, KMXSTATUS_INPUT_BUFFER_4};
 const int statusOutputLoad[2] = {KMXSTATUS_OUTPUT_LOAD_0, KMXSTATUS_OUTPUT_LOAD_1};
 const int statusOutputBuffer[2] = {KMXSTATUS_OUTPUT_BUFFER_0, KMXSTATUS_OUTPUT_BUFFER_1};
+// Where the unit reports its free output space as it is, the caption says
+// so: 100 % free must not read as a full buffer.
+const char *const outputBufferUsedCaption[2] = {"RS-232 output buffer used:", "NMEA combined output buffer used:"};
+const char *const outputBufferFreeCaption[2] = {"RS-232 output buffer free:", "NMEA combined output buffer free:"};
 const int statusRateSetA[5] = {KMXSTATUS_RATE_A_0, KMXSTATUS_RATE_A_1, KMXSTATUS_RATE_A_2, KMXSTATUS_RATE_A_3,
                                KMXSTATUS_RATE_A_4};
 const int statusRateSetB[5] = {KMXSTATUS_RATE_B_0, KMXSTATUS_RATE_B_1, KMXSTATUS_RATE_B_2, KMXSTATUS_RATE_B_3,
@@ -492,6 +496,9 @@ void HardwareStatusUpdate(void) {
     for (int j = 0; j < 2; ++j) {
         if (product.hasByteRates)
             SetCtrlVal(_KMXStatus, statusOutputLoad[j], Percent(average[6 + j], outputByteRate[j]));
+        SetCtrlAttribute(_KMXStatus, statusOutputBuffer[j], ATTR_LABEL_TEXT,
+                         product.outputBufferShown == OUTPUT_BUFFER_FREE_RAW ? outputBufferFreeCaption[j]
+                                                                             : outputBufferUsedCaption[j]);
         switch (product.outputBufferShown) {
             case OUTPUT_BUFFER_USED_PERCENT:
                 SetCtrlVal(

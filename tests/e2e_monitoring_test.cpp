@@ -284,8 +284,10 @@ TEST_F(EndToEndTest, StaleFiguresAreMarked) {
     sim.Command("unplug");
     ASSERT_TRUE(RunUntil([] { return GetPortNumber(0) == 0; }, 5));
     RunFor(0.3);
-    for (int panel : {_KMXStatus, _QDStatus, _KMXInfo}) {
-        int label = panel == _KMXStatus ? KMXSTATUS_NO_DATA : panel == _QDStatus ? QDSTATUS_NO_DATA : KMXINFO_NO_DATA;
+    const std::pair<int, int> marks[] = {{_KMXStatus, static_cast<int>(KMXSTATUS_NO_DATA)},
+                                         {_QDStatus, static_cast<int>(QDSTATUS_NO_DATA)},
+                                         {_KMXInfo, static_cast<int>(KMXINFO_NO_DATA)}};
+    for (const auto &[panel, label] : marks) {
         EXPECT_EQ(Attribute(panel, label, ATTR_VISIBLE), 1);
         EXPECT_NE(PanelText(panel, label).find("offline"), std::string::npos) << PanelText(panel, label);
     }

@@ -100,7 +100,7 @@ void InitDisplayTabs(void) {
     int height = 0;
     GetCtrlAttribute(_Main, MAIN_PAGE1_FIRST, ATTR_HEIGHT, &height);
     SetPanelAttribute(_Main, ATTR_HEIGHT, top1 + height + 3);
-    PlaceStatusLine();
+    PlaceStatusLine(top1 + height + 3);
 }
 
 void DisplayActiveTab(int page) {

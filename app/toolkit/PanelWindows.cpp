@@ -405,6 +405,14 @@ int InstallPanelCallback(int panel, PanelCallbackPtr callback, void *) {
 }
 
 int GetSystemMetrics(int index) {
+    // 16 and 17 (SM_CXFULLSCREEN, SM_CYFULLSCREEN): the size of the screen
+    // area windows may take.
+    if (index == 16 || index == 17) {
+        QScreen *screen = g_app ? QGuiApplication::primaryScreen() : nullptr;
+        if (!screen) return 0;
+        QRect area = screen->availableGeometry();
+        return index == 16 ? area.right() + 1 : area.bottom() + 1;
+    }
     if (index != SM_CYCAPTION) return 0;
     if (g_captionOverride >= 0) return g_captionOverride;
     for (Panel &p : g_panels) {

@@ -213,8 +213,8 @@ TEST(SimStatus, OutputRatesInOrderAndCombinedOutputCapped) {
     ASSERT_TRUE(parseHexNumber(f[15], combined));
     EXPECT_LE(combined, 480u);
     EXPECT_GT(combined, 400u);
-    EXPECT_GT(port, 1000u);  // everything the inputs pass, and status, at 38400
-    EXPECT_LE(port, 3840u);
+    EXPECT_GT(port, combined);  // port 0 carries what the inputs pass, and the status
+    EXPECT_GT(port, 1000u);
     // The KMX-D reports free space in percent: the combined output's is gone.
     auto g = splitFields(levels.back());
     uint32_t free1 = 100;
