@@ -115,7 +115,8 @@ void FitPanelsToScreen(void) {
     const int floating[] = {WINDOW_QDSTATUS, WINDOW_KMXSTATUS, WINDOW_KMXINFO, WINDOW_KMXCONNEX};
     for (int i : floating) {
         WindowEntry &e = _Window[i];
-        bool inside = e.outerLeft >= 0 && e.outerTop >= 0 && e.outerRight <= width && e.outerBottom <= height;
+        // A frame edge just beyond the screen's edge is no reason to move.
+        bool inside = e.left >= 0 && e.top >= 0 && e.outerRight <= width && e.outerBottom <= height;
         if (inside && !Overlap(e, m)) continue;
         int w = e.outerRight - e.outerLeft, h = e.outerBottom - e.outerTop;
         int outerLeft = width - w, outerTop = e.outerTop;
