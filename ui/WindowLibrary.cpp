@@ -98,6 +98,9 @@ namespace {
 
 enum { SM_CXFULLSCREEN = 16, SM_CYFULLSCREEN = 17 };
 
+// A column narrower than this is no place for a panel.
+const int kNarrowestColumn = 300;
+
 bool Overlap(const WindowEntry &a, const WindowEntry &b) {
     return a.outerLeft < b.outerRight && b.outerLeft < a.outerRight && a.outerTop < b.outerBottom &&
            b.outerTop < a.outerBottom;
@@ -106,8 +109,9 @@ bool Overlap(const WindowEntry &a, const WindowEntry &b) {
 // The designs place the floating panels for a large screen. On a smaller
 // one (1366 x 768) a panel that would leave the screen or cover the main
 // panel goes beside the main panel at the screen's right edge while there
-// is room, else below it, else to the right edge, where it covers the least
-// of the main panel's controls (they start at its left).
+// is room, else below it, else narrowed into the column right of it; what
+// still does not fit goes to the right edge, where it covers the least of
+// the main panel's controls (they start at its left).
 void FitPanelsToScreen(void) {
     int width = GetSystemMetrics(SM_CXFULLSCREEN), height = GetSystemMetrics(SM_CYFULLSCREEN);
     if (width <= 0 || height <= 0) return;
@@ -123,6 +127,15 @@ void FitPanelsToScreen(void) {
         if (outerLeft < m.outerRight && m.outerBottom + h <= height) {
             outerTop = m.outerBottom;
             outerLeft = e.outerLeft;
+        } else if (outerLeft < m.outerRight && width - m.outerRight >= kNarrowestColumn) {
+            // No room beside or below: the panel narrows to the column right
+            // of the main panel as far as its layout lets it.
+            int panel = PanelOf(i);
+            SetPanelAttribute(panel, ATTR_WIDTH, width - m.outerRight - 2 * e.frameWidth);
+            PanelRect r = ReadPanel(panel);
+            SetOuterEdges(&e, e.top, e.left, r.height, r.width);
+            w = e.outerRight - e.outerLeft;
+            outerLeft = m.outerRight;
         }
         outerLeft = outerLeft + w > width ? width - w : outerLeft;
         outerLeft = outerLeft < 0 ? 0 : outerLeft;
