@@ -122,6 +122,7 @@ QWidget *Build() {
 const ControlDesc mainControls[] = {
     {MAIN_RX_LED, "rxLed", nullptr, CTRL_WIDGET, 0},
     {MAIN_TX_LED, "txLed", nullptr, CTRL_WIDGET, 0},
+    {MAIN_STATUS_LINE, "statusLine", nullptr, CTRL_WIDGET, 0},
     {MAIN_IDLE_TIMER, nullptr, "IdleTimerCallback", CTRL_TIMER, 15},
     {MAIN_UPDATE_TIMER, nullptr, "MainUpdateTimerCallback", CTRL_TIMER, 45},
     {MAIN_SIM_TIMER, nullptr, "SimUpdateTimerCallback", CTRL_TIMER, 450},
@@ -358,6 +359,7 @@ const ControlDesc qdStatusControls[] = {
     {QDSTATUS_RX_BUFFER, "rxBuffer", nullptr, CTRL_WIDGET, 0},
     {QDSTATUS_TX_BUFFER, "txBuffer", nullptr, CTRL_WIDGET, 0},
     {QDSTATUS_CLOSE_BUTTON, "closeButton", "QDStatusCloseCallback", CTRL_WIDGET, 0},
+    {QDSTATUS_NO_DATA, "noDataLabel", nullptr, CTRL_WIDGET, 0},
 };
 
 // The hardware-update tick's rules run on the clock (500 ms, 1000 ms, 90 s);
@@ -385,6 +387,7 @@ const ControlDesc infoControls[] = {
     {KMXINFO_COUNTERS, "counterField", nullptr, CTRL_WIDGET, 0},
     {KMXINFO_RESET_BUTTON, "resetButton", "ResetHardwareInfoCallback", CTRL_WIDGET, 0},
     {KMXINFO_CLOSE_BUTTON, "closeButton", "HardwareInfoCloseCallback", CTRL_WIDGET, 0},
+    {KMXINFO_NO_DATA, "noDataLabel", nullptr, CTRL_WIDGET, 0},
 };
 
 const ControlDesc statusControls[] = {
@@ -415,6 +418,7 @@ const ControlDesc statusControls[] = {
     {KMXSTATUS_OUTPUT_BUFFER_0, "outputBuffer0", nullptr, CTRL_WIDGET, 0},
     {KMXSTATUS_OUTPUT_BUFFER_1, "outputBuffer1", nullptr, CTRL_WIDGET, 0},
     {KMXSTATUS_CLOSE_BUTTON, "closeButton", "HardwareStatusCloseCallback", CTRL_WIDGET, 0},
+    {KMXSTATUS_NO_DATA, "noDataLabel", nullptr, CTRL_WIDGET, 0},
 };
 
 // Each tick of the connect-interval timer does one whole step of a transfer
@@ -445,6 +449,7 @@ const ControlDesc simulateControls[] = {
     {SIMULATE_PLAYBACK, "playbackToggle", "PlaybackNMEAFileCallback", CTRL_WIDGET, 0},
     {SIMULATE_RECORD, "recordToggle", "RecordNMEAFileCallback", CTRL_WIDGET, 0},
     {SIMULATE_UPTIME, "upTimeSpin", "UpdateHardwareTOTCallback", CTRL_WIDGET, 0},
+    {SIMULATE_UPTIME_SET, "upTimeSetButton", "UpdateHardwareTOTCallback", CTRL_WIDGET, 0},
     {SIMULATE_RESET_EEPROM, "resetEepromButton", "ResetWorkEEPROMCallback", CTRL_WIDGET, 0},
     {SIMULATE_OUTBUF_0, "outputBuffer0", nullptr, CTRL_WIDGET, 0},
     {SIMULATE_OUTBUF_1, "outputBuffer1", nullptr, CTRL_WIDGET, 0},
@@ -473,7 +478,7 @@ const PanelDesc panels[] = {
      &Build<Ui::InfoPanel, RES_KMXINFO>},
     {RES_KMXSTATUS, "KMX Port Status", "PanelMoveSnapCallback", statusControls, COUNT(statusControls), nullptr, 0,
      &Build<Ui::StatusPanel, RES_KMXSTATUS>},
-    {RES_SIMULATE, "Simulation", nullptr, simulateControls, COUNT(simulateControls), nullptr, 0,
+    {RES_SIMULATE, "Simulation", "PanelMoveSnapCallback", simulateControls, COUNT(simulateControls), nullptr, 0,
      &Build<Ui::SimulatePanel, RES_SIMULATE>},
 };
 

@@ -93,6 +93,7 @@ enum {
     MAIN_TEST_PROGRESS,
     MAIN_TEST_START_BUTTON,
     MAIN_TEST_CLEAR_BUTTON,
+    MAIN_STATUS_LINE,  // port, rate, search, unit and status age at a glance
 };
 
 // Page membership of the main panel: first id, number of decorations, last id.
@@ -162,6 +163,7 @@ enum {
     QDSTATUS_RX_BUFFER,
     QDSTATUS_TX_BUFFER,
     QDSTATUS_CLOSE_BUTTON,
+    QDSTATUS_NO_DATA,  // says the figures are stale, and why
 };
 
 // Connection status panel
@@ -189,6 +191,7 @@ enum {
     KMXINFO_COUNTERS,
     KMXINFO_RESET_BUTTON,
     KMXINFO_CLOSE_BUTTON,
+    KMXINFO_NO_DATA,
 };
 
 // System status panel. Per-channel figures run with the channel (0..4),
@@ -221,6 +224,7 @@ enum {
     KMXSTATUS_OUTPUT_BUFFER_0,
     KMXSTATUS_OUTPUT_BUFFER_1,
     KMXSTATUS_CLOSE_BUTTON,
+    KMXSTATUS_NO_DATA,
 };
 
 // Hardware control pop-up
@@ -260,4 +264,5 @@ enum {
     SIMULATE_STATUS_INTERVAL,
     SIMULATE_CLOSE_BUTTON,
     SIMULATE_PLAY_QUEUE,  // bytes of the playback file still to play
+    SIMULATE_UPTIME_SET,
 };

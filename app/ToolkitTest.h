@@ -24,9 +24,6 @@ struct PopupAnswer {
 void ToolkitUseFakeClock(double startSeconds);
 void ToolkitAdvanceClock(double milliseconds);  // moves the fake clock; runs nothing
 void ToolkitUseRealClock(void);
-// The real clock as if the program had been running for the given seconds
-// already (for rules that count from the program's start).
-void ToolkitSetRealClockOffset(double seconds);
 
 // Moves the fake clock in steps of stepMs up to totalMs, running events and
 // due timer ticks after each step.
@@ -50,6 +47,7 @@ int UserClick(int panel, int control);  // left click and commit
 int UserCommit(int panel, int control);
 int UserSelectMenuItem(int menuBar, int item);
 int UserMovePanel(int panel, int top, int left);  // raises the panel-move event
+int UserCloseBox(int panel);                      // the window's close box, as the window system asks
 
 // Introspection.
 bool ToolkitPanelVisible(int panel);

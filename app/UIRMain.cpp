@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Demo.h"
+#include "app/LinkState.h"
 #include "app/Panels.h"
 #include "app/Toolkit.h"
 #include "hardware/UIRHardware.h"
@@ -44,6 +45,7 @@ int rxBytesPerSecond;
 int txBytesPerSecond;
 uint32_t ledOnTime[2];
 uint32_t lastShownUpTime;
+uint32_t lastSentUpTime;  // the running time the box last wrote to the unit
 
 // SIGINT and SIGTERM end the program through the normal shutdown: the
 // handler only writes to a pipe that the event loop watches.
@@ -273,6 +275,7 @@ void RS232PortHandler(void) {
 int MainUpdateTimerCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_TIMER_TICK) return 0;
     if (GetWindowVisible(WINDOW_QDSTATUS)) QuaydeskPortStatusUpdate();
+    ShowUnitLinkState();
     SetMainLED(MAIN_RX_LED, 0);
     SetMainLED(MAIN_TX_LED, 0);
     return 0;
@@ -403,10 +406,17 @@ void ResetControl(int flag) {
     if (flag == 0) SetCtrlVal(_Simulate, SIMULATE_PLAYBACK, 0);
 }
 
+// Bound to the running-time box and its Set button: the unit is written
+// when the user commits a value (Enter in the box, or Set), never on each
+// arrow step on the way to it.
+// The box commits also when it loses the focus; it writes only a value the
+// user has changed there.
 int UpdateHardwareTOTCallback(int panel, int control, int event, void *, int, int) {
-    if (event != EVENT_VAL_CHANGED) return 0;
+    if (event != EVENT_COMMIT) return 0;
     unsigned int v = 0;
-    GetCtrlVal(panel, control, &v);
+    GetCtrlVal(panel, SIMULATE_UPTIME, &v);
+    if (control == SIMULATE_UPTIME && (v == lastShownUpTime || v == lastSentUpTime)) return 0;
+    lastSentUpTime = v;
     // The unit takes the counter least significant byte first.
     uint32_t w = ((v & 0xFFu) << 24) | ((v & 0xFF00u) << 8) | ((v >> 8) & 0xFF00u) | (v >> 24);
     char body[32];
@@ -418,6 +428,11 @@ int UpdateHardwareTOTCallback(int panel, int control, int event, void *, int, in
 
 int ResetWorkEEPROMCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
+    // It writes to the unit's EEPROM: only after the user has said so.
+    if (ConfirmPopup("Reset working EEPROM",
+                     "Reset the working EEPROM of the attached unit?\n\nThe unit then restarts from its stored "
+                     "settings and is identified anew.") != 1)
+        return 0;
     char body[32] = "PQVRRCE,01";
     PutFullTxStringDirect(body);
     ClearAllHardwareInfo();

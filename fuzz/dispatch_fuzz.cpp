@@ -63,7 +63,6 @@ void CheckConfiguration(const PortConfigData *c) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool started = Start();
     (void)started;
-    PutRxByte('\n');
     InitialiseBuffers();
     ClearAllHardwareInfo();
     SetWindowVisible(WINDOW_ERROR, 0);

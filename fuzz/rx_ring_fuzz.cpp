@@ -10,7 +10,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
-    PutRxByte('\n');  // ends a sentence left open by the previous input
     ResetRxPointers();
     int rounds = data[0] % 16 + 1;
     for (int r = 0; r < rounds; ++r) {

@@ -1,6 +1,7 @@
 #include "hardware/UIRHardware.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -237,7 +238,16 @@ uint32_t errorPopupTime;
 
 // The configuration never gives a channel without a rate; should one appear,
 // its figures read 0 rather than stopping the program.
-int Percent(int value, int divisor) { return divisor > 0 ? static_cast<int>(int64_t{value} * 100 / divisor) : 0; }
+// The unit's figures are any 32-bit value it sends: the share is taken in
+// 64 bits and clamped, so that a wild figure shows as a wild share, not as
+// an overflow.
+int Percent(int64_t value, int divisor) {
+    if (divisor <= 0) return 0;
+    int64_t share = value * 100 / divisor;
+    if (share > INT32_MAX) return INT32_MAX;
+    if (share < INT32_MIN) return INT32_MIN;
+    return static_cast<int>(share);
+}
 
 }  // namespace
 
@@ -449,6 +459,10 @@ const int statusInputBuffer[5] = {KMXSTATUS_INPUT_BUFFER_0, KMXSTATUS_INPUT_BUFF
                                   KMXSTATUS_INPUT_BUFFER_3, KMXSTATUS_INPUT_BUFFER_4};
 const int statusOutputLoad[2] = {KMXSTATUS_OUTPUT_LOAD_0, KMXSTATUS_OUTPUT_LOAD_1};
 const int statusOutputBuffer[2] = {KMXSTATUS_OUTPUT_BUFFER_0, KMXSTATUS_OUTPUT_BUFFER_1};
+// Where the unit reports its free output space as it is, the caption says
+// so: 100 % free must not read as a full buffer.
+const char *const outputBufferUsedCaption[2] = {"RS-232 output buffer used:", "NMEA combined output buffer used:"};
+const char *const outputBufferFreeCaption[2] = {"RS-232 output buffer free:", "NMEA combined output buffer free:"};
 const int statusRateSetA[5] = {KMXSTATUS_RATE_A_0, KMXSTATUS_RATE_A_1, KMXSTATUS_RATE_A_2, KMXSTATUS_RATE_A_3,
                                KMXSTATUS_RATE_A_4};
 const int statusRateSetB[5] = {KMXSTATUS_RATE_B_0, KMXSTATUS_RATE_B_1, KMXSTATUS_RATE_B_2, KMXSTATUS_RATE_B_3,
@@ -482,10 +496,14 @@ void HardwareStatusUpdate(void) {
     for (int j = 0; j < 2; ++j) {
         if (product.hasByteRates)
             SetCtrlVal(_KMXStatus, statusOutputLoad[j], Percent(average[6 + j], outputByteRate[j]));
+        SetCtrlAttribute(_KMXStatus, statusOutputBuffer[j], ATTR_LABEL_TEXT,
+                         product.outputBufferShown == OUTPUT_BUFFER_FREE_RAW ? outputBufferFreeCaption[j]
+                                                                             : outputBufferUsedCaption[j]);
         switch (product.outputBufferShown) {
             case OUTPUT_BUFFER_USED_PERCENT:
-                SetCtrlVal(_KMXStatus, statusOutputBuffer[j],
-                           Percent(outputBufferLength[j] - status->outputBufferFree[j], outputBufferLength[j]));
+                SetCtrlVal(
+                    _KMXStatus, statusOutputBuffer[j],
+                    Percent(int64_t{outputBufferLength[j]} - status->outputBufferFree[j], outputBufferLength[j]));
                 break;
             case OUTPUT_BUFFER_FREE_RAW:
                 SetCtrlVal(_KMXStatus, statusOutputBuffer[j], status->outputBufferFree[j]);

@@ -36,6 +36,7 @@ SystemStatusInfo systemStatus;
 int32_t lastUnitId = -1;  // the first status sentence always counts as a new unit
 uint32_t lastStatusReportTime;
 uint32_t lastStatusTime;
+int statusSinceReset;  // a status sentence has come since the buffers were last emptied
 uint32_t lastByteCountTime;
 
 // Split sentences live here rather than on the stack of each decoder.
@@ -64,6 +65,7 @@ void TakeSystemStatus(const DispatchRow &, const char *) {
     // Renewed even when the decoder refused the sentence: a unit that still
     // talks is not gone, however garbled its status.
     lastStatusTime = GetMilliseconds();
+    statusSinceReset = 1;
 }
 
 void TakeErrorStatus(const DispatchRow &, const char *) { ExtractErrorStatusValues(); }
@@ -227,6 +229,7 @@ void InitialiseBuffers(void) {
     dispatchSlot = 0;
     currentChannel = NO_CHANNEL;
     ResetReceivedSentenceCounts();
+    statusSinceReset = 0;
 }
 
 int GetRxNum(void) {
@@ -238,6 +241,12 @@ int GetRxNum(void) {
 }
 
 int GetDispatchSlot(void) { return dispatchSlot; }
+
+int GetLastStatusAge(uint32_t *ageMs) {
+    if (!statusSinceReset) return 0;
+    if (ageMs) *ageMs = CalcTimeDifference(lastStatusTime);
+    return 1;
+}
 int GetCurrentChannel(void) { return currentChannel; }
 
 void GetKMXSystemStatus(SystemStatusInfo **pointer) { *pointer = &systemStatus; }

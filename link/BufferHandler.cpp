@@ -108,9 +108,12 @@ char viewText[RX_VIEW_TEXT_LEN + 1];
 
 // ---------------------------------------------------------------- Receive
 
-// A reset in the middle of a sentence keeps pendingStart and inSentence, so
-// the next end of line still closes that sentence at its old start.
+// The line state goes with the rings: after a port or rate change in the
+// middle of a sentence, the next end of line must not close a slot made of
+// the old half and whatever the ring now holds there.
 void ResetRxPointers(void) {
+    pendingStart = 0;
+    inSentence = 0;
     for (SentenceRing &r : rings) {
         r.writeIndex = 0;
         r.byteCount = 0;

@@ -69,6 +69,9 @@ const SentenceRing *GetSentenceRing(int ring);
 
 // Dispatcher position and the input channel of the following data sentences.
 int GetDispatchSlot(void);
+// 1 and the milliseconds since the last status sentence when one has come
+// since the buffers were last emptied (port opened or changed); else 0.
+int GetLastStatusAge(uint32_t *ageMs);
 int GetCurrentChannel(void);
 void SeperateNMEAChannels(void);
 

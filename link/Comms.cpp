@@ -27,6 +27,11 @@ uint32_t autoBaudCycleEndTime;
 
 int32_t lastOpenStatus = -1;
 
+// When the last byte came, for the state shown to the user; none yet since
+// the last open while rxSinceOpen is 0.
+uint32_t lastRxTime;
+int rxSinceOpen;
+
 const double kAutoBaudQuietSeconds = 15.0;
 
 bool ValidIndex(int index) { return index >= 0 && index < NO_COMM_PORTS; }
@@ -85,10 +90,13 @@ int _OpenCommPort(int index, int portNumber, int baudRate, int flags) {
         ports[index].portNumber = portNumber;
         ports[index].baudRate = baudRate;
     } else if (flags & 1) {
-        char text[128];
-        std::snprintf(text, sizeof text, "Unable to open serial port number %d\nPlease try another port number.",
-                      portNumber);
-        MessagePopup(GetRS232ErrorString(ReturnRS232Err()), text);
+        // The reason goes into the text as well: a title is easily missed
+        // and cut short by the window system.
+        const char *reason = GetRS232ErrorString(ReturnRS232Err());
+        char text[700];
+        std::snprintf(text, sizeof text, "Unable to open serial port number %d\nPlease try another port number.\n\n%s",
+                      portNumber, reason);
+        MessagePopup(reason, text);
     }
     return status;
 }
@@ -143,6 +151,7 @@ int OpenCommPort(int index, int portNumber, int baudCode, int flags) {
         FlushInQ(e.portNumber);
         EnableBreakOnLibraryErrors();
         e.lastChangeTime = Timer();
+        rxSinceOpen = 0;
         SetCommsMenuTicks();
     }
     InitialiseBuffers();
@@ -216,6 +225,8 @@ int ReadCommsData(int index) {
         return c;
     }
     SetMainLED(MAIN_RX_LED, 1);
+    lastRxTime = GetMilliseconds();
+    rxSinceOpen = 1;
     return c;
 }
 
@@ -253,6 +264,12 @@ void AutoBaudRateControl(int index) {
 }
 
 int GetAutoBaudMode(void) { return autoBaudEnabled; }
+
+int GetLastRxAge(int index, uint32_t *ageMs) {
+    if (!ValidIndex(index) || ports[index].portNumber == 0 || !rxSinceOpen) return 0;
+    if (ageMs) *ageMs = CalcTimeDifference(lastRxTime);
+    return 1;
+}
 
 int SelectAutoBaudMode(int, int, int event, void *, int, int) {
     if (event == EVENT_LEFT_CLICK) {

@@ -44,4 +44,7 @@ int ReadCommsData(int index);             // 0..255, or negative
 int WriteCommsData(int index, int byte);  // 1 when written
 void AutoBaudRateControl(int index);
 int GetAutoBaudMode(void);  // 1 while the rate search is enabled
+// 1 and the milliseconds since the last byte read when the open port has
+// delivered one since it was opened; else 0.
+int GetLastRxAge(int index, uint32_t *ageMs);
 int SelectAutoBaudMode(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -6,6 +6,7 @@
 
 #include "link/PortMap.h"
 #include "link/PosixSerial.h"
+#include "link/Timers.h"
 
 namespace {
 
@@ -15,8 +16,105 @@ constexpr int kChunk = 4096;
 constexpr int kReadWaitMs = 20;
 constexpr int kWriteWaitMs = 2000;
 
+// Many drivers (pseudo-terminals, most USB adapters) count no framing
+// errors, yet a line read at the wrong rate is plain to see in its bytes:
+// NMEA is 7-bit text in checksummed lines. This watch over the bytes handed
+// out reports such a line as a framing error, as a UART would, while
+//  - a byte with the top bit set arrives and no good sentence has ended for
+//    kQuietGoodMs (or since the open), or
+//  - at least kGarbageBytes bytes have arrived since the last good sentence
+//    (or the open) and that was more than kGarbageMs ago.
+// A good sentence: '$' or '!', text, '*', two upper-case hex digits of the
+// XOR of the text, CR or LF. Like the driver's counters, the watch reports
+// at most once per kReportMs.
+constexpr uint32_t kQuietGoodMs = 1000;
+constexpr uint32_t kGarbageMs = 2000;
+constexpr int kGarbageBytes = 32;
+constexpr uint32_t kReportMs = 100;
+
+class LineWatch {
+  public:
+    void Start(void) {
+        *this = LineWatch{};
+        lastGood_ = GetMilliseconds();
+        lastReport_ = lastGood_ - kReportMs;
+    }
+    void See(uint8_t c) {
+        uint32_t now = GetMilliseconds();
+        if (Frame(c)) {
+            haveGood_ = true;
+            lastGood_ = now;
+            bytesSinceGood_ = 0;
+            return;
+        }
+        if (bytesSinceGood_ < kGarbageBytes) ++bytesSinceGood_;
+        bool wrongRate = ((c & 0x80) != 0 && (!haveGood_ || now - lastGood_ > kQuietGoodMs)) ||
+                         (bytesSinceGood_ >= kGarbageBytes && now - lastGood_ > kGarbageMs);
+        if (wrongRate && now - lastReport_ >= kReportMs) {
+            framing_ = true;
+            lastReport_ = now;
+        }
+    }
+    // COMSTAT bits seen since the last call.
+    int Report(void) {
+        int bits = framing_ ? COMSTAT_FRAMING : 0;
+        framing_ = false;
+        return bits;
+    }
+
+  private:
+    enum State { Outside, Body, Digit1, Digit2, End };
+    static int Hex(uint8_t c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    // True when c ends a good sentence.
+    bool Frame(uint8_t c) {
+        if (c == '$' || c == '!') {
+            state_ = Body;
+            sum_ = 0;
+            return false;
+        }
+        switch (state_) {
+            case Outside: return false;
+            case Body:
+                if (c == '*')
+                    state_ = Digit1;
+                else if (c == '\r' || c == '\n' || c >= 0x80)
+                    state_ = Outside;
+                else
+                    sum_ ^= c;
+                return false;
+            case Digit1:
+            case Digit2: {
+                int d = Hex(c);
+                if (d < 0) {
+                    state_ = Outside;
+                    return false;
+                }
+                given_ = static_cast<uint8_t>(state_ == Digit1 ? d << 4 : given_ | d);
+                state_ = state_ == Digit1 ? Digit2 : End;
+                return false;
+            }
+            case End: state_ = Outside; return (c == '\r' || c == '\n') && given_ == sum_;
+        }
+        return false;
+    }
+
+    State state_ = Outside;
+    uint8_t sum_ = 0;
+    uint8_t given_ = 0;
+    bool haveGood_ = false;
+    uint32_t lastGood_ = 0;  // or the open, before the first
+    uint32_t lastReport_ = 0;
+    int bytesSinceGood_ = 0;
+    bool framing_ = false;
+};
+
 struct Port {
     std::unique_ptr<SerialDevice> device;
+    LineWatch watch;
     uint8_t rx[kChunk];
     int rxPos = 0;
     int rxLen = 0;
@@ -91,6 +189,7 @@ int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, i
     if (device == nullptr) return lastError != 0 ? lastError : RS232_SYSTEM_ERROR;
     ports[port] = std::make_unique<Port>();
     ports[port]->device.reset(device);
+    ports[port]->watch.Start();
     return 0;
 }
 
@@ -133,7 +232,11 @@ int ComRdByte(int port) {
         p->device->WaitReadable(kReadWaitMs);
         Refill(p);
     }
-    if (p->rxPos < p->rxLen) return p->rx[p->rxPos++];
+    if (p->rxPos < p->rxLen) {
+        uint8_t c = p->rx[p->rxPos++];
+        p->watch.See(c);
+        return c;
+    }
     if (p->lost) return p->lost;
     return Fail(RS232_TIMEOUT, "Serial port %d: no byte arrived in time", port);
 }
@@ -169,6 +272,7 @@ int GetComStat(int port) {
     Port *p = OpenPort(port, &error);
     if (!p) return error;
     if (!p->lost) p->status |= p->device->LineErrors();
+    p->status |= p->watch.Report();
     int status = p->status;
     p->status = 0;
     return status;

@@ -26,7 +26,10 @@ enum {
     RS232_TIMEOUT = -99,
 };
 
-// GetComStat bits: line conditions seen since the last GetComStat.
+// GetComStat bits: line conditions seen since the last GetComStat. Besides
+// what the driver counts, COMSTAT_FRAMING also reports a line whose bytes
+// plainly come at another rate (top bit set, or no good sentence for a
+// while; rule in RS232.cpp), as many drivers count no framing errors.
 enum {
     COMSTAT_INPUT_LOST = 0x0001,  // the driver's input buffer overflowed
     COMSTAT_PARITY = 0x0010,

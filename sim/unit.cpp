@@ -243,7 +243,8 @@ void Unit::restartFirmware() {
     lastStatusMs_ = now_;
     windowStartMs_ = now_;
     inBytes_.fill(0);
-    outBytesWindow_ = combinedBytesWindow_ = droppedWindow_ = 0;
+    outBytesWindow_ = combinedBytesWindow_ = 0;
+    combinedQueued_ = combinedCarried_ = 0.0;
     credit_.fill(0.0);
     lastIciChannel_ = 0;
     erasePending_ = false;
@@ -254,10 +255,11 @@ std::string Unit::describe() const {
     static constexpr const char *kStages[] = {"firmware", "bootloader", "programming-overlay", "memory-test-overlay"};
     return format(
                "product=%d firmware=%u unit-id=%X baud=%d stage=%s pcode=%s mode=%d uptime=%u silent=%s "
-               "drop-acks=%d status-b=%d bad-checksums=%d faults=%X pending=%zu",
+               "drop-acks=%d status-b=%d bad-checksums=%d faults=%X pending=%zu combined-dropped=%llu",
                options_.identity.product, options_.identity.firmware, options_.identity.unitId, outputBaudRate(),
                kStages[static_cast<int>(stage_)], pcodeOutput() ? "on" : "off", options_.mode, upTimeSeconds(),
-               silent() ? "yes" : "no", dropAcks_, statusB_, badChecksums_, faults_, out_.size()) +
+               silent() ? "yes" : "no", dropAcks_, statusB_, badChecksums_, faults_, out_.size(),
+               static_cast<unsigned long long>(combinedDropped_)) +
            " config=" + configHex() + describeInclusion();
 }
 
@@ -449,7 +451,8 @@ void Unit::handleFirmwareLine(const std::string &line) {
 //   "PQVRRCN,01"                   -> autoswitch, "PQVRACN"
 //   "PQVRRIL"                      -> the inclusion image, "PQVRIHI,..." lines
 //   "PQVRRCI,01" / ",02..." / ",03..." -> erase, line, CRC; "PQVRACI" each
-//   "PQVRRCT,15F90"                -> running time 90000 s, no answer
+//   "PQVRRCT,905F0100"             -> running time 90000 s (0x00015F90, sent
+//                                     least significant byte first), no answer
 //   "PQVRRCE,01"                   -> working EEPROM reset, no answer
 //   "PQVRRRM"                      -> end of session, no answer
 const Unit::Command *Unit::firmwareCommands(size_t *count) {
@@ -476,8 +479,11 @@ void Unit::onEndSession(const Fields &) {
 }
 
 void Unit::onSetUpTime(const Fields &f) {
-    uint32_t seconds = 0;
-    if (f.size() == 2 && parseHexNumber(f[1], seconds)) {
+    uint32_t swapped = 0;
+    if (f.size() == 2 && parseHexNumber(f[1], swapped)) {
+        // The counter comes least significant byte first.
+        uint32_t seconds =
+            (swapped >> 24) | ((swapped >> 8) & 0xFF00u) | ((swapped << 8) & 0xFF0000u) | (swapped << 24);
         setUpTime(seconds);
         log(format("   running time set to %u s", seconds));
     }
@@ -692,7 +698,7 @@ void Unit::runStatus() {
     outRate_ = static_cast<uint32_t>(outBytesWindow_ * 1000ULL / window);
     combinedRate_ = static_cast<uint32_t>(combinedBytesWindow_ * 1000ULL / window);
     inBytes_.fill(0);
-    outBytesWindow_ = combinedBytesWindow_ = droppedWindow_ = 0;
+    outBytesWindow_ = combinedBytesWindow_ = 0;
     windowStartMs_ = now_;
     for (size_t c = 0; c < 5; ++c) rateHistory_[c][historyPos_] = inRate_[c];
     historyPos_ = (historyPos_ + 1) % 10;
@@ -711,36 +717,39 @@ void Unit::runStatus() {
     };
     size_t queueCap = std::max<size_t>(512, static_cast<size_t>(outputBaudRate() / 10));
     uint32_t usedPct = static_cast<uint32_t>(std::min<size_t>(100, out_.size() * 100 / queueCap));
+    uint32_t combinedPct =
+        static_cast<uint32_t>(std::min(100.0, combinedQueued_ * 100.0 / combinedBufferBytes(options_.config)));
     std::string head = format("PQVRISS,%X,", id.unitId);
     std::string prod = format(",%X", static_cast<unsigned>(product));
     bool logIt = options_.logTraffic;
     if (product == kProductKmxB) {
         std::string t1 = head + "1" + prod, t2 = head + "2" + prod;
         for (size_t i = 0; i < 9; ++i) t1 += "," + fmtValue(i < 5 ? inRate_[i] : 0);
-        t1 += "," + fmtValue(combinedRate_) + "," + fmtValue(outRate_);
+        // Output 0 is port 0 (RS-232), output 1 the combined output.
+        t1 += "," + fmtValue(outRate_) + "," + fmtValue(combinedRate_);
         for (size_t i = 0; i < 9; ++i) t2 += "," + fmtValue(i < 5 ? level(i) : 0);
         uint32_t outLevel = static_cast<uint32_t>(std::min<size_t>(2048, out_.size()));
-        t2 += "," + fmtValue(outLevel / 2) + "," + fmtValue(outLevel);
+        t2 += "," + fmtValue(outLevel) + "," + fmtValue(combinedPct * 2048 / 100);
         emitSentence(t1, logIt);
         emitSentence(t2, logIt);
     } else if (isKnownProduct(product)) {
         std::string t3 = head + "3" + prod, t4 = head + "4" + prod, t5 = head + "5" + prod;
         for (size_t i = 0; i < 10; ++i) t3 += "," + fmtValue(i < 5 ? inRate_[i] : (i == 9 ? total : 0));
-        t3 += "," + fmtValue(combinedRate_) + "," + fmtValue(outRate_) + "," + fmtValue(0);
+        t3 += "," + fmtValue(outRate_) + "," + fmtValue(combinedRate_) + "," + fmtValue(0);
         uint32_t totalLevel = 0;
         for (size_t i = 0; i < 10; ++i) {
             uint32_t l = i < 5 ? level(i) : 0;
             totalLevel += l;
             t4 += "," + fmtValue(i == 9 ? std::min<uint32_t>(totalLevel, static_cast<uint32_t>(bufLen)) : l);
         }
-        t4 += "," + fmtValue(usedPct / 2) + "," + fmtValue(usedPct) + "," + fmtValue(0);
+        t4 += "," + fmtValue(usedPct) + "," + fmtValue(combinedPct) + "," + fmtValue(0);
         if (isKmxDFamily(product)) {
             // The KMX-D reports free output space as a percentage.
-            t4 += "," + fmtValue(100 - usedPct / 2) + "," + fmtValue(100 - usedPct) + "," + fmtValue(100);
+            t4 += "," + fmtValue(100 - usedPct) + "," + fmtValue(100 - combinedPct) + "," + fmtValue(100);
         } else {
             // The others report free bytes of their small output buffers.
             uint32_t len0 = 31, len1 = id.firmware < 310 ? 7 : 4;
-            t4 += "," + fmtValue(len0 - len0 * usedPct / 200) + "," + fmtValue(len1 - len1 * usedPct / 100) + "," +
+            t4 += "," + fmtValue(len0 - len0 * usedPct / 100) + "," + fmtValue(len1 - len1 * combinedPct / 100) + "," +
                   fmtValue(len1);
         }
         for (size_t i = 0; i < 9; ++i) {
@@ -774,8 +783,21 @@ void Unit::runStatus() {
     }
 }
 
+// A quarter of a second of the combined output, at least one long sentence.
+double Unit::combinedBufferBytes(const PortConfig &config) {
+    return std::max(164.0, std::max(0, baudRateForCode(config.baudCode[1])) / 10.0 * 0.25);
+}
+
 void Unit::runTraffic(uint64_t dtMs) {
     size_t queueCap = std::max<size_t>(512, static_cast<size_t>(outputBaudRate() / 10));
+    double combinedCapacity = std::max(0, baudRateForCode(options_.config.baudCode[1])) / 10.0;
+    double combinedBuffer = combinedBufferBytes(options_.config);
+    double drained = std::min(combinedQueued_, static_cast<double>(dtMs) * combinedCapacity / 1000.0);
+    combinedQueued_ -= drained;
+    combinedCarried_ += drained;
+    auto carried = static_cast<uint32_t>(combinedCarried_);
+    combinedBytesWindow_ += carried;
+    combinedCarried_ -= carried;
     for (size_t ch = 1; ch <= 4; ++ch) {
         double capacity = std::max(0, baudRateForCode(options_.config.baudCode[ch])) / 10.0;
         credit_[ch] = std::min(credit_[ch] + static_cast<double>(dtMs) * capacity * kTrafficLoad / 1000.0,
@@ -798,6 +820,12 @@ void Unit::runTraffic(uint64_t dtMs) {
             bool pass = haveSel && (fmt == "P" ? sel[c].proprietary && pcodeOutput()
                                                : sentenceIndex(fmt) >= 0 &&
                                                      sel[c].sentence[static_cast<size_t>(sentenceIndex(fmt))]);
+            if (pass) {
+                if (combinedQueued_ + static_cast<double>(s.size()) <= combinedBuffer)
+                    combinedQueued_ += static_cast<double>(s.size());
+                else
+                    ++combinedDropped_;
+            }
             if (pass && out_.size() < queueCap) {
                 if (pcodeOutput() && (ch != lastIciChannel_ || now_ - lastIciMs_ > 1000)) {
                     emitSentence(format("PQVRICI,%d", ch), options_.logTraffic);
@@ -806,9 +834,6 @@ void Unit::runTraffic(uint64_t dtMs) {
                 }
                 if (options_.logTraffic && !silent()) log("-> " + printable(s));
                 emit(s);
-                combinedBytesWindow_ += static_cast<uint32_t>(s.size());
-            } else {
-                ++droppedWindow_;
             }
             nextSentence_[c].clear();
         }

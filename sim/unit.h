@@ -107,6 +107,8 @@ class Unit {
     // Bit rate of the unit's port 0 for the next byte taken (a changed rate
     // applies only behind the acknowledgement that announced it).
     int outputBaudRate() const;
+    // Bytes the combined output's buffer holds.
+    static double combinedBufferBytes(const PortConfig &config);
     // Bit rate at which the unit's port 0 receives now.
     int inputBaudRate() const;
 
@@ -247,7 +249,11 @@ class Unit {
     std::array<uint32_t, 5> inBytes_{};  // per channel in the current window (0 = PC port)
     uint32_t outBytesWindow_ = 0;
     uint32_t combinedBytesWindow_ = 0;
-    uint32_t droppedWindow_ = 0;
+    // The combined output runs at input channel 1's rate: what passes waits
+    // in its buffer, which drains at that rate; what finds it full is dropped.
+    double combinedQueued_ = 0.0;
+    double combinedCarried_ = 0.0;  // drained bytes not yet counted in the window
+    uint64_t combinedDropped_ = 0;  // sentences the full buffer turned away
     std::array<uint32_t, 5> inRate_{};
     uint32_t outRate_ = 0, combinedRate_ = 0;
     std::array<std::array<uint32_t, 10>, 5> rateHistory_{};

@@ -224,13 +224,18 @@ TEST_F(BufferTest, InitialiseEmptiesEverything) {
     EXPECT_EQ(GetCurrentChannel(), NO_CHANNEL);
 }
 
-TEST_F(BufferTest, ResetInsideASentenceKeepsItsStart) {
-    Feed("$PQ");
-    ResetRxPointers();
-    Feed("VR\r\n");
+// A port or rate change in the middle of a sentence: the rest of the line
+// after the reset belongs to no sentence, and the next one is whole.
+TEST_F(BufferTest, ResetInsideASentenceForgetsIt) {
+    Feed("$PQVRISS,0");
+    InitialiseBuffers();
+    Feed("1,3,A*00\r\n");
     const SentenceRing *r = GetSentenceRing(0);
+    EXPECT_EQ(r->head, 0);
+    EXPECT_EQ(r->sentenceStart[0], -1);
+    Feed(Framed("GPGGA,1"));
     EXPECT_EQ(r->head, 1);
-    EXPECT_EQ(r->sentenceStart[0], 0);  // the old start position, now holding "VR"
+    EXPECT_EQ(r->sentenceStart[0], 10);
 }
 
 // ---------------------------------------------------------------- Transmit

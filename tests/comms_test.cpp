@@ -2,6 +2,7 @@
 // open, change and fallback rules, port loss, reads, and the rate search.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -203,7 +204,8 @@ TEST_P(OpenRules, ResultEntryPopupsAndBuffers) {
     const std::vector<PopupRecord> &popups = ToolkitPopups();
     ASSERT_EQ(popups.size(), c.popupTexts.size());
     for (size_t i = 0; i < popups.size(); ++i) {
-        EXPECT_EQ(popups[i].text, c.popupTexts[i]);
+        // The fixed text, then the reason, which is also the title.
+        EXPECT_EQ(popups[i].text, c.popupTexts[i] + std::string("\n\n") + popups[i].title);
         EXPECT_NE(popups[i].title.find("mem"), std::string::npos) << "title names the device: " << popups[i].title;
     }
     EXPECT_EQ(BuffersKept(), c.buffersKept);
@@ -378,6 +380,67 @@ TEST_P(RateSearch, StepsThroughTheSequenceAndRestarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RateSearch, ::testing::ValuesIn(SearchCases()), LegendName());
+
+// Most drivers count no framing errors: the serial layer then tells a line
+// read at the wrong rate by its bytes. The search must step on its usual
+// schedule on such a line, and stay on a line that carries good sentences.
+struct LineCase {
+    const char *legend;
+    std::string every125ms;  // what arrives between two reads
+    std::vector<int> rates;  // the rates the search opens in the first 52 s
+};
+
+std::string Sentence(const char *body) {
+    unsigned sum = 0;
+    for (const char *c = body; *c; ++c) sum ^= static_cast<unsigned char>(*c);
+    char text[96];
+    std::snprintf(text, sizeof text, "$%s*%02X\r\n", body, sum);
+    return text;
+}
+
+std::vector<LineCase> LineCases(void) {
+    return {
+        {"bytes with the top bit set", std::string("\x8A\xF1\x3C\xC7\x99\x05"), {4800, 57600, 9600}},
+        {"7-bit text without a good sentence", "$GPGGA,1*00\r\n", {4800, 57600, 9600}},
+        {"good sentences", Sentence("GPGGA,1,2"), {}},
+        {"good sentences with a noise byte", Sentence("GPGGA,1,2") + "\xE5", {}},
+    };
+}
+
+void PrintTo(const LineCase &c, std::ostream *os) { *os << c.legend; }
+
+class WrongRateLine : public CommsTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(WrongRateLine, FeedsTheSearchWithoutDriverErrors) {
+    const LineCase &c = GetParam();
+    MemorySerialAddPort(3);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    double opened = Timer();
+    std::vector<int> rates;
+    std::vector<double> times;
+    ToolkitAdvanceClock(62.5);
+    while (Timer() - opened < 52.0) {
+        MemorySerialInject(3, c.every125ms);
+        for (int i = 0; i < 64 && ReadCommsData(0) >= 0; ++i) {
+        }
+        if (GetPortBaudRate(0) != (rates.empty() ? 38400 : rates.back())) {
+            rates.push_back(GetPortBaudRate(0));
+            times.push_back(Timer() - opened);
+        }
+        ToolkitAdvanceClock(125.0);
+    }
+    EXPECT_EQ(rates, c.rates);
+    // The schedule of the search itself: 38400 kept at the first step after
+    // 15 s, 4800 more than 3 s later, then one step per 15 s.
+    const double due[] = {18.0, 33.0, 48.0};
+    for (size_t i = 0; i < times.size() && i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(times[i], due[i]);
+        EXPECT_LT(times[i], due[i] + 2.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WrongRateLine, ::testing::ValuesIn(LineCases()), LegendName());
 
 TEST_F(CommsTest, SearchOffWhenDisabled) {
     SelectAutoBaudMode(0, 0, EVENT_COMMIT, nullptr, 0, 0);  // not its event

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "link/Timers.h"
 #include "support/HardwareFixture.h"
 #include "transfer/UIRFlash.h"
 
@@ -337,6 +338,16 @@ TEST_F(DispatchTest, ErrorPopupAtMostEveryTenSeconds) {
     Receive("PQVRIES,1,A,00,01");
     EXPECT_EQ(GetWindowVisible(WINDOW_ERROR), 1);
     EXPECT_EQ(PanelText(_Error, ERROR_MESSAGE), "WATCHDOG");
+}
+
+// On the real clock, stamps that start at 0 lie in the past from the start:
+// the first fault the unit reports after start is shown.
+TEST_F(DispatchTest, FirstFaultAfterStartOnTheRealClockIsShown) {
+    ToolkitUseRealClock();
+    InitHardwareController();  // the pop-up stamp back to 0, as at start
+    EXPECT_GT(CalcTimeDifference(0), 60000u);
+    Receive("PQVRIES,1,A,01,00");
+    EXPECT_EQ(GetWindowVisible(WINDOW_ERROR), 1);
 }
 
 TEST_F(DispatchTest, TwoReportsFiveSecondsApartOpenOnePopup) {

@@ -13,6 +13,7 @@
 
 #include "app/Toolkit.h"
 #include "app/ToolkitTest.h"
+#include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "support/ChildProcess.h"
@@ -25,9 +26,6 @@ class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << simExe << " not built";
-        // As if the program had been running a while: rules such as the
-        // error pop-up's 10 seconds count from its start.
-        ToolkitSetRealClockOffset(60.0);
         ToolkitUseRealClock();
         ToolkitScriptPopups(true);
         ToolkitClearPopups();
@@ -139,10 +137,13 @@ TEST_F(EndToEndTest, SilentUnitIsForgottenAndFoundAgain) {
     EXPECT_TRUE(Identified("KMX-D (10)"));
 }
 
+// The unit reports its fault within its first status cycles, a second or
+// two after the program started: the pop-up must not wait for the 10 s
+// that follow an acknowledged one.
 TEST_F(EndToEndTest, ErrorReportRaisesThePopup) {
     Simulator sim({"--pty", "--pcode", "--seed", "6", "--faults", "eeprom,watchdog"});
     Open(sim);
-    EXPECT_TRUE(RunUntil([] { return GetWindowVisible(WINDOW_ERROR) == 1; }, 6));
+    EXPECT_TRUE(RunUntil([] { return GetWindowVisible(WINDOW_ERROR) == 1; }, 3));
     EXPECT_EQ(PanelText(_Error, ERROR_MESSAGE), "EEPROM and WATCHDOG");
 }
 
@@ -154,5 +155,140 @@ TEST_F(EndToEndTest, PulledPortGoesOfflineWithItsPopup) {
     EXPECT_TRUE(RunUntil([] { return GetPortNumber(0) == 0; }, 5));
     EXPECT_FALSE(ToolkitPopups().empty());
 }
+
+// True while the bytes received last are the first part of a status
+// sentence: its start has arrived, its end of line not yet.
+bool InsideStatusSentence(void) {
+    const SentenceRing *r = GetSentenceRing(0);
+    for (int back = 1; back < 140; ++back) {
+        int at = (r->writeIndex - back + RX_RING_SIZE) % RX_RING_SIZE;
+        char c = r->bytes[at];
+        if (c == '\r' || c == '\n') return false;
+        if (c == '$') {
+            std::string tag;
+            for (int i = 1; i < 8 && i < back; ++i) tag += r->bytes[(at + i) % RX_RING_SIZE];
+            return tag == "PQVRISS";
+        }
+    }
+    return false;
+}
+
+// A rate change half-way through a status sentence: the rest of that line
+// at the new rate must not make a corrupt sentence with what the ring held.
+TEST_F(EndToEndTest, RateChangeInsideASentenceLogsNothingFalse) {
+    Simulator sim({"--pty", "--pcode", "--seed", "8"});
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)"));
+    for (int change = 0; change < 3; ++change) {
+        SCOPED_TRACE(change);
+        ASSERT_TRUE(RunUntil(InsideStatusSentence, 5));
+        ASSERT_EQ(OpenCommPort(0, 9, 2, 3), 0);  // 4800: the unit's bytes are noise now
+        RunFor(0.2);
+        ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+        ASSERT_TRUE(Identified("KMX-D (10)"));
+    }
+    for (int i = 0; i < LogLines(); ++i) EXPECT_EQ(LogLine(i).find("corrupted"), std::string::npos) << LogLine(i);
+}
+
+int Attribute(int panel, int control, int attribute) {
+    int v = -1;
+    GetCtrlAttribute(panel, control, attribute, &v);
+    return v;
+}
+
+std::string StatusLine(void) { return PanelText(_Main, MAIN_STATUS_LINE); }
+
+bool StatusLineHas(const std::string &text, double seconds) {
+    bool ok = RunUntil([&] { return StatusLine().find(text) != std::string::npos; }, seconds);
+    if (!ok) std::fprintf(stderr, "status line: %s\n", StatusLine().c_str());
+    return ok;
+}
+
+// The status line tells the four states apart at a glance.
+TEST_F(EndToEndTest, StatusLineTellsTheState) {
+    RunFor(0.2);
+    EXPECT_EQ(StatusLine().rfind("Offline", 0), 0u) << StatusLine();
+
+    Simulator sim({"--pty", "--pcode", "--seed", "10", "--serial", "210345"});
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)"));
+    EXPECT_TRUE(StatusLineHas("KMX-D 1.085 #210345", 2));
+    EXPECT_NE(StatusLine().find("Port 9 " + sim.path), std::string::npos) << StatusLine();
+    EXPECT_NE(StatusLine().find("38400 8N1"), std::string::npos) << StatusLine();
+    EXPECT_NE(StatusLine().find("last status 0 s ago"), std::string::npos) << StatusLine();
+
+    sim.Command("silent 12000");
+    EXPECT_TRUE(StatusLineHas("no unit answering", 7));
+
+    Simulator other({"--pty", "--pcode", "--seed", "11", "--baud", "4800"});
+    ASSERT_FALSE(other.path.empty());
+    ASSERT_EQ(SetSerialDevicePath(10, other.path.c_str()), 0);
+    ASSERT_EQ(OpenCommPort(0, 10, 5, 3), 0);
+    EXPECT_TRUE(StatusLineHas("searching 38400...", 3));
+    EXPECT_NE(StatusLine().find("no status yet"), std::string::npos) << StatusLine();
+}
+
+// Figures that are no longer live say so: after the port is pulled, and
+// after the unit has fallen silent.
+TEST_F(EndToEndTest, StaleFiguresAreMarked) {
+    Simulator sim({"--pty", "--pcode", "--seed", "12"});
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)"));
+    RunFor(0.5);
+    EXPECT_EQ(Attribute(_KMXStatus, KMXSTATUS_NO_DATA, ATTR_VISIBLE), 0);
+    EXPECT_EQ(Attribute(_KMXStatus, KMXSTATUS_INPUT_LOAD_1, ATTR_DIMMED), 0);
+
+    sim.Command("silent 9000");
+    EXPECT_TRUE(RunUntil([] { return Attribute(_KMXStatus, KMXSTATUS_NO_DATA, ATTR_VISIBLE) == 1; }, 7));
+    EXPECT_NE(PanelText(_KMXStatus, KMXSTATUS_NO_DATA).find("no status from the unit"), std::string::npos);
+    EXPECT_EQ(Attribute(_KMXStatus, KMXSTATUS_INPUT_LOAD_1, ATTR_DIMMED), 1);
+    ASSERT_TRUE(Identified("KMX-D (10)"));
+    EXPECT_TRUE(RunUntil([] { return Attribute(_KMXStatus, KMXSTATUS_NO_DATA, ATTR_VISIBLE) == 0; }, 3));
+
+    sim.Command("unplug");
+    ASSERT_TRUE(RunUntil([] { return GetPortNumber(0) == 0; }, 5));
+    RunFor(0.3);
+    const std::pair<int, int> marks[] = {{_KMXStatus, static_cast<int>(KMXSTATUS_NO_DATA)},
+                                         {_QDStatus, static_cast<int>(QDSTATUS_NO_DATA)},
+                                         {_KMXInfo, static_cast<int>(KMXINFO_NO_DATA)}};
+    for (const auto &[panel, label] : marks) {
+        EXPECT_EQ(Attribute(panel, label, ATTR_VISIBLE), 1);
+        EXPECT_NE(PanelText(panel, label).find("offline"), std::string::npos) << PanelText(panel, label);
+    }
+    EXPECT_EQ(Attribute(_QDStatus, QDSTATUS_RX_ACTIVITY, ATTR_DIMMED), 1);
+    EXPECT_EQ(StatusLine().rfind("Offline", 0), 0u) << StatusLine();
+}
+
+// A unit at another rate than the program's 38400 is found by the rate
+// search alone, on its schedule: the first step more than 15 s after the
+// open keeps 38400, the next comes more than 3 s later (4800), then one step
+// more than 15 s after each change (57600, 9600, 19200, 115200). Each rate
+// runs as its own test, so that they can run side by side.
+struct SearchRate {
+    int rate;
+    double due;  // seconds after the open when the search opens this rate
+};
+
+class RateSearchEndToEnd : public EndToEndTest, public ::testing::WithParamInterface<SearchRate> {};
+
+TEST_P(RateSearchEndToEnd, UnitIsFoundAndIdentified) {
+    const SearchRate c = GetParam();
+    Simulator sim({"--pty", "--pcode", "--seed", "9", "--baud", std::to_string(c.rate)});
+    Open(sim);
+    double opened = Timer();
+    ASSERT_TRUE(RunUntil([] { return GetHardwareDetection() == 1; }, c.due + 12.0));
+    double found = Timer() - opened;
+    EXPECT_EQ(GetPortBaudRate(0), c.rate);
+    EXPECT_GT(found, c.due);
+    EXPECT_LT(found, c.due + 12.0);
+    EXPECT_TRUE(Identified("KMX-D (10)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RateSearchEndToEnd,
+                         ::testing::Values(SearchRate{4800, 18.0}, SearchRate{57600, 33.0}, SearchRate{9600, 48.0},
+                                           SearchRate{19200, 63.0}, SearchRate{115200, 78.0}),
+                         [](const ::testing::TestParamInfo<SearchRate> &info) {
+                             return "At" + std::to_string(info.param.rate);
+                         });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // re-enables, the system-status display and the port status panel.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "app/CallbackRegistry.h"
@@ -173,7 +174,24 @@ TEST_F(MonitoringTest, OutputBufferRuleByProduct) {
         HardwareStatusUpdate();
         EXPECT_EQ(CtrlInt(_KMXStatus, KMXSTATUS_OUTPUT_BUFFER_0), c.shown0);
         EXPECT_EQ(CtrlInt(_KMXStatus, KMXSTATUS_OUTPUT_BUFFER_1), c.shown1);
+        // An unscaled free figure is labelled free, so 100 does not read as full.
+        char caption[80] = "";
+        GetCtrlAttribute(_KMXStatus, KMXSTATUS_OUTPUT_BUFFER_1, ATTR_LABEL_TEXT, caption, sizeof caption);
+        bool freeShown = std::string(c.product) == "A" || std::string(c.product) == "D";
+        EXPECT_EQ(std::string(caption).find(freeShown ? "free" : "used"), std::string(caption).size() - 5) << caption;
     }
+}
+
+// A unit's free count can be any 32-bit value: the used share of a huge one
+// is taken in 64 bits and clamped, not wrapped into a positive or negative
+// figure.
+TEST_F(MonitoringTest, HugeFreeCountGivesAClampedShare) {
+    Identify("3", "136");
+    Status()->outputBufferFree[0] = INT32_MIN;
+    Status()->outputBufferFree[1] = INT32_MAX;
+    HardwareStatusUpdate();
+    EXPECT_EQ(CtrlInt(_KMXStatus, KMXSTATUS_OUTPUT_BUFFER_0), INT32_MAX);
+    EXPECT_EQ(CtrlInt(_KMXStatus, KMXSTATUS_OUTPUT_BUFFER_1), INT32_MIN);
 }
 
 TEST_F(MonitoringTest, BuffersAndRateSetsAsShares) {

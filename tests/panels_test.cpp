@@ -9,16 +9,22 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QWidget>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/PanelTable.h"
 #include "app/Panels.h"
@@ -98,6 +104,64 @@ TEST_P(PanelTest, ControlsAreNamedAndReachable) {
             EXPECT_LE(w->maximumWidth(), 20) << "an LED is a small square";
         }
     }
+}
+
+std::vector<int> g_events;
+
+int RecordEvent(int, int, int event, void *, int, int) {
+    g_events.push_back(event);
+    return 0;
+}
+
+QWidget *LoadedWidget(int panel, const char *name) {
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == name && w->property("qdPanel").toInt() == panel) return w;
+    return nullptr;
+}
+
+// Assistive technology presses a button and toggles a check box without a
+// click: the program must take the change all the same.
+TEST_P(PanelTest, ButtonsActThroughTheAccessibilityInterface) {
+    int panel = LoadPanel(0, "Quaydesk.uir", GetParam());
+    ASSERT_GT(panel, 0);
+    const PanelDesc *d = FindPanelDesc(GetParam());
+    for (int i = 0; i < d->controlCount; ++i) {
+        const ControlDesc &c = d->controls[i];
+        if (c.kind != CTRL_WIDGET) continue;
+        auto *b = qobject_cast<QAbstractButton *>(LoadedWidget(panel, c.objectName));
+        if (!b || !b->isEnabled()) continue;
+        SCOPED_TRACE(c.objectName);
+        InstallCtrlCallback(panel, c.control, RecordEvent, nullptr);
+        g_events.clear();
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->actionInterface(), nullptr);
+        bool wasChecked = b->isChecked();
+        a->actionInterface()->doAction(b->isCheckable() ? QAccessibleActionInterface::toggleAction()
+                                                        : QAccessibleActionInterface::pressAction());
+        QElapsedTimer waited;
+        waited.start();
+        while (g_events.empty() && waited.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(std::count(g_events.begin(), g_events.end(), EVENT_COMMIT), 1);
+        if (b->isCheckable()) {
+            EXPECT_NE(b->isChecked(), wasChecked);
+            EXPECT_EQ(std::count(g_events.begin(), g_events.end(), EVENT_VAL_CHANGED), 1);
+        }
+    }
+}
+
+// What a screen reader reads of a display control is what it shows.
+TEST(PanelDesignTest, DisplayTextIsItsAccessibleName) {
+    int error = LoadPanel(0, "Quaydesk.uir", RES_ERROR);
+    ASSERT_GT(error, 0);
+    ASSERT_EQ(SetCtrlVal(error, ERROR_MESSAGE, "EEPROM and WATCHDOG"), 0);
+    QWidget *w = LoadedWidget(error, "messageText");
+    ASSERT_NE(w, nullptr);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name).toStdString(), "EEPROM and WATCHDOG");
+    EXPECT_EQ(a->text(QAccessible::Description).toStdString(), "Reported fault");
+    ToolkitResetAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPanels, PanelTest, ::testing::ValuesIn(kResources));

@@ -112,16 +112,43 @@ TEST_F(PortStatusTest, RunningTimeIsSentByteSwapped) {
         SCOPED_TRACE(c.seconds);
         SentenceFields f = Fields("PQVRIHS,1,1,A,1,1,1,1,1,1,1,1");
         ASSERT_EQ(ConvertHardInfoStatusToDisplay(&f), 0);
-        UserSetCtrlVal(_Simulate, SIMULATE_UPTIME, static_cast<int>(c.seconds));
+        SetCtrlVal(_Simulate, SIMULATE_UPTIME, c.seconds);  // typed
+        UserClick(_Simulate, SIMULATE_UPTIME_SET);
         EXPECT_EQ(MemorySerialTakeWritten(1), Framed(std::string("PQVRRCT,") + c.field));
         EXPECT_EQ(GetHardwareDetection(), 0);  // detected anew with the new value
     }
+}
+
+// Arrow steps on the way to a value write nothing; Enter writes the value
+// reached, once; a running time of 2^31 s or more is kept whole.
+TEST_F(PortStatusTest, RunningTimeIsSentOnlyWhenCommitted) {
+    Open(5);
+    for (unsigned v : {10u, 11u, 12u}) {
+        SetCtrlVal(_Simulate, SIMULATE_UPTIME, v);
+        UpdateHardwareTOTCallback(_Simulate, SIMULATE_UPTIME, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    }
+    EXPECT_EQ(MemorySerialTakeWritten(1), "");
+    UserCommit(_Simulate, SIMULATE_UPTIME);
+    EXPECT_EQ(MemorySerialTakeWritten(1), Framed("PQVRRCT,C000000"));
+    UserCommit(_Simulate, SIMULATE_UPTIME);  // focus leaving the box, nothing changed
+    EXPECT_EQ(MemorySerialTakeWritten(1), "");
+    SetCtrlVal(_Simulate, SIMULATE_UPTIME, 0x80000001u);
+    UserClick(_Simulate, SIMULATE_UPTIME_SET);
+    EXPECT_EQ(MemorySerialTakeWritten(1), Framed("PQVRRCT,1000080"));
 }
 
 TEST_F(PortStatusTest, EepromResetIsSentAndTheUnitForgotten) {
     Open(5);
     SentenceFields f = Fields("PQVRIHS,1,1,A,1,1,1,1,1,1,1,1");
     ASSERT_EQ(ConvertHardInfoStatusToDisplay(&f), 0);
+    // Asked first: no writes nothing.
+    ToolkitQueuePopupAnswer({0, ""});
+    UserClick(_Simulate, SIMULATE_RESET_EEPROM);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_CONFIRM);
+    EXPECT_EQ(MemorySerialTakeWritten(1), "");
+    EXPECT_EQ(GetHardwareInfo()->productId, 10);
+    ToolkitQueuePopupAnswer({1, ""});
     UserClick(_Simulate, SIMULATE_RESET_EEPROM);
     EXPECT_EQ(MemorySerialTakeWritten(1), Framed("PQVRRCE,01"));
     EXPECT_EQ(GetHardwareInfo()->productId, NO_PRODUCT);

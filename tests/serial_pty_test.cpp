@@ -1,8 +1,10 @@
 // The POSIX serial backend over a real pseudo-terminal: the test holds the
 // far (master) side, the program opens the slave through a port number.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -141,7 +143,9 @@ TEST_P(OpenErrors, TitleSaysWhatTheSystemReported) {
     EXPECT_NE(OpenCommPort(0, kPort + 1, 5, 1), 0);
     ASSERT_EQ(ToolkitPopups().size(), 1u);
     EXPECT_NE(ToolkitPopups()[0].title.find(GetParam().textPart), std::string::npos) << ToolkitPopups()[0].title;
-    EXPECT_EQ(ToolkitPopups()[0].text, "Unable to open serial port number 43\nPlease try another port number.");
+    // The reason is in the text too, below the fixed words.
+    EXPECT_EQ(ToolkitPopups()[0].text,
+              "Unable to open serial port number 43\nPlease try another port number.\n\n" + ToolkitPopups()[0].title);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors,
@@ -152,18 +156,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors,
                                            OpenErrorCase{"unmapped", "", "has no device"}),
                          [](const ::testing::TestParamInfo<OpenErrorCase> &info) { return info.param.legend; });
 
+// Root opens anything, and CI runs as root: there the open is tried in a
+// child process that has given its privileges up first.
 TEST_F(PtyTest, PermissionDeniedNamesTheDialoutGroup) {
-    if (geteuid() == 0) GTEST_SKIP() << "root opens anything";
     char dir[] = "/tmp/qdpermXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    chmod(dir, 0755);
     std::string path = std::string(dir) + "/ttyLocked";
     int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0);
     ASSERT_GE(fd, 0);
     close(fd);
     SetSerialDevicePath(kPort + 1, path.c_str());
-    EXPECT_NE(OpenCommPort(0, kPort + 1, 5, 1), 0);
-    ASSERT_EQ(ToolkitPopups().size(), 1u);
-    EXPECT_NE(ToolkitPopups()[0].title.find("dialout"), std::string::npos) << ToolkitPopups()[0].title;
+    auto tryOpen = [] {
+        bool failed = OpenCommPort(0, kPort + 1, 5, 1) != 0;
+        return failed && ToolkitPopups().size() == 1u &&
+               ToolkitPopups()[0].title.find("dialout") != std::string::npos &&
+               ToolkitPopups()[0].text.find("dialout") != std::string::npos;
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(tryOpen()) << (ToolkitPopups().empty() ? "" : ToolkitPopups()[0].title);
+    } else {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const uid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+            _exit(tryOpen() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no dialout hint; 2: could not give up root";
+    }
     unlink(path.c_str());
     rmdir(dir);
 }

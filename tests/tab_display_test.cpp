@@ -39,7 +39,9 @@ TEST_F(TabDisplayTest, StartUpShowsPageTwoInPageOnesPlace) {
     ExpectPage(2);
     int frameTop = CtrlAttr(_Main, MAIN_INCL_FRAME, ATTR_TOP);
     int frameHeight = CtrlAttr(_Main, MAIN_INCL_FRAME, ATTR_HEIGHT);
-    EXPECT_EQ(ToolkitContentHeight(_Main), frameTop + frameHeight + 3);
+    // The status line sits below the pages, across the panel.
+    EXPECT_EQ(CtrlAttr(_Main, MAIN_STATUS_LINE, ATTR_TOP), frameTop + frameHeight + 3);
+    EXPECT_EQ(ToolkitContentHeight(_Main), frameTop + frameHeight + 3 + CtrlAttr(_Main, MAIN_STATUS_LINE, ATTR_HEIGHT));
     EXPECT_GT(PanelAttr(_Main, ATTR_HEIGHT), ToolkitContentHeight(_Main)) << "the menu bar counts in the panel";
     EXPECT_EQ(CtrlAttr(_Main, MAIN_PORTCFG_FRAME, ATTR_TOP), frameTop);
     EXPECT_EQ(CtrlAttr(_Main, MAIN_TEST_FRAME, ATTR_TOP), frameTop);

@@ -216,4 +216,30 @@ TEST_F(WindowLibraryTest, CloseBoxesActLikeCloseButtons) {
     EXPECT_EQ(ToolkitModalDepth(), 0);
 }
 
+// The window system's close box goes the same way as the close button: the
+// flag and the Window menu mark follow, and the next menu pick shows it.
+TEST_F(WindowLibraryTest, RealCloseBoxesClearFlagAndMenuMark) {
+    const struct {
+        int window;
+        int *panel;
+        int menuItem;
+    } floating[] = {{WINDOW_QDSTATUS, &_QDStatus, MENUBAR_WINDOW_QDSTATUS},
+                    {WINDOW_SIMULATE, &_Simulate, MENUBAR_WINDOW_SIMULATE}};
+    for (const auto &f : floating) {
+        SCOPED_TRACE(f.window);
+        SetWindowVisible(f.window, 1);
+        DisplayActiveWindows();
+        ASSERT_TRUE(ToolkitPanelVisible(*f.panel));
+        ASSERT_EQ(UserCloseBox(*f.panel), 0);
+        EXPECT_EQ(GetWindowVisible(f.window), 0);
+        EXPECT_FALSE(ToolkitPanelVisible(*f.panel));
+        int checked = -1;
+        GetMenuBarAttribute(GetPanelMenuBar(_Main), f.menuItem, ATTR_CHECKED, &checked);
+        EXPECT_EQ(checked, 0);
+        UserSelectMenuItem(GetPanelMenuBar(_Main), f.menuItem);
+        EXPECT_TRUE(ToolkitPanelVisible(*f.panel));
+        EXPECT_EQ(GetWindowVisible(f.window), 1);
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/TabLibrary.h"
 
+#include "app/LinkState.h"
 #include "app/Panels.h"
 #include "app/Toolkit.h"
 #include "app/UIRMain.h"
@@ -99,6 +100,7 @@ void InitDisplayTabs(void) {
     int height = 0;
     GetCtrlAttribute(_Main, MAIN_PAGE1_FIRST, ATTR_HEIGHT, &height);
     SetPanelAttribute(_Main, ATTR_HEIGHT, top1 + height + 3);
+    PlaceStatusLine(top1 + height + 3);
 }
 
 void DisplayActiveTab(int page) {

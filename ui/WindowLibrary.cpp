@@ -68,6 +68,7 @@ void CloseBox(int index) {
         case WINDOW_KMXCONNEX:
         case WINDOW_KMXINFO:
         case WINDOW_KMXSTATUS:
+        case WINDOW_SIMULATE:
             SetWindowVisible(index, 0);
             DisplayActiveWindows();
             break;
@@ -95,6 +96,61 @@ int GetWindowIndex(int panel) {
     return 0;
 }
 
+namespace {
+
+enum { SM_CXFULLSCREEN = 16, SM_CYFULLSCREEN = 17 };
+
+// A column narrower than this is no place for a panel.
+const int kNarrowestColumn = 300;
+
+bool Overlap(const WindowEntry &a, const WindowEntry &b) {
+    return a.outerLeft < b.outerRight && b.outerLeft < a.outerRight && a.outerTop < b.outerBottom &&
+           b.outerTop < a.outerBottom;
+}
+
+// The designs place the floating panels for a large screen. On a smaller
+// one (1366 x 768) a panel that would leave the screen or cover the main
+// panel goes beside the main panel at the screen's right edge while there
+// is room, else below it, else narrowed into the column right of it; what
+// still does not fit goes to the right edge, where it covers the least of
+// the main panel's controls (they start at its left).
+void FitPanelsToScreen(void) {
+    int width = GetSystemMetrics(SM_CXFULLSCREEN), height = GetSystemMetrics(SM_CYFULLSCREEN);
+    if (width <= 0 || height <= 0) return;
+    const WindowEntry &m = _Window[WINDOW_MAIN];
+    const int floating[] = {WINDOW_QDSTATUS, WINDOW_KMXSTATUS, WINDOW_KMXINFO, WINDOW_KMXCONNEX};
+    for (int i : floating) {
+        WindowEntry &e = _Window[i];
+        // A frame edge just beyond the screen's edge is no reason to move.
+        bool inside = e.left >= 0 && e.top >= 0 && e.outerRight <= width && e.outerBottom <= height;
+        if (inside && !Overlap(e, m)) continue;
+        int w = e.outerRight - e.outerLeft, h = e.outerBottom - e.outerTop;
+        int outerLeft = width - w, outerTop = e.outerTop;
+        if (outerLeft < m.outerRight && m.outerBottom + h <= height) {
+            outerTop = m.outerBottom;
+            outerLeft = e.outerLeft;
+        } else if (outerLeft < m.outerRight && width - m.outerRight >= kNarrowestColumn) {
+            // No room beside or below: the panel narrows to the column right
+            // of the main panel as far as its layout lets it.
+            int panel = PanelOf(i);
+            SetPanelAttribute(panel, ATTR_WIDTH, width - m.outerRight - 2 * e.frameWidth);
+            PanelRect r = ReadPanel(panel);
+            SetOuterEdges(&e, e.top, e.left, r.height, r.width);
+            w = e.outerRight - e.outerLeft;
+            outerLeft = m.outerRight;
+        }
+        outerLeft = outerLeft + w > width ? width - w : outerLeft;
+        outerLeft = outerLeft < 0 ? 0 : outerLeft;
+        outerTop = outerTop + h > height ? height - h : outerTop;
+        outerTop = outerTop < 0 ? 0 : outerTop;
+        int top = outerTop + e.captionHeight + e.frameWidth, left = outerLeft + e.frameWidth;
+        SetOuterEdges(&e, top, left, e.outerBottom - e.top - e.frameWidth - 1, e.outerRight - e.left - e.frameWidth);
+        SetPanelPos(PanelOf(i), top, left);
+    }
+}
+
+}  // namespace
+
 void InitWindowLibrary(int useDefaults) {
     int captionHeight = GetSystemMetrics(SM_CYCAPTION);
     if (useDefaults != 0) {
@@ -108,6 +164,7 @@ void InitWindowLibrary(int useDefaults) {
             SetOuterEdges(&e, r.top, r.left, r.height, r.width);
             e.visible = i == WINDOW_MAIN ? 1 : 0;
         }
+        FitPanelsToScreen();
     } else {
         // Entries written on a system with another title bar height keep
         // their client areas where they were relative to the title bars.
@@ -181,7 +238,9 @@ int PanelMoveSnapCallback(int panel, int event, void *, int, int) {
         CloseBox(me);
         return 0;
     }
-    if (event != EVENT_PANEL_MOVE) return 0;
+    // The simulation panel is a service panel: it has its visible flag but
+    // no place in the snapping.
+    if (event != EVENT_PANEL_MOVE || me == WINDOW_SIMULATE) return 0;
 
     PanelRect r = ReadPanel(panel);
     WindowEntry moved = _Window[me];

@@ -124,6 +124,16 @@ void PaintLed(Control &c) {
     label->setAccessibleDescription(c.ledValue ? "on" : "off");
 }
 
+// Integer controls take the value clamped to their type: a figure of 2^31
+// or more (a running time past 68 years, a wild unit figure) must not be
+// converted out of range.
+int ClampToInt(double v) {
+    if (!(v == v)) return 0;  // NaN
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
 int SetNumeric(Control *c, double v) {
     QWidget *w = c->widget;
     if (!w) return -1;
@@ -132,22 +142,22 @@ int SetNumeric(Control *c, double v) {
         c->ledValue = v != 0 ? 1 : 0;
         PaintLed(*c);
     } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
-        s->setValue(static_cast<int>(v));
+        s->setValue(ClampToInt(v));
     } else if (auto *d = qobject_cast<QDoubleSpinBox *>(w)) {
         d->setValue(v);
     } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
         if (b->isCheckable()) b->setChecked(v != 0);
     } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
         for (int i = 0; i < cb->count(); ++i)
-            if (cb->itemData(i).toInt() == static_cast<int>(v)) {
+            if (cb->itemData(i).toInt() == ClampToInt(v)) {
                 cb->setCurrentIndex(i);
                 return 0;
             }
         return -1;
     } else if (auto *pb = qobject_cast<QProgressBar *>(w)) {
-        SetGauge(pb, static_cast<int>(v));
+        SetGauge(pb, ClampToInt(v));
     } else if (auto *sl = qobject_cast<QSlider *>(w)) {
-        sl->setValue(static_cast<int>(v));
+        sl->setValue(ClampToInt(v));
     } else if (auto *lcd = qobject_cast<QLCDNumber *>(w)) {
         lcd->display(v);
     } else if (auto *lbl = qobject_cast<QLabel *>(w)) {
@@ -190,9 +200,17 @@ int SetCtrlVal(int panel, int control, const char *text) {
     if (!w) return -1;
     QSignalBlocker block(w);
     QString t = Latin(text);
-    if (auto *l = qobject_cast<QLabel *>(w))
+    if (auto *l = qobject_cast<QLabel *>(w)) {
         l->setText(t);
-    else if (auto *le = qobject_cast<QLineEdit *>(w))
+        // A screen reader reads a label's accessible name instead of its
+        // text: a label the program writes is named by what it shows, and
+        // the design's name (what it is) becomes its description.
+        if (!l->property("qdDesignName").isValid()) {
+            l->setProperty("qdDesignName", l->accessibleName());
+            l->setAccessibleDescription(l->accessibleName());
+        }
+        l->setAccessibleName(t.isEmpty() ? l->property("qdDesignName").toString() : t);
+    } else if (auto *le = qobject_cast<QLineEdit *>(w))
         le->setText(t);
     else if (auto *pt = qobject_cast<QPlainTextEdit *>(w))
         pt->setPlainText(t);
@@ -207,7 +225,7 @@ int GetCtrlVal(int panel, int control, int *value) {
     Control *c = CtrlOf(panel, control);
     double v = 0;
     if (!c || !value || !GetNumeric(c, &v)) return -1;
-    *value = static_cast<int>(static_cast<long long>(v));
+    *value = ClampToInt(v);
     return 0;
 }
 
@@ -215,7 +233,7 @@ int GetCtrlVal(int panel, int control, unsigned int *value) {
     Control *c = CtrlOf(panel, control);
     double v = 0;
     if (!c || !value || !GetNumeric(c, &v)) return -1;
-    *value = static_cast<unsigned int>(static_cast<long long>(v));
+    *value = !(v > 0) ? 0u : v >= 4294967295.0 ? 4294967295u : static_cast<unsigned int>(v);
     return 0;
 }
 

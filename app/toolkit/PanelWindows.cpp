@@ -98,10 +98,20 @@ void Connect(Panel &p, Control &c) {
             Fire(ph, ci, EVENT_COMMIT);
         });
     } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-        QObject::connect(b, &QAbstractButton::clicked, [ph, ci, b](bool) {
+        // A check box or toggle reports through toggled(): a click, a key and
+        // assistive technology (which toggles without clicking) all change
+        // it that way. The program's own SetCtrlVal blocks the signal.
+        QObject::connect(b, &QAbstractButton::toggled, [ph, ci, b](bool on) {
+            if (!on && b->autoExclusive()) return;  // the other half of a radio pick
             Fire(ph, ci, EVENT_LEFT_CLICK);
-            if (b->isCheckable()) Fire(ph, ci, EVENT_VAL_CHANGED);
+            Fire(ph, ci, EVENT_VAL_CHANGED);
             Fire(ph, ci, EVENT_COMMIT);
+        });
+        QObject::connect(b, &QAbstractButton::clicked, [ph, ci, b](bool) {
+            if (!b->isCheckable()) {
+                Fire(ph, ci, EVENT_LEFT_CLICK);
+                Fire(ph, ci, EVENT_COMMIT);
+            }
             // A design may let a button stand for a click on its panel, so
             // that the keyboard reaches what a click on the panel does.
             if (b->property("panelClick").toBool()) FirePanel(ph, EVENT_LEFT_CLICK);
@@ -405,6 +415,14 @@ int InstallPanelCallback(int panel, PanelCallbackPtr callback, void *) {
 }
 
 int GetSystemMetrics(int index) {
+    // 16 and 17 (SM_CXFULLSCREEN, SM_CYFULLSCREEN): the size of the screen
+    // area windows may take.
+    if (index == 16 || index == 17) {
+        QScreen *screen = g_app ? QGuiApplication::primaryScreen() : nullptr;
+        if (!screen) return 0;
+        QRect area = screen->availableGeometry();
+        return index == 16 ? area.right() + 1 : area.bottom() + 1;
+    }
     if (index != SM_CYCAPTION) return 0;
     if (g_captionOverride >= 0) return g_captionOverride;
     for (Panel &p : g_panels) {

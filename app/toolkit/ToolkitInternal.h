@@ -75,12 +75,15 @@ struct TimerRef {
     int control;
 };
 
-// The layer's clock: the real one (offset by realOffset) unless a test has
-// put a fake one in its place.
+// The layer's clock: the real one unless a test has put a fake one in its
+// place. The real one reads a day at start, not 0: the program's interval
+// rules test "more than N ms since a stamp", and stamps that start at 0
+// (last pop-up, last report) must lie in the past from the first tick on,
+// or the first fault or corrupt report after start would be dropped.
 struct Clock {
     bool fake = false;
     double fakeSeconds = 0.0;
-    double realOffset = 0.0;
+    double realOffset = 86400.0;
 };
 
 // ------------------------------------------------ run time (RunTime.cpp) ----

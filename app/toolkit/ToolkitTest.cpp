@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -44,8 +45,6 @@ void ToolkitUseFakeClock(double startSeconds) {
 }
 
 void ToolkitAdvanceClock(double milliseconds) { g_clock.fakeSeconds += milliseconds / 1000.0; }
-
-void ToolkitSetRealClockOffset(double seconds) { g_clock.realOffset = seconds; }
 
 void ToolkitUseRealClock(void) {
     g_clock.fake = false;
@@ -129,6 +128,15 @@ int UserClick(int panel, int control) {
     }
     Fire(panel, control, EVENT_LEFT_CLICK);
     Fire(panel, control, EVENT_COMMIT);
+    return 0;
+}
+
+int UserCloseBox(int panel) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->window) return -1;
+    // As the window system asks: a close request the event filter routes.
+    QCloseEvent ev;
+    QCoreApplication::sendEvent(p->window, &ev);
     return 0;
 }
 

@@ -83,9 +83,16 @@ TEST(SimHardwareInfo, RunningTimeAdvancesAndCanBeSet) {
     b.advance(5000);
     std::string body = checkedBody(lines(b.send("PQVRRHI"))[0]);
     EXPECT_EQ(splitFields(body)[11], format("%X", 86405));
-    EXPECT_EQ(b.send("PQVRRCT,1C20"), "");  // no answer awaited
-    body = checkedBody(lines(b.send("PQVRRHI"))[0]);
-    EXPECT_EQ(splitFields(body)[11], "1C20");
+    // The counter comes least significant byte first: 74565 s (0x12345) is
+    // the field 45230100, 256 s is 10000, 3600 s is 100E0000, 1 s is 1000000.
+    const std::pair<const char *, const char *> cases[] = {
+        {"45230100", "12345"}, {"10000", "100"}, {"100E0000", "E10"}, {"1000000", "1"}, {"2000000", "2"}};
+    for (const auto &[field, seconds] : cases) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(b.send(std::string("PQVRRCT,") + field), "");  // no answer awaited
+        body = checkedBody(lines(b.send("PQVRRHI"))[0]);
+        EXPECT_EQ(splitFields(body)[11], seconds);
+    }
 }
 
 namespace {
@@ -181,4 +188,40 @@ TEST(SimStatus, RatesFollowTheTrafficOfEachChannel) {
     uint32_t port = 0;
     ASSERT_TRUE(parseHexNumber(f[4], port));
     EXPECT_EQ(reported, total + port);
+}
+
+// Output 0 is port 0 (the link to the tool), output 1 the combined output,
+// which runs at input channel 1's rate: with more passing than that rate
+// carries, it carries its capacity, its buffer fills and the rest is dropped.
+TEST(SimStatus, OutputRatesInOrderAndCombinedOutputCapped) {
+    UnitOptions o = quiet();
+    o.traffic = true;
+    o.config.baudCode = {5, 2, 3, 4, 5, 2, 2, 2, 2};  // combined output (channel 1) at 4800: 480 bytes/s
+    Bench b(o);
+    b.send(kSession);
+    std::string out = b.advance(4000);
+    std::vector<std::string> rates, levels;
+    for (const auto &l : lines(out)) {
+        if (l.rfind("$PQVRISS,2A17,3,", 0) == 0) rates.push_back(checkedBody(l));
+        if (l.rfind("$PQVRISS,2A17,4,", 0) == 0) levels.push_back(checkedBody(l));
+    }
+    ASSERT_GE(rates.size(), 3u);
+    ASSERT_GE(levels.size(), 3u);
+    auto f = splitFields(rates.back());
+    uint32_t port = 0, combined = 0;
+    ASSERT_TRUE(parseHexNumber(f[14], port));
+    ASSERT_TRUE(parseHexNumber(f[15], combined));
+    EXPECT_LE(combined, 480u);
+    EXPECT_GT(combined, 400u);
+    EXPECT_GT(port, combined);  // port 0 carries what the inputs pass, and the status
+    EXPECT_GT(port, 1000u);
+    // The KMX-D reports free space in percent: the combined output's is gone.
+    auto g = splitFields(levels.back());
+    uint32_t free1 = 100;
+    ASSERT_TRUE(parseHexNumber(g[18], free1));
+    EXPECT_LT(free1, 20u);
+    std::string state = b.unit.describe();
+    size_t at = state.find("combined-dropped=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(state.substr(at + 17), "0");
 }

@@ -4,10 +4,7 @@
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
 
-void FreshBuffers(void) {
-    PutRxByte('\n');
-    InitialiseBuffers();
-}
+void FreshBuffers(void) { InitialiseBuffers(); }
 
 void FreshFakeClock(void) {
     static double start = 1000.0;

@@ -3,10 +3,8 @@
 // source files and each has a reset, but a reset alone does not give what
 // a fresh start gives:
 //
-//  - FreshBuffers: InitialiseBuffers keeps the receive line state on
-//    purpose (a reset mid-sentence must not split it), so a sentence an
-//    earlier test left open would swallow the next test's first one. A line
-//    end closes it first.
+//  - FreshBuffers: empties the rings, the line state and the dispatcher,
+//    as a port change does.
 //  - FreshFakeClock: time stamps (last request, last log line, last status)
 //    live on in the modules. Each call moves the fake clock 100000 s past
 //    the previous call, so every stamp an earlier test left lies far in the
