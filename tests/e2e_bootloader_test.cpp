@@ -66,7 +66,6 @@ std::string AllLog(void) {
 class BootloaderEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        ToolkitSetRealClockOffset(60.0);
         ToolkitUseRealClock();
         ToolkitScriptPopups(true);
         ToolkitClearPopups();

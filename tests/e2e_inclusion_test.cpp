@@ -65,7 +65,6 @@ class InclusionEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << "kmx-sim is part of the build";
-        ToolkitSetRealClockOffset(60.0);
         ToolkitUseRealClock();
         ToolkitScriptPopups(true);
         ToolkitClearPopups();

@@ -50,7 +50,6 @@ class PlaybackEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << "kmx-sim not built: " << simExe;
-        ToolkitSetRealClockOffset(60.0);
         ToolkitUseRealClock();
         ToolkitScriptPopups(true);
         ToolkitClearPopups();

@@ -113,8 +113,7 @@ inline std::string StateValue(const std::string &state, const std::string &key) 
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (access(simExe.c_str(), X_OK) != 0) GTEST_SKIP() << "kmx-sim not built";
-        ToolkitSetRealClockOffset(60.0);
+        ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << "kmx-sim not built: " << simExe;
         ToolkitUseRealClock();
         ToolkitScriptPopups(true);
         ToolkitClearPopups();
