@@ -65,17 +65,8 @@ class InclusionEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << "kmx-sim is part of the build";
-        ToolkitUseRealClock();
-        ToolkitScriptPopups(true);
-        ToolkitClearPopups();
-        char dir[] = "/tmp/quaydesk-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        configDir = dir;
-        SetProjectDir(configDir.c_str());
-        if (_Main <= 0) {
-            ASSERT_EQ(LoadQuaydeskPanels(), 0);
-        }
-        OpenQuaydesk();
+        StartProgramOnRealClock(&configDir);
+        if (HasFatalFailure()) return;
         // Each test reads only its own log.
         ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
         sim = std::make_unique<Simulator>(std::vector<std::string>{"--pty", "--pcode", "--seed", "11"});
@@ -88,12 +79,8 @@ class InclusionEndToEnd : public ::testing::Test {
     }
     void TearDown() override {
         SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_ENABLED, 1);
-        CloseComms();
         sim.reset();
-        while (ToolkitModalDepth() > 0) RemovePopup(0);
-        ToolkitScriptPopups(false);
-        std::string cmd = "rm -rf '" + configDir + "'";
-        (void)std::system(cmd.c_str());
+        EndProgram(configDir);
     }
     // On the page: everything cleared, GGA and RMC on input 1, proprietary
     // sentences on input 2.

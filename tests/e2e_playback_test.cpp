@@ -50,17 +50,8 @@ class PlaybackEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << "kmx-sim not built: " << simExe;
-        ToolkitUseRealClock();
-        ToolkitScriptPopups(true);
-        ToolkitClearPopups();
-        char dir[] = "/tmp/quaydesk-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        configDir = dir;
-        SetProjectDir(configDir.c_str());
-        if (_Main <= 0) {
-            ASSERT_EQ(LoadQuaydeskPanels(), 0);
-        }
-        OpenQuaydesk();
+        StartProgramOnRealClock(&configDir);
+        if (HasFatalFailure()) return;
         for (int w : {WINDOW_KMXINFO, WINDOW_KMXSTATUS, WINDOW_SIMULATE}) SetWindowVisible(w, 1);
         DisplayActiveWindows();
     }
@@ -68,11 +59,7 @@ class PlaybackEndToEnd : public ::testing::Test {
         if (configDir.empty()) return;
         PlayNMEAFileHandler(1);
         RecordNMEAFileHandler(1);
-        CloseComms();
-        while (ToolkitModalDepth() > 0) RemovePopup(0);
-        ToolkitScriptPopups(false);
-        std::string cmd = "rm -rf '" + configDir + "'";
-        (void)std::system(cmd.c_str());
+        EndProgram(configDir);
     }
     std::string configDir;
 };

@@ -45,29 +45,13 @@ class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << "kmx-sim not built: " << simExe;
-        ToolkitUseRealClock();
-        ToolkitScriptPopups(true);
-        ToolkitClearPopups();
-        char dir[] = "/tmp/quaydesk-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        configDir = dir;
-        SetProjectDir(configDir.c_str());
-        if (_Main <= 0) {
-            ASSERT_EQ(LoadQuaydeskPanels(), 0);
-        }
-        OpenQuaydesk();
+        StartProgramOnRealClock(&configDir);
+        if (HasFatalFailure()) return;
         ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
         for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
         DisplayActiveWindows();
     }
-    void TearDown() override {
-        if (configDir.empty()) return;
-        CloseComms();
-        while (ToolkitModalDepth() > 0) RemovePopup(0);
-        ToolkitScriptPopups(false);
-        std::string cmd = "rm -rf '" + configDir + "'";
-        (void)std::system(cmd.c_str());
-    }
+    void TearDown() override { EndProgram(configDir); }
     void Open(const Simulator &sim) {
         ASSERT_FALSE(sim.path.empty());
         ASSERT_EQ(SetSerialDevicePath(9, sim.path.c_str()), 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/Panels.h"
@@ -14,6 +15,7 @@
 #include "app/UIRMain.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
+#include "link/Comms.h"
 #include "support/FreshState.h"
 #include "support/Sentences.h"
 #include "ui/WindowLibrary.h"
@@ -80,3 +82,31 @@ class HardwareFixture : public FreshStateTest {
         ToolkitScriptPopups(false);
     }
 };
+
+// The program as a user starts it, for the end-to-end tests: offscreen, on
+// the real clock, in a fresh program directory (*dir), with scripted
+// pop-ups. Callers check HasFatalFailure() after it.
+inline void StartProgramOnRealClock(std::string *dir) {
+    ToolkitUseRealClock();
+    ToolkitScriptPopups(true);
+    ToolkitClearPopups();
+    char made[] = "/tmp/quaydesk-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    *dir = made;
+    SetProjectDir(dir->c_str());
+    if (_Main <= 0) {
+        ASSERT_EQ(LoadQuaydeskPanels(), 0);
+    }
+    OpenQuaydesk();
+}
+
+// Ends what StartProgramOnRealClock began: the port closed, every pop-up
+// taken down, the program directory removed.
+inline void EndProgram(const std::string &dir) {
+    if (dir.empty()) return;
+    CloseComms();
+    while (ToolkitModalDepth() > 0) RemovePopup(0);
+    ToolkitScriptPopups(false);
+    std::string cmd = "rm -rf '" + dir + "'";
+    (void)std::system(cmd.c_str());
+}
