@@ -85,10 +85,11 @@ TEST_F(PtyTest, BytesBothWaysAndLossOfTheFarSide) {
     }
     EXPECT_EQ(RingBytes(), stream);
 
-    // A framed sentence to the far side, byte for byte.
+    // A framed sentence to the far side, byte for byte. The idle tick may
+    // send its session request first, so read until this sentence is whole.
     char body[16] = "PQVRRPC";
     PutFullTxString(body);
-    std::string got = ReadFarSide("\r\n");
+    std::string got = ReadFarSide("$PQVRRPC*44\r\n");
     EXPECT_NE(got.find("$PQVRRPC*44\r\n"), std::string::npos) << got;
 
     // The far side goes away: offline, one pop-up however many ticks follow.
