@@ -81,6 +81,8 @@ std::string Control::help() {
            "  status-interval MS         status cycle (0 = none)\n"
            "  log-traffic on|off         also log status, traffic and every download line\n"
            "  drop-acks N                drop the next N acknowledgements\n"
+           "  drop-acks-after K N        let K acknowledgements through, then drop the next N\n"
+           "  drop-done N                leave out the next N closing bytes (overlay started, programming closed)\n"
            "  status-b N                 answer the next N overlay/data lines with status B\n"
            "  bad-checksums N            wrong checksum on the next N proprietary sentences (-1 = all, 0 = stop)\n"
            "  silent on|off|MS           neither answer nor send (for MS milliseconds)\n"
@@ -177,6 +179,15 @@ std::string Control::execute(const std::string &rawLine) {
     }
     if (cmd == "drop-acks" && parseNumber(arg(1), n) && n >= 0) {
         unit_.dropAcks(static_cast<int>(n));
+        return "ok";
+    }
+    long long pass = 0;
+    if (cmd == "drop-acks-after" && parseNumber(arg(1), pass) && pass >= 0 && parseNumber(arg(2), n) && n >= 0) {
+        unit_.dropAcksAfter(static_cast<int>(pass), static_cast<int>(n));
+        return "ok";
+    }
+    if (cmd == "drop-done" && parseNumber(arg(1), n) && n >= 0) {
+        unit_.dropDone(static_cast<int>(n));
         return "ok";
     }
     if (cmd == "status-b" && parseNumber(arg(1), n) && n >= 0) {

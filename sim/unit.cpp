@@ -147,12 +147,25 @@ void Unit::emitSentence(const std::string &body, bool logIt) {
 }
 
 bool Unit::takeAck() {
+    if (passAcks_ > 0) {
+        --passAcks_;
+        return true;
+    }
     if (dropAcks_ > 0) {
         --dropAcks_;
         log("   (acknowledgement dropped on command)");
         return false;
     }
     return true;
+}
+
+bool Unit::takeDone() {
+    if (dropDone_ > 0) {
+        --dropDone_;
+        log("   (closing byte dropped on command)");
+        return false;
+    }
+    return takeAck();
 }
 
 void Unit::sendAck(const char *tag) {
@@ -255,10 +268,10 @@ std::string Unit::describe() const {
     static constexpr const char *kStages[] = {"firmware", "bootloader", "programming-overlay", "memory-test-overlay"};
     return format(
                "product=%d firmware=%u unit-id=%X baud=%d stage=%s pcode=%s mode=%d uptime=%u silent=%s "
-               "drop-acks=%d status-b=%d bad-checksums=%d faults=%X pending=%zu combined-dropped=%llu",
+               "drop-acks=%d pass-acks=%d drop-done=%d status-b=%d bad-checksums=%d faults=%X pending=%zu combined-dropped=%llu",
                options_.identity.product, options_.identity.firmware, options_.identity.unitId, outputBaudRate(),
                kStages[static_cast<int>(stage_)], pcodeOutput() ? "on" : "off", options_.mode, upTimeSeconds(),
-               silent() ? "yes" : "no", dropAcks_, statusB_, badChecksums_, faults_, out_.size(),
+               silent() ? "yes" : "no", dropAcks_, passAcks_, dropDone_, statusB_, badChecksums_, faults_, out_.size(),
                static_cast<unsigned long long>(combinedDropped_)) +
            " config=" + configHex() + describeInclusion();
 }
@@ -920,7 +933,7 @@ void Unit::handleBootloaderLine(const std::string &line) {
             log("   overlay incomplete, not started");
             return;
         }
-        if (takeAck()) {
+        if (takeDone()) {
             log("-> \\xD0");
             emit(std::string(1, static_cast<char>(kReplyOverlayStarted)));
         }
@@ -1035,7 +1048,7 @@ void Unit::handleProgrammingLine(const std::string &line) {
 }
 
 void Unit::handleProgrammingClose() {
-    if (takeAck()) {
+    if (takeDone()) {
         log("-> \\xE1");
         emit(std::string(1, static_cast<char>(kReplyClosed)));
     }

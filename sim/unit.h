@@ -132,7 +132,18 @@ class Unit {
     int mode() const { return options_.mode; }
     bool pcodeOutput() const { return options_.config.pcodeEnable != 0 || sessionPcode_; }
 
-    void dropAcks(int n) { dropAcks_ = n; }
+    void dropAcks(int n) {
+        passAcks_ = 0;
+        dropAcks_ = n;
+    }
+    // Lets `pass` acknowledgements through, then drops the next n.
+    void dropAcksAfter(int pass, int n) {
+        passAcks_ = pass;
+        dropAcks_ = n;
+    }
+    // The next n closing bytes (overlay started, programming closed) are
+    // not sent, although the unit acts on the command.
+    void dropDone(int n) { dropDone_ = n; }
     int dropAcksLeft() const { return dropAcks_; }
     void answerStatusB(int n) { statusB_ = n; }
     // Next n proprietary sentences get a wrong checksum; -1 = until cleared.
@@ -167,6 +178,7 @@ class Unit {
     void emit(std::string_view bytes);
     void emitSentence(const std::string &body, bool logIt = true);
     bool takeAck();  // false when this acknowledgement is to be dropped
+    bool takeDone();  // the closing byte of an overlay start or a programming close
     void sendAck(const char *tag);
     void log(const std::string &text);
 
@@ -237,6 +249,8 @@ class Unit {
 
     // Faults.
     int dropAcks_ = 0;
+    int passAcks_ = 0;
+    int dropDone_ = 0;
     int statusB_ = 0;
     int badChecksums_ = 0;
     uint64_t silentUntil_ = 0;

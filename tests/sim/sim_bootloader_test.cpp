@@ -2,6 +2,7 @@
 // the Memory Test Overlay, at the byte level.
 #include <gtest/gtest.h>
 
+#include "sim/control.h"
 #include "sim/inclusion_image.h"
 #include "tests/sim/sim_support.h"
 
@@ -220,4 +221,16 @@ TEST(SimMemoryTest, ReportsFirstIntermediateAndFinalResults) {
         b.advance(1100);
         EXPECT_EQ(b.unit.stage(), Stage::Firmware) << "the unit restarts after the test";
     }
+}
+
+// The closing byte left out on command: the unit still acts on the command.
+TEST(SimBootloader, DroppedClosingBytesStillTakeEffect) {
+    Bench b(quiet(kProductKmxB));
+    Control control(b.unit, {});
+    ASSERT_EQ(control.execute("drop-done 2"), "ok");
+    EXPECT_EQ(loadOverlay(b, kProgrammingOverlayBytes), "");
+    EXPECT_EQ(b.unit.stage(), Stage::ProgrammingOverlay);
+    EXPECT_EQ(b.raw("$\xE0"), "");
+    EXPECT_EQ(b.unit.stage(), Stage::Bootloader);
+    EXPECT_EQ(loadOverlay(b, kProgrammingOverlayBytes), bytes({0xD0})) << "only two were dropped";
 }

@@ -43,6 +43,17 @@ TEST(SimFaults, DropsTheNextNAcknowledgements) {
     }
 }
 
+TEST(SimFaults, DropsAfterLettingSomeThrough) {
+    Bench b;
+    Control control(b.unit, {});
+    EXPECT_EQ(control.execute("drop-acks-after 2 1"), "ok");
+    EXPECT_EQ(b.send("PQVRRCN,01"), "$PQVRACN*49\r\n");
+    EXPECT_EQ(b.send("PQVRRCN,00"), "$PQVRACN*49\r\n");
+    EXPECT_EQ(b.send("PQVRRCN,01"), "");
+    EXPECT_EQ(b.send("PQVRRCN,00"), "$PQVRACN*49\r\n");
+    EXPECT_EQ(control.execute("drop-acks-after 1"), "error: unknown command or bad argument: drop-acks-after 1");
+}
+
 TEST(SimFaults, DroppedAcknowledgementStillTakesEffect) {
     Bench b;
     b.unit.dropAcks(1);
