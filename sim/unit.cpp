@@ -268,7 +268,8 @@ std::string Unit::describe() const {
     static constexpr const char *kStages[] = {"firmware", "bootloader", "programming-overlay", "memory-test-overlay"};
     return format(
                "product=%d firmware=%u unit-id=%X baud=%d stage=%s pcode=%s mode=%d uptime=%u silent=%s "
-               "drop-acks=%d pass-acks=%d drop-done=%d status-b=%d bad-checksums=%d faults=%X pending=%zu combined-dropped=%llu",
+               "drop-acks=%d pass-acks=%d drop-done=%d status-b=%d bad-checksums=%d faults=%X pending=%zu "
+               "combined-dropped=%llu",
                options_.identity.product, options_.identity.firmware, options_.identity.unitId, outputBaudRate(),
                kStages[static_cast<int>(stage_)], pcodeOutput() ? "on" : "off", options_.mode, upTimeSeconds(),
                silent() ? "yes" : "no", dropAcks_, passAcks_, dropDone_, statusB_, badChecksums_, faults_, out_.size(),

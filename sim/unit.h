@@ -177,7 +177,7 @@ class Unit {
     // Output.
     void emit(std::string_view bytes);
     void emitSentence(const std::string &body, bool logIt = true);
-    bool takeAck();  // false when this acknowledgement is to be dropped
+    bool takeAck();   // false when this acknowledgement is to be dropped
     bool takeDone();  // the closing byte of an overlay start or a programming close
     void sendAck(const char *tag);
     void log(const std::string &text);

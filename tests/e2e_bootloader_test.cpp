@@ -314,79 +314,9 @@ TEST_F(BootloaderEndToEnd, DISABLED_KmxBFullListAgainstWireTime) {
                 (overlayMs + listMs) / (overlayWire + listWire));
 }
 
-// ---- Faults, through the controller as the user meets them ----
-
-struct FaultCase {
-    const char *legend;
-    std::vector<std::string> simArgs;
-    const char *duringOverlay;  // simulator command once the overlay LED lights, or null
-    bool succeeds;              // else the controller keeps trying until Close
-    std::string logged;
-};
-
-void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.legend; }
-
-class BootloaderFaults : public BootloaderEndToEnd, public ::testing::WithParamInterface<FaultCase> {};
-
-TEST_P(BootloaderFaults, ReportAgreesWithTheUnit) {
-    const FaultCase &c = GetParam();
-    std::vector<std::string> args = {"--pty", "--pcode", "--no-traffic", "--product", "0"};
-    args.insert(args.end(), c.simArgs.begin(), c.simArgs.end());
-    SimProcess sim(args);
-    Open(sim);
-    ASSERT_TRUE(Identified("KMX-B (0)"));
-    std::string before = sim.Ask("inclusion-crc");
-    UserClick(_Main, MAIN_INCL_TAB);
-    UserClick(_Main, MAIN_INCL_RESET_BUTTON);
-    UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
-    UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("GGA"), 1);
-
-    bool sent = false;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (c.duringOverlay && !sent && CtrlInt(_Flash, FLASH_OVERLAY_LED) == 1) {
-            sent = true;
-            sim.Command(c.duringOverlay);
-        }
-    });
-    poll.start();
-    ASSERT_EQ(UserClick(_Main, MAIN_INCL_SEND_BUTTON), 0);
-    ASSERT_EQ(FlashControllerActive(), 1) << AllLog();
-    bool ended = RunProgramUntil([] { return FlashControllerActive() == 0; }, c.succeeds ? 15 : 4);
-    EXPECT_EQ(ended, c.succeeds) << AllLog();
-    if (!ended) {
-        // Still looking: Close ends the job between its steps.
-        ASSERT_EQ(UserClick(_Flash, FLASH_CLOSE_BUTTON), 0);
-        EXPECT_TRUE(RunProgramUntil([] { return FlashControllerActive() == 0; }, 3)) << AllLog();
-    }
-    poll.stop();
-    EXPECT_EQ(!c.duringOverlay || sent, true) << "the fault came too late";
-    EXPECT_TRUE(LogHas(c.logged)) << AllLog();
-    EXPECT_EQ(LogHas(" Reset back to Bootloader. Ready for operation"), c.succeeds) << AllLog();
-    EXPECT_EQ(GetInclusionModified(), c.succeeds ? 0 : 1);
-    if (!c.duringOverlay) {
-        EXPECT_EQ(sim.Ask("inclusion-crc") != before, c.succeeds);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, BootloaderFaults,
-    ::testing::Values(
-        FaultCase{
-            "bootloader silent", {"--access-code", "NotOurCode"}, nullptr, false, " Looking for KMX's bootloader..."},
-        FaultCase{"status B on one line is resent",
-                  {"--status-b", "1"},
-                  nullptr,
-                  true,
-                  " Transferred 105 (Programming Overlay) lines (-3 E)"},
-        FaultCase{"status B always fails and claims nothing",
-                  {"--status-b", "1000"},
-                  nullptr,
-                  false,
-                  " Aborted Programming Overlay transfer (line 0), excessive errors received"},
-        FaultCase{"port pulled during the overlay download", {}, "unplug", false, " Looking for KMX's bootloader..."}),
-    LegendName());
+// ---- Faults ----
+// The KMX-B list's faults are rows of the transfer fault table
+// (e2e_transfer_faults_test.cpp); the memory test's overlay file is here.
 
 TEST_F(BootloaderEndToEnd, InvalidOverlayFileIsNeverSent) {
     SimProcess sim({"--pty", "--pcode", "--no-traffic", "--product", "0"});

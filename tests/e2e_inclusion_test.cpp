@@ -1,8 +1,8 @@
 // End to end: the inclusion list of a KMX-D against kmx-sim over a
 // pseudo-terminal on the real clock. The page is worked as a user does and
 // every job runs under the transfer controller, started by "Send to
-// hardware". Each fault row compares what the tool reports with what the
-// simulated unit holds (its `state`).
+// hardware". The job's faults are rows of the transfer fault table
+// (e2e_transfer_faults_test.cpp).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,12 +92,8 @@ class InclusionEndToEnd : public ::testing::Test {
         UserSetCtrlVal(_Main, MAIN_GROUP_BOX + static_cast<int>(PROPRIETARY_GROUP), 1);
         ASSERT_EQ(GetInclusionModified(), 1);
     }
-    // While the job runs: the progress bar's samples, and a fault command
-    // given to the unit once the job has reached the step `when` names.
+    // While the job runs: the progress bar's samples.
     struct Watch {
-        std::function<bool()> when;
-        std::string command;
-        bool sent = false;
         int samples = 0, between = 0, top = 0;
     };
     // Clicks "Send to hardware" and lets the program run until the
@@ -112,10 +107,6 @@ class InclusionEndToEnd : public ::testing::Test {
             ++watch.samples;
             watch.between += bar > 0 && bar < FLASH_PROGRESS_STEPS;
             watch.top = std::max(watch.top, bar);
-            if (!watch.sent && watch.when && watch.when()) {
-                watch.sent = true;
-                EXPECT_EQ(sim->Ask(watch.command).substr(0, 2), "ok") << watch.command;
-            }
         });
         poll.start();
         UserClick(_Main, MAIN_INCL_SEND_BUTTON);
@@ -200,87 +191,6 @@ TEST_F(InclusionEndToEnd, FullListAgainstTheWireTime) {
     std::printf("KMX-D transfer of 199 lines: %.3f s, wire time %.3f s, ratio %.2f\n", seconds, wire, seconds / wire);
     RecordProperty("transfer_ms", static_cast<int>(seconds * 1000));
     RecordProperty("wire_ms", static_cast<int>(wire * 1000));
-}
-
-// The job has reached its lines.
-bool SendingLines() { return LogLine(0) == " Sending KMX's Inclusion list data..."; }
-
-// One row per fault: the tool's result and log, its unsent mark, and the
-// list the unit holds afterwards. A row's fault is given to the unit when
-// the job reaches its step (`when`; null: before "Send to hardware").
-struct FaultRow {
-    const char *legend;
-    bool (*when)();
-    const char *command;
-    const char *log;
-    const char *unitHolds;
-    int modified;
-};
-
-void PrintTo(const FaultRow &r, std::ostream *os) { *os << r.legend; }
-
-class InclusionFaults : public InclusionEndToEnd, public ::testing::WithParamInterface<FaultRow> {};
-
-TEST_P(InclusionFaults, ReportAgreesWithTheUnit) {
-    const FaultRow &row = GetParam();
-    Edit();
-    Watch watch;
-    if (row.when) {
-        watch.when = row.when;
-        watch.command = row.command;
-    } else {
-        ASSERT_EQ(sim->Ask(row.command).substr(0, 2), "ok");
-    }
-    ASSERT_TRUE(SendAndRun(watch, 60)) << "the controller ends the job";
-    EXPECT_TRUE(!row.when || watch.sent) << "the fault came too late";
-    EXPECT_TRUE(Logged(row.log));
-    EXPECT_EQ(Logged(" KMX's Inclusion list validated successfully"), row.modified == 0);
-    EXPECT_EQ(GetInclusionModified(), row.modified);
-    EXPECT_LE(ToolkitPopups().size(), 1u);
-    if (std::string(row.command) == "unplug") {
-        EXPECT_EQ(GetPortNumber(0), 0);
-        ASSERT_EQ(sim->Ask("drop-acks 0").substr(0, 2), "ok");
-    } else {
-        EXPECT_EQ(sim->Ask("drop-acks 0").substr(0, 2), "ok");
-    }
-    EXPECT_EQ(Inclusion(*sim), row.unitHolds);
-}
-
-INSTANTIATE_TEST_SUITE_P(Inclusion, InclusionFaults,
-                         ::testing::Values(FaultRow{"erase not acknowledged", nullptr, "drop-acks 1",
-                                                    " Error during Erase of KMX's Inclusion List, no Rx acknowledge",
-                                                    kFactory, 1},
-                                           FaultRow{"one line's acknowledgement dropped", SendingLines, "drop-acks 1",
-                                                    " KMX's Inclusion list sent successfully [L=7][E=1]", kEdited, 0},
-                                           FaultRow{"acknowledgements dropped always", SendingLines, "drop-acks 1000",
-                                                    " Error during send of Inclusion List [L=7][E=100]", kFactory, 1},
-                                           FaultRow{"port pulled half way", SendingLines, "unplug",
-                                                    " Error during send of Inclusion List [L=7][E=100]", kFactory, 1}),
-                         [](const ::testing::TestParamInfo<FaultRow> &info) {
-                             std::string name;
-                             for (const char *p = info.param.legend; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
-
-// The unit stores the list but its word on the CRC never comes: the tool
-// says so and keeps the edits unsent, to be sent again. The simulator's
-// counted faults start from the next acknowledgement, and the CRC goes out
-// right behind the last line's, with no event turn between them for a
-// fault to be given; so this step runs directly, with the controller idle.
-TEST_F(InclusionEndToEnd, CrcNotAcknowledgedKeepsTheEditsUnsent) {
-    Edit();
-    ASSERT_EQ(FlashControllerActive(), 0);
-    SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_ENABLED, 0);
-    const InclusionListImage *image = GenerateInclusionListStruct();
-    ASSERT_EQ(IncListKMXDErase(), 0);
-    ASSERT_EQ(DataTransferHandlerKMXD(image), 0);
-    ASSERT_EQ(sim->Ask("drop-acks 1").substr(0, 2), "ok");
-    EXPECT_EQ(IncListKMXDSendCRC(image), -1);
-    SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_ENABLED, 1);
-    EXPECT_EQ(LogLine(0), " Error during CRC send of KMX's Inclusion List, no Rx acknowledge");
-    EXPECT_EQ(GetInclusionModified(), 1);
-    EXPECT_EQ(Inclusion(*sim), kEdited);
 }
 
 }  // namespace

@@ -1,20 +1,29 @@
 // The transfer jobs under faults, end to end against kmx-sim: one row per
 // fault, switched on with the simulator's fault controls. For every row
 // what the program tells the user (log line, the job's panel, the unsent
-// mark) must agree with what the simulated unit holds afterwards (its
-// `state`), with no hang, no crash and at most one port-error pop-up.
+// mark) must agree with what the simulated unit holds afterwards, with no
+// hang, no crash and at most one port-error pop-up.
 //
-// Later transfer jobs (inclusion list, bootloader, memory test) add their
-// rows here: a row names its job, the fault commands, and what the user and
-// the unit are left with.
+// A row names its job (port configuration, the KMX-D inclusion list sent as
+// sentences, the KMX-B inclusion list through bootloader and Programming
+// Overlay), the fault, the step of the job at which the fault is given, and
+// what the user and the unit are left with.
 #include <gtest/gtest.h>
 
 #include <QTimer>
-#include <string>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "support/EndToEnd.h"
 #include "support/TestNames.h"
+#include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
 
 namespace {
@@ -23,81 +32,285 @@ using e2e::RunUntil;
 using e2e::Simulator;
 using e2e::StateValue;
 
-enum Job { JOB_PORT_CONFIG };
+enum Job { JOB_PORT_CONFIG, JOB_KMXD_LIST, JOB_KMXB_LIST };
+
+// What each job needs: its unit, its page, its button, the log line that
+// claims success, and its unsent mark.
+struct JobKind {
+    std::vector<std::string> simArgs;
+    const char *product;
+    int tab;
+    int sendButton;
+    const char *success;
+    int (*modified)(void);
+};
+
+const JobKind &Kind(Job job) {
+    static const JobKind kinds[] = {
+        {{"--pty", "--seed", "21"},
+         "KMX-D (10)",
+         MAIN_PORTCFG_TAB,
+         MAIN_PORTCFG_SEND_BUTTON,
+         " Port Config transferred to KMX successfully",
+         GetPortConfigModified},
+        {{"--pty", "--pcode", "--seed", "11"},
+         "KMX-D (10)",
+         MAIN_INCL_TAB,
+         MAIN_INCL_SEND_BUTTON,
+         " KMX's Inclusion list validated successfully",
+         GetInclusionModified},
+        {{"--pty", "--pcode", "--no-traffic", "--product", "0", "--inclusion", "factory"},
+         "KMX-B (0)",
+         MAIN_INCL_TAB,
+         MAIN_INCL_SEND_BUTTON,
+         " Reset back to Bootloader. Ready for operation",
+         GetInclusionModified},
+    };
+    return kinds[job];
+}
+
+// The steps of a job at which a row's fault is given.
+double sendPressedAt = 0;
+bool PortConfigUnderWay() { return Timer() - sendPressedAt > 0.3; }
+bool SendingLines() { return LogLine(0) == " Sending KMX's Inclusion list data..."; }
+bool LoadingOverlay() { return CtrlInt(_Flash, FLASH_OVERLAY_LED) == 1; }
+bool WritingFlash() { return CtrlInt(_Flash, FLASH_PROGRAMMING_LED) == 1; }
 
 struct FaultRow {
     const char *legend;
     Job job;
-    const char *before;  // simulator command before the first send
-    const char *during;  // simulator command 300 ms into the job, or null
-    int sends;           // how often the user presses 'Send to hardware'
-    bool lastAcknowledged;
+    const char *before;  // simulator command before the first send, or null
+    bool (*when)();      // the step at which `during` is given
+    const char *during;  // simulator command during the job, or null
+    int sends;           // how often the user presses "Send to hardware"
+    bool endsByItself;   // else the job keeps trying until the user closes it
+    bool succeeds;       // the last send is reported as a success
     bool unitHoldsEdit;  // the unit stored the sent data
     bool portLost;
+    bool badOverlay;     // the Programming Overlay file has a wrong checksum
+    const char *logged;  // a line the user reads in the log, or null
 };
 
 const FaultRow kRows[] = {
-    {"port_config_ack_dropped_once", JOB_PORT_CONFIG, "drop-acks 1", nullptr, 2, true, true, false},
-    {"port_config_acks_dropped_always", JOB_PORT_CONFIG, "drop-acks 1000", nullptr, 2, false, true, false},
-    {"port_config_unit_silent", JOB_PORT_CONFIG, "silent on", nullptr, 1, false, false, false},
-    {"port_config_port_pulled_during_the_job", JOB_PORT_CONFIG, "drop-acks 1", "unplug", 1, false, true, true},
+    // Port configuration: a change that keeps port 0's rate, so the link
+    // outlives the fault.
+    {"port_config_ack_dropped_once", JOB_PORT_CONFIG, "drop-acks 1", nullptr, nullptr, 2, true, true, true, false,
+     false, nullptr},
+    {"port_config_acks_dropped_always", JOB_PORT_CONFIG, "drop-acks 1000", nullptr, nullptr, 2, true, false, true,
+     false, false, " Aborted Port Config transfer, no Rx acknowledge"},
+    {"port_config_unit_silent", JOB_PORT_CONFIG, "silent on", nullptr, nullptr, 1, true, false, false, false, false,
+     " Aborted Port Config transfer, no Rx acknowledge"},
+    {"port_config_port_pulled_during_the_job", JOB_PORT_CONFIG, "drop-acks 1", PortConfigUnderWay, "unplug", 1, true,
+     false, true, true, false, " Aborted Port Config transfer, no Rx acknowledge"},
+
+    // KMX-D inclusion list: erase, seven lines, the CRC.
+    {"kmxd_list_erase_not_acknowledged", JOB_KMXD_LIST, "drop-acks 1", nullptr, nullptr, 1, true, false, false, false,
+     false, " Error during Erase of KMX's Inclusion List, no Rx acknowledge"},
+    {"kmxd_list_one_line_ack_dropped", JOB_KMXD_LIST, nullptr, SendingLines, "drop-acks 1", 1, true, true, true, false,
+     false, " KMX's Inclusion list sent successfully [L=7][E=1]"},
+    {"kmxd_list_acks_dropped_always", JOB_KMXD_LIST, nullptr, SendingLines, "drop-acks 1000", 1, true, false, false,
+     false, false, " Error during send of Inclusion List [L=7][E=100]"},
+    // The erase and the seven lines are acknowledged, the CRC is not: the
+    // unit validated the list, but the tool never heard so.
+    {"kmxd_list_crc_not_acknowledged", JOB_KMXD_LIST, "drop-acks-after 8 1", nullptr, nullptr, 1, true, false, true,
+     false, false, " Error during CRC send of KMX's Inclusion List, no Rx acknowledge"},
+    {"kmxd_list_port_pulled_half_way", JOB_KMXD_LIST, nullptr, SendingLines, "unplug", 1, true, false, false, true,
+     false, " Error during send of Inclusion List [L=7][E=100]"},
+
+    // KMX-B inclusion list: bootloader, Programming Overlay, erase, lines,
+    // the close and its done byte.
+    {"kmxb_list_bootloader_silent", JOB_KMXB_LIST, "access-code NotOurCode", nullptr, nullptr, 1, false, false, false,
+     false, false, " Looking for KMX's bootloader..."},
+    {"kmxb_list_status_b_on_one_line", JOB_KMXB_LIST, "status-b 1", nullptr, nullptr, 1, true, true, true, false, false,
+     " Transferred 105 (Programming Overlay) lines (-3 E)"},
+    {"kmxb_list_status_b_always", JOB_KMXB_LIST, "status-b 1000", nullptr, nullptr, 1, false, false, false, false,
+     false, " Aborted Programming Overlay transfer (line 0), excessive errors received"},
+    // The overlay runs but its started byte is lost once: the next tick
+    // starts again from the bootloader and the second load is heard.
+    {"kmxb_list_overlay_started_byte_missing_once", JOB_KMXB_LIST, "drop-done 1", nullptr, nullptr, 1, true, true, true,
+     false, false, " Programming Overlay failed to respond on startup"},
+    // The list is written but the close's done byte never comes.
+    {"kmxb_list_done_byte_missing", JOB_KMXB_LIST, nullptr, WritingFlash, "drop-done 1", 1, true, false, true, false,
+     false, " Programming Overlay failed to respond to Transfer DONE"},
+    {"kmxb_list_port_pulled_during_the_overlay_download", JOB_KMXB_LIST, nullptr, LoadingOverlay, "unplug", 1, false,
+     false, false, true, false, " Looking for KMX's bootloader..."},
+    {"kmxb_list_invalid_overlay_file", JOB_KMXB_LIST, nullptr, nullptr, nullptr, 1, false, false, false, false, true,
+     " Programming Overlay program not valid. Link reset"},
 };
 
-class TransferFaults : public e2e::ProgramTest, public ::testing::WithParamInterface<FaultRow> {};
+int Index(const char *name) {
+    for (int k = 0; k < NO_NMEA_SENTENCES; ++k)
+        if (std::strcmp(SentenceNameTable[k], name) == 0) return k;
+    return -1;
+}
+
+uint16_t Crc16Xmodem(const uint8_t *data, size_t n) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= static_cast<uint16_t>(data[i] << 8);
+        for (int b = 0; b < 8; ++b) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TransferFaults : public e2e::ProgramTest, public ::testing::WithParamInterface<FaultRow> {
+  protected:
+    void TearDown() override {
+        if (GetParam().badOverlay) {
+            SetOverlayDirectory(QD_BINARY_DIR "/standin-overlays");
+            InitFlashFileHandler();
+        }
+        e2e::ProgramTest::TearDown();
+    }
+
+    // What the unit holds of the job's data, as its `state` tells it.
+    static std::string Held(Job job, Simulator &sim) {
+        std::string state = sim.Ask("state");
+        switch (job) {
+            case JOB_PORT_CONFIG: return StateValue(state, "config");
+            case JOB_KMXD_LIST: {
+                std::string held;
+                for (const char *key : {"incl0", "incl1", "incl2", "incl3", "incl4"})
+                    held += std::string(key) + "=" + StateValue(state, key) + " ";
+                return held;
+            }
+            case JOB_KMXB_LIST: return sim.Ask("inclusion-crc").substr(3);
+        }
+        return "";
+    }
+
+    // The user's edit on the job's page; returns what the unit holds once
+    // the edit is stored.
+    static std::string Edit(Job job) {
+        if (job == JOB_PORT_CONFIG) {
+            // The user starts from the unit's own configuration.
+            EXPECT_EQ(UserClick(_Main, MAIN_PORTCFG_GET_BUTTON), 0);
+            EXPECT_TRUE(RunUntil([] { return LogHas(" Port Config Received"); }, 3));
+            EXPECT_EQ(UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH), 0);
+            return EditedHex();
+        }
+        // Everything cleared, GGA and RMC on input 1, proprietary sentences
+        // on input 2.
+        UserClick(_Main, MAIN_INCL_TAB);
+        UserClick(_Main, MAIN_INCL_RESET_BUTTON);
+        UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
+        UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("GGA"), 1);
+        UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("RMC"), 1);
+        UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 2);
+        UserSetCtrlVal(_Main, MAIN_GROUP_BOX + static_cast<int>(PROPRIETARY_GROUP), 1);
+        EXPECT_EQ(GetInclusionModified(), 1);
+        if (job == JOB_KMXD_LIST) return "incl0=none incl1=GGA+RMC incl2=P incl3=none incl4=none ";
+        // A KMX-B's sector holds the download lines over erased flash: the
+        // lines stop at the first blank one.
+        SaveInclusionListStructFiles(GenerateInclusionListStruct());
+        uint8_t held[8192];
+        std::memset(held, 0xFF, sizeof held);
+        size_t at = 0;
+        for (const DownloadLine *l = GetInclusionListPtr(); l->count != 0 && at + 16 <= sizeof held; ++l, at += 16)
+            std::memcpy(held + at, l->data, 16);
+        char crc[8];
+        std::snprintf(crc, sizeof crc, "%04X", Crc16Xmodem(held, sizeof held));
+        return crc;
+    }
+
+    // The Programming Overlay file with one wrong record checksum.
+    void SpoilProgrammingOverlay(void) {
+        std::string dir = configDir + "/overlays";
+        std::string cmd = "mkdir -p '" + dir + "' && cp " QD_BINARY_DIR "/standin-overlays/*.s19 '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::string path = dir + "/programming-overlay.s19";
+        std::string text = ReadFile(path);
+        size_t at = text.find("\r\nS1");
+        ASSERT_NE(at, std::string::npos);
+        at += 12;
+        text[at] = text[at] == '0' ? '1' : '0';
+        std::ofstream(path, std::ios::binary) << text;
+        SetOverlayDirectory(dir.c_str());
+        InitFlashFileHandler();
+        ASSERT_EQ(_ProgramOverlayDataValid, 0);
+    }
+};
 
 TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
     const FaultRow &row = GetParam();
-    Simulator sim({"--pty", "--seed", "21"});
+    const JobKind &kind = Kind(row.job);
+    Simulator sim(kind.simArgs);
     Open(sim);
-    ASSERT_TRUE(Identified("KMX-D (10)", 6));
-    // The user starts from the unit's own configuration.
-    ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_GET_BUTTON), 0);
-    std::string before = StateValue(sim.Ask("state"), "config");
-    ASSERT_TRUE(RunUntil([] { return LogHas(" Port Config Received"); }, 3));
-    ASSERT_EQ(EditedHex(), before);
-
-    // A change that keeps port 0's rate: the link outlives the fault.
-    ASSERT_EQ(UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH), 0);
-    std::string edit = EditedHex();
+    ASSERT_TRUE(Identified(kind.product, 6));
+    if (row.badOverlay) SpoilProgrammingOverlay();
+    std::string before = Held(row.job, sim);
+    std::string edit = Edit(row.job);
+    ASSERT_FALSE(HasFailure());
     ASSERT_NE(edit, before);
-    ASSERT_EQ(sim.Ask(row.before).substr(0, 2), "ok");
+    if (row.before) {
+        ASSERT_EQ(sim.Ask(row.before).substr(0, 2), "ok") << row.before;
+    }
 
+    bool given = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (row.during && !given && FlashControllerActive() == 1 && row.when()) {
+            given = true;
+            EXPECT_EQ(sim.Ask(row.during).substr(0, 2), "ok") << row.during;
+        }
+    });
+    poll.start();
     for (int i = 0; i < row.sends; ++i) {
         SCOPED_TRACE(i);
-        if (row.during) QTimer::singleShot(300, [&sim, &row] { sim.Ask(row.during); });
-        ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON), 0);
+        sendPressedAt = Timer();
+        ASSERT_EQ(UserClick(_Main, kind.sendButton), 0);
         ASSERT_EQ(FlashControllerActive(), 1) << (Explain(), "");
-        // No hang: the job ends within its reply time-out and two ticks.
-        ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 4)) << (Explain(), "");
+        // No hang: the job ends by itself (the longest, a list's whole
+        // failure budget, takes some 41 s), or the user can close it.
+        bool ended = RunUntil([] { return FlashControllerActive() == 0; }, row.endsByItself ? 60 : 4);
+        EXPECT_EQ(ended, row.endsByItself) << (Explain(), "");
+        if (!ended) {
+            ASSERT_EQ(UserClick(_Flash, FLASH_CLOSE_BUTTON), 0);
+            EXPECT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 3)) << (Explain(), "");
+        }
         EXPECT_EQ(ToolkitModalDepth(), 0);
     }
+    poll.stop();
+    EXPECT_TRUE(!row.during || given) << "the fault came too late";
 
     // What the user is told.
-    bool told = LogLine(0) == " Port Config transferred to KMX successfully" ||
-                LogLine(1) == " Port Config transferred to KMX successfully";
-    EXPECT_EQ(told, row.lastAcknowledged) << (Explain(), "");
-    if (!row.lastAcknowledged) {
-        EXPECT_TRUE(LogHas(" Aborted Port Config transfer, no Rx acknowledge"));
+    EXPECT_EQ(LogHas(kind.success), row.succeeds) << (Explain(), "");
+    if (row.logged) {
+        EXPECT_TRUE(LogHas(row.logged)) << (Explain(), "");
     }
-    EXPECT_EQ(TabLabel(), row.lastAcknowledged ? "&Port Config" : "&Port Config *");
-    EXPECT_EQ(GetPortConfigModified(), row.lastAcknowledged ? 0 : 1);
-    EXPECT_EQ(PortConfigDiffersFromUnit(), row.lastAcknowledged ? 0 : 1);
+    EXPECT_EQ(kind.modified(), row.succeeds ? 0 : 1);
+    char label[64] = "";
+    GetCtrlAttribute(_Main, kind.tab, ATTR_LABEL_TEXT, label, sizeof label);
+    EXPECT_EQ(std::string(label).find(" *") != std::string::npos, !row.succeeds) << label;
+    if (row.job == JOB_PORT_CONFIG) {
+        EXPECT_EQ(PortConfigDiffersFromUnit(), row.succeeds ? 0 : 1);
+    }
     int portErrors = 0;
     for (const PopupRecord &p : ToolkitPopups()) portErrors += p.title == "Comms Port Error" ? 1 : 0;
     EXPECT_LE(portErrors, 1);
     EXPECT_EQ(GetPortNumber(0) == 0, row.portLost);
 
     // What the unit holds. Success is never claimed for data it lacks.
-    std::string held = StateValue(sim.Ask("state"), "config");
+    ASSERT_EQ(sim.Ask("drop-acks 0").substr(0, 2), "ok");
+    std::string held = Held(row.job, sim);
     EXPECT_EQ(held, row.unitHoldsEdit ? edit : before);
-    if (row.lastAcknowledged) {
+    if (row.succeeds) {
         EXPECT_EQ(held, edit);
     }
 
-    // The program keeps running: the port handler works again after the job.
+    // The program keeps running: the unit is heard again after the job.
     if (!row.portLost) {
-        ASSERT_EQ(sim.Ask("silent off").substr(0, 2), "ok");
-        EXPECT_TRUE(Identified("KMX-D (10)", 8));
+        for (const char *undo : {"silent off", "status-b 0", "drop-done 0", "access-code KnockTwice"})
+            ASSERT_EQ(sim.Ask(undo).substr(0, 2), "ok") << undo;
+        EXPECT_TRUE(Identified(kind.product, 8));
     }
 }
 
