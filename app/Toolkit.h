@@ -46,6 +46,7 @@ enum {
     ATTR_ENABLED = 17,    // timer controls
     ATTR_MAX_VALUE = 18,  // numeric and gauge controls
     ATTR_FRAME_COLOR = 19,
+    ATTR_MIN_WIDTH = 20,       // panels, read only: the narrowest ATTR_WIDTH that keeps the layout whole
     ATTR_SELECTOR_MARK = 610,  // page selectors: 0 = the shown page, other values = not shown
     ATTR_RING_STYLE = 620,     // stored display attribute of a ring (kept for the page rules)
 };

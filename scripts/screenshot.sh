@@ -1,13 +1,13 @@
 #!/bin/sh
 # Takes a screenshot of Quaydesk under Xvfb: scripts/screenshot.sh OUT.png [seconds] [quaydesk args...]
-# Needs xvfb, x11-apps (xwd) and imagemagick.
+# Needs xvfb, x11-apps (xwd) and imagemagick. SCREEN=WxH sets the screen size (default 1920x1080).
 set -e
 out=${1:?usage: screenshot.sh OUT.png [seconds] [args...]}
 wait_s=${2:-3}
 shift; [ $# -gt 0 ] && shift
 here=$(cd "$(dirname "$0")/.." && pwd)
 exe=${QUAYDESK:-$here/build/quaydesk}
-xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
+xvfb-run -a -s "-screen 0 ${SCREEN:-1920x1080}x24" sh -c '
   "$0" "$@" &
   pid=$!
   sleep '"$wait_s"'

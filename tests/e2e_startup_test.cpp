@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,9 +32,9 @@ bool Catches(pid_t pid, int sig) {
 const std::string programExe = std::string(QD_BINARY_DIR) + "/quaydesk";
 
 // The program on the offscreen platform; a missing program fails the test.
-void Start(ChildProcess &program, const std::vector<std::string> &args) {
+void Start(ChildProcess &program, const std::vector<std::string> &args, const char *platform = "offscreen") {
     ASSERT_EQ(access(programExe.c_str(), X_OK), 0) << programExe << " not built";
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", platform, 1);
     ASSERT_TRUE(program.Start(programExe, args));
 }
 
@@ -89,6 +91,78 @@ TEST(EndToEnd, DemoRunsAndEndsItsSimulator) {
     EXPECT_EQ(program.WaitOrKill(20000), 0);
     if (sim > 0) {
         EXPECT_NE(kill(sim, 0), 0) << "the simulator outlived the program";
+    }
+}
+
+// A window entry of the settings file: "_Window, N = shown, top, left,
+// outer top, outer left, outer bottom, outer right, frame, caption".
+struct Placed {
+    int shown, top, left, outerTop, outerLeft, outerBottom, outerRight, frame, caption;
+};
+
+std::map<int, Placed> WindowEntries(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    std::map<int, Placed> entries;
+    std::string line;
+    while (std::getline(in, line)) {
+        Placed p{};
+        int index = 0;
+        if (std::sscanf(line.c_str(), "_Window, %d = %d, %d, %d, %d, %d, %d, %d, %d, %d", &index, &p.shown, &p.top,
+                        &p.left, &p.outerTop, &p.outerLeft, &p.outerBottom, &p.outerRight, &p.frame, &p.caption) == 10)
+            entries[index] = p;
+    }
+    return entries;
+}
+
+bool Overlap(const Placed &a, const Placed &b) {
+    return a.outerLeft < b.outerRight && b.outerLeft < a.outerRight && a.outerTop < b.outerBottom &&
+           b.outerTop < a.outerBottom;
+}
+
+// The demo's floating panels on a large and on a laptop screen, as the
+// program leaves them in its settings file: on the screen, clear of the
+// main panel's controls, and where two overlap, the lower one's title bar
+// leaves the upper one's in sight.
+TEST(EndToEnd, FloatingPanelsFitTheScreen) {
+    const struct { int width, height; } screens[] = {{1920, 1080}, {1366, 768}};
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        char dir[] = "/tmp/qd-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        std::string config = std::string(dir) + "/screen.json";
+        std::ofstream(config) << "{\"screens\":[{\"name\":\"s\",\"x\":0,\"y\":0,\"width\":" << screen.width
+                              << ",\"height\":" << screen.height
+                              << ",\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}";
+        std::string platform = "offscreen:configfile=" + config;
+        ChildProcess program;
+        Start(program, {"--config-dir", dir, "--demo"}, platform.c_str());
+        pid_t pid = program.Pid();
+        for (int i = 0; i < 1000 && !Catches(pid, SIGTERM); ++i) usleep(10000);
+        usleep(500000);
+        program.Signal(SIGTERM);
+        ASSERT_EQ(program.WaitOrKill(20000), 0);
+
+        std::map<int, Placed> w = WindowEntries(std::string(dir) + "/Quaydesk.ini");
+        ASSERT_EQ(w.count(5), 1u) << "no main panel entry";
+        const Placed &main = w[5];
+        const int floating[] = {2, 6, 7, 8};
+        for (int i : floating) {
+            SCOPED_TRACE(i);
+            const Placed &p = w[i];
+            EXPECT_EQ(p.shown, 1);
+            EXPECT_GE(p.outerTop, 0);
+            EXPECT_GE(p.outerLeft, 0);
+            EXPECT_LE(p.outerBottom, screen.height);
+            EXPECT_LE(p.outerRight, screen.width);
+            bool clear = p.left >= main.outerRight - main.frame || p.top >= main.outerBottom - main.frame;
+            EXPECT_TRUE(clear) << "covers the main panel";
+            for (int j : floating) {
+                if (j <= i || !Overlap(p, w[j])) continue;
+                int apart = p.outerTop > w[j].outerTop ? p.outerTop - w[j].outerTop : w[j].outerTop - p.outerTop;
+                EXPECT_GE(apart, p.caption + p.frame) << "a title bar hidden under window " << j;
+            }
+        }
+        std::system(("rm -rf '" + std::string(dir) + "'").c_str());
     }
 }
 

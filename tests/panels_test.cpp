@@ -150,6 +150,31 @@ TEST_P(PanelTest, ButtonsActThroughTheAccessibilityInterface) {
     }
 }
 
+// A value set through the accessibility interface is taken like a typed
+// one that the user confirmed: one change and one commit.
+TEST_P(PanelTest, SpinBoxesCommitValuesSetThroughTheAccessibilityInterface) {
+    int panel = LoadPanel(0, "Quaydesk.uir", GetParam());
+    ASSERT_GT(panel, 0);
+    const PanelDesc *d = FindPanelDesc(GetParam());
+    for (int i = 0; i < d->controlCount; ++i) {
+        const ControlDesc &c = d->controls[i];
+        if (c.kind != CTRL_WIDGET) continue;
+        auto *s = qobject_cast<QAbstractSpinBox *>(LoadedWidget(panel, c.objectName));
+        if (!s || !s->isEnabled() || s->isReadOnly()) continue;
+        SCOPED_TRACE(c.objectName);
+        InstallCtrlCallback(panel, c.control, RecordEvent, nullptr);
+        g_events.clear();
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(s);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->valueInterface(), nullptr);
+        double now = a->valueInterface()->currentValue().toDouble();
+        double step = now < a->valueInterface()->maximumValue().toDouble() ? 1 : -1;
+        a->valueInterface()->setCurrentValue(now + step);
+        EXPECT_EQ(std::count(g_events.begin(), g_events.end(), EVENT_VAL_CHANGED), 1);
+        EXPECT_EQ(std::count(g_events.begin(), g_events.end(), EVENT_COMMIT), 1);
+    }
+}
+
 // What a screen reader reads of a display control is what it shows.
 TEST(PanelDesignTest, DisplayTextIsItsAccessibleName) {
     int error = LoadPanel(0, "Quaydesk.uir", RES_ERROR);

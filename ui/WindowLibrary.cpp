@@ -111,14 +111,21 @@ bool Overlap(const WindowEntry &a, const WindowEntry &b) {
 // The designs place the floating panels for a large screen. On a smaller
 // one (1366 x 768) a panel that would leave the screen or cover the main
 // panel goes beside the main panel at the screen's right edge while there
-// is room, else below it, else narrowed into the column right of it; what
-// still does not fit goes to the right edge, where it covers the least of
-// the main panel's controls (they start at its left).
+// is room, else below it, else narrowed into the column right of it. The
+// panels narrowed into that column are cascaded down it in the order they
+// are shown, each a strip lower than the one before, so that every panel's
+// title bar stays in sight; what still does not fit goes to the right edge,
+// where it covers the least of the main panel's controls (they start at
+// its left).
 void FitPanelsToScreen(void) {
     int width = GetSystemMetrics(SM_CXFULLSCREEN), height = GetSystemMetrics(SM_CYFULLSCREEN);
     if (width <= 0 || height <= 0) return;
     const WindowEntry &m = _Window[WINDOW_MAIN];
-    const int floating[] = {WINDOW_QDSTATUS, WINDOW_KMXSTATUS, WINDOW_KMXINFO, WINDOW_KMXCONNEX};
+    // In the order DisplayActiveWindows shows them: the last one shown is
+    // on top, and goes lowest in the cascade.
+    const int floating[] = {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS};
+    int column[4];
+    int inColumn = 0;
     for (int i : floating) {
         WindowEntry &e = _Window[i];
         // A frame edge just beyond the screen's edge is no reason to move.
@@ -131,13 +138,18 @@ void FitPanelsToScreen(void) {
             outerLeft = e.outerLeft;
         } else if (outerLeft < m.outerRight && width - m.outerRight >= kNarrowestColumn) {
             // No room beside or below: the panel narrows to the column right
-            // of the main panel as far as its layout lets it.
-            int panel = PanelOf(i);
-            SetPanelAttribute(panel, ATTR_WIDTH, width - m.outerRight - 2 * e.frameWidth);
+            // of the main panel as far as its layout lets it; narrower, it
+            // would cut its captions and fields off.
+            int panel = PanelOf(i), narrowest = 0;
+            GetPanelAttribute(panel, ATTR_MIN_WIDTH, &narrowest);
+            int room = width - m.outerRight - 2 * e.frameWidth;
+            SetPanelAttribute(panel, ATTR_WIDTH, room > narrowest ? room : narrowest);
             PanelRect r = ReadPanel(panel);
             SetOuterEdges(&e, e.top, e.left, r.height, r.width);
             w = e.outerRight - e.outerLeft;
+            h = e.outerBottom - e.outerTop;
             outerLeft = m.outerRight;
+            column[inColumn++] = i;
         }
         outerLeft = outerLeft + w > width ? width - w : outerLeft;
         outerLeft = outerLeft < 0 ? 0 : outerLeft;
@@ -146,6 +158,22 @@ void FitPanelsToScreen(void) {
         int top = outerTop + e.captionHeight + e.frameWidth, left = outerLeft + e.frameWidth;
         SetOuterEdges(&e, top, left, e.outerBottom - e.top - e.frameWidth - 1, e.outerRight - e.left - e.frameWidth);
         SetPanelPos(PanelOf(i), top, left);
+    }
+    if (inColumn < 2) return;
+    // The cascade: the lowest panel ends at the screen's foot, the others
+    // share the height above its top evenly.
+    const WindowEntry &last = _Window[column[inColumn - 1]];
+    int lastTop = height - (last.outerBottom - last.outerTop);
+    int step = lastTop > 0 ? lastTop / (inColumn - 1) : 0;
+    for (int k = 0; k < inColumn; ++k) {
+        WindowEntry &e = _Window[column[k]];
+        int h = e.outerBottom - e.outerTop;
+        int outerTop = k * step;
+        outerTop = outerTop + h > height ? height - h : outerTop;
+        outerTop = outerTop < 0 ? 0 : outerTop;
+        int top = outerTop + e.captionHeight + e.frameWidth, left = e.left;
+        SetOuterEdges(&e, top, left, e.outerBottom - e.top - e.frameWidth - 1, e.outerRight - e.left - e.frameWidth);
+        SetPanelPos(PanelOf(column[k]), top, left);
     }
 }
 

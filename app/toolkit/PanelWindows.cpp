@@ -6,15 +6,18 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/CallbackRegistry.h"
@@ -127,12 +130,18 @@ void Connect(Panel &p, Control &c) {
         QObject::connect(l, &QListWidget::currentRowChanged,
                          [ph, ci](int row) { Fire(ph, ci, EVENT_VAL_CHANGED, row); });
     } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
-        QObject::connect(s, QOverload<int>::of(&QSpinBox::valueChanged),
-                         [ph, ci](int) { Fire(ph, ci, EVENT_VAL_CHANGED); });
+        // Typed or clicked values commit when the field is left; a value set
+        // from outside the field (assistive technology) commits at once.
+        QObject::connect(s, QOverload<int>::of(&QSpinBox::valueChanged), [ph, ci, s](int) {
+            Fire(ph, ci, EVENT_VAL_CHANGED);
+            if (!s->hasFocus()) Fire(ph, ci, EVENT_COMMIT);
+        });
         QObject::connect(s, &QAbstractSpinBox::editingFinished, [ph, ci]() { Fire(ph, ci, EVENT_COMMIT); });
     } else if (auto *d = qobject_cast<QDoubleSpinBox *>(w)) {
-        QObject::connect(d, QOverload<double>::of(&QDoubleSpinBox::valueChanged),
-                         [ph, ci](double) { Fire(ph, ci, EVENT_VAL_CHANGED); });
+        QObject::connect(d, QOverload<double>::of(&QDoubleSpinBox::valueChanged), [ph, ci, d](double) {
+            Fire(ph, ci, EVENT_VAL_CHANGED);
+            if (!d->hasFocus()) Fire(ph, ci, EVENT_COMMIT);
+        });
         QObject::connect(d, &QAbstractSpinBox::editingFinished, [ph, ci]() { Fire(ph, ci, EVENT_COMMIT); });
     } else if (auto *sl = qobject_cast<QSlider *>(w)) {
         QObject::connect(sl, &QSlider::valueChanged, [ph, ci](int) { Fire(ph, ci, EVENT_VAL_CHANGED); });
@@ -357,6 +366,9 @@ int GetPanelAttribute(int panel, int attribute, int *value) {
         // the panel's bottom edge.
         case ATTR_WIDTH: *value = g.width(); return 0;
         case ATTR_HEIGHT: *value = g.height(); return 0;
+        // The narrowest width to set that keeps every caption and field of
+        // the design whole.
+        case ATTR_MIN_WIDTH: *value = std::max(0, p->content->minimumSizeHint().width()); return 0;
         case ATTR_VISIBLE: *value = p->window->isVisible() ? 1 : 0; return 0;
         case ATTR_DIMMED: *value = p->window->isEnabled() ? 0 : 1; return 0;
         default: return -1;
@@ -380,6 +392,9 @@ int SetPanelAttribute(int panel, int attribute, int value) {
         case ATTR_LEFT: return SetPanelPos(panel, g.top(), value);
         case ATTR_WIDTH:
             p->content->setFixedWidth(value);
+            // Captions that wrap at the new width make the panel taller:
+            // the size read back at once must be the final one.
+            if (p->content->hasHeightForWidth()) p->content->setMinimumHeight(p->content->heightForWidth(value));
             p->window->adjustSize();
             return 0;
         case ATTR_HEIGHT:
