@@ -26,6 +26,7 @@
 #include "link/PortMap.h"
 #include "settings/UIRInclusion.h"
 #include "support/HardwareFixture.h"
+#include "support/InclusionTestData.h"
 #include "support/SimProcess.h"
 #include "support/TestNames.h"
 #include "transfer/FlashDownload.h"
@@ -179,15 +180,6 @@ INSTANTIATE_TEST_SUITE_P(Products, MemoryTestEndToEnd,
 
 // ---- The KMX-B inclusion list through the Programming Overlay ----
 
-uint16_t Crc16Xmodem(const uint8_t *data, size_t n) {
-    uint16_t crc = 0;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= static_cast<uint16_t>(data[i] << 8);
-        for (int b = 0; b < 8; ++b) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-    return crc;
-}
-
 // The download lines of an image as the inclusion list builds them: 16
 // bytes a line from 0xFF8000, up to the first line that is all 0xFF.
 int FillDownloadLines(const uint8_t (&image)[8192]) {
@@ -211,12 +203,6 @@ int FillDownloadLines(const uint8_t (&image)[8192]) {
     return n;
 }
 
-int Index(const char *name) {
-    for (int k = 0; k < NO_NMEA_SENTENCES; ++k)
-        if (std::strcmp(SentenceNameTable[k], name) == 0) return k;
-    return -1;
-}
-
 // As the user sends it: the Inclusion List page edited, "Send to hardware",
 // and the controller finds the bootloader, loads the Programming Overlay and
 // writes the list.
@@ -224,12 +210,8 @@ TEST_F(BootloaderEndToEnd, KmxBInclusionListIsWrittenAndHeldByTheUnit) {
     SimProcess sim({"--pty", "--pcode", "--product", "0", "--inclusion", "factory"});
     Open(sim);
     ASSERT_TRUE(Identified("KMX-B (0)"));
-    UserClick(_Main, MAIN_INCL_TAB);
-    UserClick(_Main, MAIN_INCL_RESET_BUTTON);
-    UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
-    UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("GGA"), 1);
-    UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("RMC"), 1);
-    ASSERT_EQ(GetInclusionModified(), 1);
+    EditListOnThePage();
+    ASSERT_FALSE(HasFailure());
 
     int bar = 0, overlayLed = 0;
     QTimer poll;
@@ -264,7 +246,7 @@ TEST_F(BootloaderEndToEnd, KmxBInclusionListIsWrittenAndHeldByTheUnit) {
     EXPECT_TRUE(LogHas(" Transferred " + std::to_string(lines) + " (Inclusion List) lines (0 E)")) << AllLog();
     std::memcpy(held, image->bytes, 16 * static_cast<size_t>(lines));
     char want[16];
-    std::snprintf(want, sizeof want, "ok %04X", Crc16Xmodem(held, sizeof held));
+    std::snprintf(want, sizeof want, "ok %04X", ReferenceCrc16Xmodem(held, sizeof held));
     EXPECT_EQ(sim.Ask("inclusion-crc"), want);
     std::printf("[ timing ] job %.0f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
 }

@@ -26,6 +26,7 @@
 #include "settings/FlashDownloadKMXD.h"
 #include "settings/UIRInclusion.h"
 #include "support/HardwareFixture.h"
+#include "support/InclusionTestData.h"
 #include "support/SimProcess.h"
 #include "transfer/UIRFlash.h"
 
@@ -37,12 +38,6 @@ std::string Inclusion(Simulator &sim) {
     size_t at = state.find(" incl");
     at = state.find(" incl", at + 1);  // past "inclusion-crc"
     return at == std::string::npos ? state : state.substr(at + 1);
-}
-
-int Index(const char *name) {
-    for (int k = 0; k < NO_NMEA_SENTENCES; ++k)
-        if (std::strcmp(SentenceNameTable[k], name) == 0) return k;
-    return -1;
 }
 
 // Under an X server (QT_QPA_PLATFORM=xcb), QD_SCREENSHOT=NAME keeps a
@@ -81,16 +76,9 @@ class InclusionEndToEnd : public ::testing::Test {
         sim.reset();
         EndProgram(configDir);
     }
-    // On the page: everything cleared, GGA and RMC on input 1, proprietary
-    // sentences on input 2.
     void Edit() {
-        UserClick(_Main, MAIN_INCL_RESET_BUTTON);
-        UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
-        UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("GGA"), 1);
-        UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("RMC"), 1);
-        UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 2);
-        UserSetCtrlVal(_Main, MAIN_GROUP_BOX + static_cast<int>(PROPRIETARY_GROUP), 1);
-        ASSERT_EQ(GetInclusionModified(), 1);
+        EditListOnThePage();
+        ASSERT_FALSE(HasFailure());
     }
     // While the job runs: the progress bar's samples.
     struct Watch {
@@ -143,23 +131,23 @@ TEST_F(InclusionEndToEnd, ListRoundTripsThroughTheUnit) {
     ASSERT_TRUE(ToolkitPopups().empty());
     ASSERT_TRUE(RunUntil([] { return GetIncListConfirmedData()[1].sentenceCount == 2; }, 5));
     const InclusionListData *r = GetIncListTempData();
-    EXPECT_EQ(r[1].sentence[Index("GGA")] + r[1].sentence[Index("RMC")], 2);
+    EXPECT_EQ(r[1].sentence[SentenceIndex("GGA")] + r[1].sentence[SentenceIndex("RMC")], 2);
     EXPECT_EQ(r[2].group[PROPRIETARY_GROUP], 1);
     EXPECT_EQ(r[0].sentenceCount + r[3].sentenceCount + r[4].sentenceCount, 0);
     UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
-    EXPECT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + Index("GGA")), 1);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + SentenceIndex("GGA")), 1);
     EXPECT_EQ(CtrlInt(_Main, MAIN_INCL_COUNT_DISPLAY), 2);
     Screenshot("partial");
 }
 
 TEST_F(InclusionEndToEnd, LearnFromTrafficTicksWhatAnInputSends) {
     // Input 2 carries the wind instruments.
-    ASSERT_TRUE(RunUntil([] { return GetReceivedSentenceCount(2, Index("MWV")) > 0; }, 5));
+    ASSERT_TRUE(RunUntil([] { return GetReceivedSentenceCount(2, SentenceIndex("MWV")) > 0; }, 5));
     RunUntil([] { return false; }, 2.0);
     UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 2);
     UserClick(_Main, MAIN_INCL_LEARN_BUTTON);
-    EXPECT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + Index("MWV")), 1);
-    EXPECT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + Index("RMC")), 0);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + SentenceIndex("MWV")), 1);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + SentenceIndex("RMC")), 0);
     int seen = 0;
     for (int k = 0; k < NO_NMEA_SENTENCES; ++k) seen += GetReceivedSentenceCount(2, k) > 0;
     EXPECT_EQ(CtrlInt(_Main, MAIN_INCL_COUNT_DISPLAY), seen);

@@ -22,6 +22,7 @@
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "support/EndToEnd.h"
+#include "support/InclusionTestData.h"
 #include "support/TestNames.h"
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
@@ -138,21 +139,6 @@ const FaultRow kRows[] = {
      " Programming Overlay program not valid. Link reset"},
 };
 
-int Index(const char *name) {
-    for (int k = 0; k < NO_NMEA_SENTENCES; ++k)
-        if (std::strcmp(SentenceNameTable[k], name) == 0) return k;
-    return -1;
-}
-
-uint16_t Crc16Xmodem(const uint8_t *data, size_t n) {
-    uint16_t crc = 0;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= static_cast<uint16_t>(data[i] << 8);
-        for (int b = 0; b < 8; ++b) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-    return crc;
-}
-
 std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -196,16 +182,7 @@ class TransferFaults : public e2e::ProgramTest, public ::testing::WithParamInter
             EXPECT_EQ(UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH), 0);
             return EditedHex();
         }
-        // Everything cleared, GGA and RMC on input 1, proprietary sentences
-        // on input 2.
-        UserClick(_Main, MAIN_INCL_TAB);
-        UserClick(_Main, MAIN_INCL_RESET_BUTTON);
-        UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
-        UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("GGA"), 1);
-        UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + Index("RMC"), 1);
-        UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 2);
-        UserSetCtrlVal(_Main, MAIN_GROUP_BOX + static_cast<int>(PROPRIETARY_GROUP), 1);
-        EXPECT_EQ(GetInclusionModified(), 1);
+        EditListOnThePage();
         if (job == JOB_KMXD_LIST) return "incl0=none incl1=GGA+RMC incl2=P incl3=none incl4=none ";
         // A KMX-B's sector holds the download lines over erased flash: the
         // lines stop at the first blank one.
@@ -216,7 +193,7 @@ class TransferFaults : public e2e::ProgramTest, public ::testing::WithParamInter
         for (const DownloadLine *l = GetInclusionListPtr(); l->count != 0 && at + 16 <= sizeof held; ++l, at += 16)
             std::memcpy(held + at, l->data, 16);
         char crc[8];
-        std::snprintf(crc, sizeof crc, "%04X", Crc16Xmodem(held, sizeof held));
+        std::snprintf(crc, sizeof crc, "%04X", ReferenceCrc16Xmodem(held, sizeof held));
         return crc;
     }
 

@@ -12,15 +12,10 @@
 #include <vector>
 
 #include "settings/UIRInclusion.h"
+#include "support/InclusionTestData.h"
 #include "support/UiFixture.h"
 
 namespace {
-
-int Index(const char *name) {
-    for (int k = 0; k < NO_NMEA_SENTENCES; ++k)
-        if (std::strcmp(SentenceNameTable[k], name) == 0) return k;
-    return -1;
-}
 
 struct Lists {
     InclusionListData r[NO_INCL_CHANNELS];
@@ -83,7 +78,7 @@ TEST(InclusionImage, NothingPassed) {
 
 TEST(InclusionImage, OnlyGgaOnChannel0) {
     Lists l = Nothing();
-    l.r[0].sentence[Index("GGA")] = 1;
+    l.r[0].sentence[SentenceIndex("GGA")] = 1;
     InclusionListImage img = Build(l);
     EXPECT_EQ(Word(img, 0), 0);
     EXPECT_EQ(Word(img, 18), 0);
@@ -114,7 +109,7 @@ TEST(InclusionImage, AllFiveChannelsPassingEverything) {
 
 TEST(InclusionImage, DownloadLinesCarryAddressAndChecksum) {
     Lists l = Nothing();
-    l.r[0].sentence[Index("GGA")] = 1;
+    l.r[0].sentence[SentenceIndex("GGA")] = 1;
     InclusionListImage img = Build(l);
     SaveInclusionListStructFiles(&img);
     const DownloadLine *lines = GetInclusionListPtr();
@@ -163,7 +158,7 @@ TEST(InclusionImage, RoundTripImageListImage) {
 
 TEST(InclusionImage, DecodingSetsGroupsSkipsUnknownNamesAndKeepsSlots5To8) {
     Lists l = Nothing();
-    for (const char *n : {"GGA", "STN", "TLB", "VTG"}) l.r[1].sentence[Index(n)] = 1;
+    for (const char *n : {"GGA", "STN", "TLB", "VTG"}) l.r[1].sentence[SentenceIndex(n)] = 1;
     std::memset(l.r[2].sentence, 1, NO_NMEA_SENTENCES);  // all, without "P"
     InclusionListImage img = Build(l);
     // Channel 1's "TLB" becomes "STX", a name between STN and TLB.
@@ -174,8 +169,9 @@ TEST(InclusionImage, DecodingSetsGroupsSkipsUnknownNamesAndKeepsSlots5To8) {
     ASSERT_EQ(DecodeInclusionListImage(&img, decoded.r), 0);
     const InclusionListData &r1 = decoded.r[1];
     EXPECT_EQ(r1.sentenceCount, 3);
-    EXPECT_EQ(r1.sentence[Index("GGA")] + r1.sentence[Index("STN")] + r1.sentence[Index("VTG")], 3);
-    EXPECT_EQ(r1.sentence[Index("TLB")], 0);
+    EXPECT_EQ(r1.sentence[SentenceIndex("GGA")] + r1.sentence[SentenceIndex("STN")] + r1.sentence[SentenceIndex("VTG")],
+              3);
+    EXPECT_EQ(r1.sentence[SentenceIndex("TLB")], 0);
     // GGA: group 0; VTG: groups 3 and 5; STN none.
     std::vector<int> groups(r1.group, r1.group + NO_NMEA_GROUPS);
     EXPECT_EQ(groups, (std::vector<int>{1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -187,8 +183,8 @@ TEST(InclusionImage, DecodingSetsGroupsSkipsUnknownNamesAndKeepsSlots5To8) {
 
 TEST(InclusionImage, PointerOutsideTheImageLeavesTheListsAlone) {
     Lists l = Nothing();
-    l.r[0].sentence[Index("GGA")] = 1;
-    l.r[3].sentence[Index("DPT")] = 1;
+    l.r[0].sentence[SentenceIndex("GGA")] = 1;
+    l.r[3].sentence[SentenceIndex("DPT")] = 1;
     InclusionListImage img = Build(l);
     img.bytes[90 + 2 * 1 + 1] = 0x20;  // DPT's pointer to 0x20xx
     Lists decoded = Everything();
@@ -251,9 +247,9 @@ class ReadBackTest : public UiFixture {
         ResetConnectionStatusCallback(0, 0, EVENT_COMMIT, nullptr, 0, 0);
         // The tool's lists: everything passed, confirmed.
         Lists l = Nothing();
-        for (const char *n : {"GGA", "RMC"}) l.r[1].sentence[Index(n)] = 1;
+        for (const char *n : {"GGA", "RMC"}) l.r[1].sentence[SentenceIndex(n)] = 1;
         l.r[2].group[PROPRIETARY_GROUP] = 1;
-        l.r[4].sentence[Index("ZTG")] = 1;
+        l.r[4].sentence[SentenceIndex("ZTG")] = 1;
         unit = Build(l);
         std::memcpy(GetIncListTempData(), Everything().r, sizeof(Lists));
         CopyDisplayData(0);
@@ -280,11 +276,11 @@ TEST_F(ReadBackTest, ACompleteImageBecomesBothLists) {
     EXPECT_EQ(Feed(lines), std::vector<int>(8, 0));
     const InclusionListData *r = GetIncListConfirmedData();
     EXPECT_EQ(r[1].sentenceCount, 2);
-    EXPECT_EQ(r[1].sentence[Index("RMC")], 1);
+    EXPECT_EQ(r[1].sentence[SentenceIndex("RMC")], 1);
     EXPECT_EQ(r[1].group[12], 1);
     EXPECT_EQ(r[2].groupCount, 1);
     EXPECT_EQ(r[0].sentenceCount + r[0].groupCount, 0);
-    EXPECT_EQ(r[4].sentence[Index("ZTG")] + r[4].group[7] + r[4].group[9], 3);
+    EXPECT_EQ(r[4].sentence[SentenceIndex("ZTG")] + r[4].group[7] + r[4].group[9], 3);
     EXPECT_EQ(r[5].sentenceCount, 102);  // the slots the unit does not store keep theirs
     EXPECT_EQ(std::memcmp(GetIncListTempData(), r, sizeof(Lists)), 0);
     EXPECT_EQ(GetInclusionModified(), 0);

@@ -12,16 +12,10 @@
 #include <vector>
 
 #include "settings/UIRInclusion.h"
+#include "support/InclusionTestData.h"
 #include "support/UiFixture.h"
 
 namespace {
-
-int Index(const char *name) {
-    for (int k = 0; k < NO_NMEA_SENTENCES; ++k)
-        if (std::strcmp(SentenceNameTable[k], name) == 0) return k;
-    ADD_FAILURE() << name << " not in the table";
-    return 0;
-}
 
 // The sentences a group box sets, as the page states them (group 5 with RMC).
 const std::vector<std::vector<const char *>> kGroups = {
@@ -73,7 +67,7 @@ class InclusionPageTest : public UiFixture {
     static void UnitHolds(int channel, std::initializer_list<const char *> names, int proprietary) {
         InclusionListData &r = GetIncListTempData()[channel];
         std::memset(&r, 0, sizeof r);
-        for (const char *n : names) r.sentence[Index(n)] = 1;
+        for (const char *n : names) r.sentence[SentenceIndex(n)] = 1;
         r.group[PROPRIETARY_GROUP] = static_cast<uint8_t>(proprietary);
         CopyDisplayData(0);
     }
@@ -115,8 +109,8 @@ TEST(InclusionTables, NamesAscendAndGroupsAreThoseOfThePage) {
                  {"RMA", 5, 8}, {"RMB", 1, 9},  {"RMC", 0, 12}, {"VHW", 3, 5}, {"VTG", 3, 5}, {"XTE", 0, 3},
                  {"XTR", 0, 3}, {"ZDL", 7, 9},  {"ZFO", 7, 9},  {"ZTG", 7, 9}};
     for (const auto &p : pairs) {
-        EXPECT_EQ(SentenceGroupTable[Index(p.name)][0], p.first) << p.name;
-        EXPECT_EQ(SentenceGroupTable[Index(p.name)][1], p.second) << p.name;
+        EXPECT_EQ(SentenceGroupTable[SentenceIndex(p.name)][0], p.first) << p.name;
+        EXPECT_EQ(SentenceGroupTable[SentenceIndex(p.name)][1], p.second) << p.name;
     }
     int none = 0;
     for (int k = 0; k < NO_NMEA_SENTENCES; ++k) none += SentenceGroupTable[k][0] < 0;
@@ -162,7 +156,7 @@ TEST_P(EditTest, ChangesTheListAsTheUserExpects) {
     c.act();
     ScanInclusionListBoxes(1);
     std::vector<int> expected(NO_NMEA_SENTENCES, c.everything ? 1 : 0);
-    for (const char *n : c.passed) expected[static_cast<size_t>(Index(n))] = 1;
+    for (const char *n : c.passed) expected[static_cast<size_t>(SentenceIndex(n))] = 1;
     EXPECT_EQ(Flags(1), expected);
     EXPECT_EQ(Boxes(), expected);
     EXPECT_EQ(GetIncListTempData()[1].group[PROPRIETARY_GROUP], c.proprietary);
@@ -178,11 +172,12 @@ const int S = MAIN_SENTENCE_BOX;
 INSTANTIATE_TEST_SUITE_P(
     Inclusion, EditTest,
     ::testing::Values(
-        EditCase{"a single box", [] { Tick(S + Index("RMC"), 1); }, {"GGA", "HDT", "RMC", "VTG"}, false, 0, 1, 4, 1},
+        EditCase{
+            "a single box", [] { Tick(S + SentenceIndex("RMC"), 1); }, {"GGA", "HDT", "RMC", "VTG"}, false, 0, 1, 4, 1},
         EditCase{"a single box ticked and unticked again",
                  [] {
-                     Tick(S + Index("RMC"), 1);
-                     Tick(S + Index("RMC"), 0);
+                     Tick(S + SentenceIndex("RMC"), 1);
+                     Tick(S + SentenceIndex("RMC"), 0);
                  },
                  {"GGA", "HDT", "VTG"},
                  false,
@@ -257,14 +252,14 @@ TEST_F(InclusionPageTest, ChannelChangeKeepsTheTicksOfTheChannelLeft) {
     UnitHolds(1, {"GGA"}, 0);
     UnitHolds(2, {"DPT"}, 1);
     ShowChannel(1);
-    Tick(S + Index("ZDA"), 1);
+    Tick(S + SentenceIndex("ZDA"), 1);
     ShowChannel(2);
-    EXPECT_EQ(Box(Index("DPT")), 1);
-    EXPECT_EQ(Box(Index("ZDA")), 0);
+    EXPECT_EQ(Box(SentenceIndex("DPT")), 1);
+    EXPECT_EQ(Box(SentenceIndex("ZDA")), 0);
     EXPECT_EQ(GroupBoxValue(PROPRIETARY_GROUP), 1);
     ShowChannel(1);
-    EXPECT_EQ(Box(Index("GGA")), 1);
-    EXPECT_EQ(Box(Index("ZDA")), 1);
+    EXPECT_EQ(Box(SentenceIndex("GGA")), 1);
+    EXPECT_EQ(Box(SentenceIndex("ZDA")), 1);
     EXPECT_EQ(GetIncListTempData()[1].sentenceCount, 2);
     EXPECT_EQ(GetInclusionModified(), 1);
 }
@@ -287,7 +282,7 @@ TEST_F(InclusionPageTest, CopyBackCancelsEditsAndTheUnsentMark) {
     CopyDisplayData(1);
     EXPECT_EQ(GetInclusionModified(), 0);
     EXPECT_EQ(Label(MAIN_INCL_TAB).find('*'), std::string::npos);
-    EXPECT_EQ(Box(Index("GGA")), 1);
+    EXPECT_EQ(Box(SentenceIndex("GGA")), 1);
     EXPECT_EQ(CtrlInt(_Main, MAIN_INCL_COUNT_DISPLAY), 1);
 }
 
@@ -303,16 +298,16 @@ TEST_F(InclusionPageTest, LearnFromTrafficTicksWhatTheInputSent) {
     Traffic(2, {"GPGGA,1", "GPRMC,2", "GPGGA,3", "AIVDM,4", "PGRME,5", "XXZZZ,6"});
     Traffic(3, {"SDDPT,1"});
     Traffic(2, {"PQVRXYZ,1"});  // the unit's own sentence is not the input's
-    EXPECT_EQ(GetReceivedSentenceCount(2, Index("GGA")), 2u);
+    EXPECT_EQ(GetReceivedSentenceCount(2, SentenceIndex("GGA")), 2u);
     EXPECT_EQ(GetReceivedSentenceCount(2, NO_NMEA_SENTENCES), 1u);
-    EXPECT_EQ(GetReceivedSentenceCount(3, Index("DPT")), 1u);
+    EXPECT_EQ(GetReceivedSentenceCount(3, SentenceIndex("DPT")), 1u);
 
     ShowChannel(2);
-    EXPECT_EQ(Label(MAIN_SENTENCE_BOX + Index("GGA")), "GGA \xB7");
-    EXPECT_EQ(Label(MAIN_SENTENCE_BOX + Index("DPT")), "DPT");
+    EXPECT_EQ(Label(MAIN_SENTENCE_BOX + SentenceIndex("GGA")), "GGA \xB7");
+    EXPECT_EQ(Label(MAIN_SENTENCE_BOX + SentenceIndex("DPT")), "DPT");
     Click(MAIN_INCL_LEARN_BUTTON);
     std::vector<int> expected(NO_NMEA_SENTENCES, 0);
-    for (const char *n : {"GGA", "RMC", "VDM"}) expected[static_cast<size_t>(Index(n))] = 1;
+    for (const char *n : {"GGA", "RMC", "VDM"}) expected[static_cast<size_t>(SentenceIndex(n))] = 1;
     EXPECT_EQ(Boxes(), expected);
     EXPECT_EQ(GroupBoxValue(PROPRIETARY_GROUP), 1);
     EXPECT_EQ(CtrlInt(_Main, MAIN_INCL_COUNT_DISPLAY), 4);
@@ -322,10 +317,10 @@ TEST_F(InclusionPageTest, LearnFromTrafficTicksWhatTheInputSent) {
 
     // A sentence first seen while its channel is shown is marked at once.
     Traffic(2, {"IIDPT,1"});
-    EXPECT_EQ(Label(MAIN_SENTENCE_BOX + Index("DPT")), "DPT \xB7");
+    EXPECT_EQ(Label(MAIN_SENTENCE_BOX + SentenceIndex("DPT")), "DPT \xB7");
     // Opening the port again starts counting afresh.
     InitialiseBuffers();
-    EXPECT_EQ(GetReceivedSentenceCount(2, Index("GGA")), 0u);
+    EXPECT_EQ(GetReceivedSentenceCount(2, SentenceIndex("GGA")), 0u);
 }
 
 TEST_F(InclusionPageTest, LearnOnThePcPortChangesNothing) {

@@ -119,20 +119,29 @@ QWidget *LoadedWidget(int panel, const char *name) {
     return nullptr;
 }
 
-// Assistive technology presses a button and toggles a check box without a
-// click: the program must take the change all the same.
-TEST_P(PanelTest, ButtonsActThroughTheAccessibilityInterface) {
-    int panel = LoadPanel(0, "Quaydesk.uir", GetParam());
+// Loads the panel and hands each enabled control of kind T to check, its
+// events recorded afresh in g_events.
+template <typename T, typename Check>
+void ForEachLiveControl(int resource, Check check) {
+    int panel = LoadPanel(0, "Quaydesk.uir", resource);
     ASSERT_GT(panel, 0);
-    const PanelDesc *d = FindPanelDesc(GetParam());
+    const PanelDesc *d = FindPanelDesc(resource);
     for (int i = 0; i < d->controlCount; ++i) {
         const ControlDesc &c = d->controls[i];
         if (c.kind != CTRL_WIDGET) continue;
-        auto *b = qobject_cast<QAbstractButton *>(LoadedWidget(panel, c.objectName));
-        if (!b || !b->isEnabled()) continue;
+        auto *w = qobject_cast<T *>(LoadedWidget(panel, c.objectName));
+        if (!w || !w->isEnabled()) continue;
         SCOPED_TRACE(c.objectName);
         InstallCtrlCallback(panel, c.control, RecordEvent, nullptr);
         g_events.clear();
+        check(w);
+    }
+}
+
+// Assistive technology presses a button and toggles a check box without a
+// click: the program must take the change all the same.
+TEST_P(PanelTest, ButtonsActThroughTheAccessibilityInterface) {
+    ForEachLiveControl<QAbstractButton>(GetParam(), [](QAbstractButton *b) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
         ASSERT_NE(a, nullptr);
         ASSERT_NE(a->actionInterface(), nullptr);
@@ -147,23 +156,14 @@ TEST_P(PanelTest, ButtonsActThroughTheAccessibilityInterface) {
             EXPECT_NE(b->isChecked(), wasChecked);
             EXPECT_EQ(std::count(g_events.begin(), g_events.end(), EVENT_VAL_CHANGED), 1);
         }
-    }
+    });
 }
 
 // A value set through the accessibility interface is taken like a typed
 // one that the user confirmed: one change and one commit.
 TEST_P(PanelTest, SpinBoxesCommitValuesSetThroughTheAccessibilityInterface) {
-    int panel = LoadPanel(0, "Quaydesk.uir", GetParam());
-    ASSERT_GT(panel, 0);
-    const PanelDesc *d = FindPanelDesc(GetParam());
-    for (int i = 0; i < d->controlCount; ++i) {
-        const ControlDesc &c = d->controls[i];
-        if (c.kind != CTRL_WIDGET) continue;
-        auto *s = qobject_cast<QAbstractSpinBox *>(LoadedWidget(panel, c.objectName));
-        if (!s || !s->isEnabled() || s->isReadOnly()) continue;
-        SCOPED_TRACE(c.objectName);
-        InstallCtrlCallback(panel, c.control, RecordEvent, nullptr);
-        g_events.clear();
+    ForEachLiveControl<QAbstractSpinBox>(GetParam(), [](QAbstractSpinBox *s) {
+        if (s->isReadOnly()) return;
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(s);
         ASSERT_NE(a, nullptr);
         ASSERT_NE(a->valueInterface(), nullptr);
@@ -172,7 +172,7 @@ TEST_P(PanelTest, SpinBoxesCommitValuesSetThroughTheAccessibilityInterface) {
         a->valueInterface()->setCurrentValue(now + step);
         EXPECT_EQ(std::count(g_events.begin(), g_events.end(), EVENT_VAL_CHANGED), 1);
         EXPECT_EQ(std::count(g_events.begin(), g_events.end(), EVENT_COMMIT), 1);
-    }
+    });
 }
 
 // What a screen reader reads of a display control is what it shows.
