@@ -126,12 +126,6 @@ void ShowUnitLinkState(void) {
 }
 
 void PlaceStatusLine(int contentBottom) {
-    if (_Main <= 0) return;
-    int width = 0, lineHeight = 0;
-    GetPanelAttribute(_Main, ATTR_WIDTH, &width);
-    GetCtrlAttribute(_Main, MAIN_STATUS_LINE, ATTR_HEIGHT, &lineHeight);
-    SetCtrlAttribute(_Main, MAIN_STATUS_LINE, ATTR_TOP, contentBottom);
-    SetCtrlAttribute(_Main, MAIN_STATUS_LINE, ATTR_LEFT, 0);
-    SetCtrlAttribute(_Main, MAIN_STATUS_LINE, ATTR_WIDTH, width);
-    SetPanelAttribute(_Main, ATTR_HEIGHT, contentBottom + lineHeight);
+    // The status line sits in the window's status bar, below the pages.
+    if (_Main > 0) SetPanelAttribute(_Main, ATTR_HEIGHT, contentBottom);
 }

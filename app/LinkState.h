@@ -23,6 +23,6 @@ int GetUnitLinkState(void);
 const char *GetStatusLineText(void);
 // Display tick: the status line and the no-data marks of the status panels.
 void ShowUnitLinkState(void);
-// Puts the status line below the main panel's content (which ends at
-// contentBottom), and makes the panel that much taller.
+// Ends the main panel's content at contentBottom; the status line is in the
+// window's status bar below it.
 void PlaceStatusLine(int contentBottom);

@@ -131,6 +131,7 @@ int QuaydeskMain(int argc, char **argv) {
         if (options.overlayDir.empty()) options.overlayDir = DemoOverlayDirectory();
     }
     SetOverlayDirectory(options.overlayDir.c_str());
+    SetCommandLinePort(port, options.demo && port != options.port ? 0 : 1);
     OpenQuaydesk();
     if (port != 0) OpenCommPort(0, port, -1, 3);
     if (options.demo) {

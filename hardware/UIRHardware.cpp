@@ -44,6 +44,9 @@ void ClearConnStatusBox(void) {
 // ------------------------------------------------- hardware information ----
 
 HardwareInfo info = {"", "", "", "", 0, "", "", "", "", "", "", 0, 0, NO_PRODUCT};
+// The unit identified last on the port in use, kept when it is forgotten.
+HardwareInfo lastIdentified = {"", "", "", "", 0, "", "", "", "", "", "", 0, 0, NO_PRODUCT};
+int lastIdentifiedPort;
 
 // How a field (or pair of fields) of a type "S" sentence is stored.
 enum Format {
@@ -380,9 +383,22 @@ int ConvertHardPGNListsToDisplay(const SentenceFields *) { return 1; }
 
 const HardwareInfo *GetHardwareInfo(void) { return &info; }
 
+const HardwareInfo *GetLastIdentifiedHardwareInfo(void) {
+    if (info.productId != NO_PRODUCT) return &info;
+    if (lastIdentified.productId != NO_PRODUCT && lastIdentifiedPort != 0 && lastIdentifiedPort == GetPortNumber(0))
+        return &lastIdentified;
+    return &info;
+}
+
+void ForgetLastIdentifiedUnit(void) { lastIdentified.productId = NO_PRODUCT; }
+
 int GetIncListProgCount(void) { return info.incListProgCount; }
 
 void ClearAllHardwareInfo(void) {
+    if (info.productId != NO_PRODUCT) {
+        lastIdentified = info;
+        lastIdentifiedPort = GetPortNumber(0);
+    }
     char *texts[] = {info.serialNumber,  info.hardwareVersion,  info.firmwareDate, info.firmwareVersion,
                      info.secondaryDate, info.secondaryVersion, info.upTime,       info.auxiliaryVersion,
                      info.productName,   info.counterList};

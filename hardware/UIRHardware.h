@@ -57,6 +57,12 @@ int HardwareConnexCloseCallback(int panel, int control, int event, void *callbac
 int ConvertHardInfoStatusToDisplay(const SentenceFields *fields);
 int ConvertHardPGNListsToDisplay(const SentenceFields *fields);  // accepted and ignored: 1
 const HardwareInfo *GetHardwareInfo(void);
+// The identified unit or, while none is, the one identified last on the port
+// in use (a unit in its bootloader sends no status and is forgotten); its
+// productId is NO_PRODUCT when there is neither.
+const HardwareInfo *GetLastIdentifiedHardwareInfo(void);
+// After a port change the unit last identified is someone else's.
+void ForgetLastIdentifiedUnit(void);
 int GetIncListProgCount(void);
 void ClearAllHardwareInfo(void);
 void HardwareInfoUpdate(void);

@@ -222,12 +222,19 @@ int LoadFile(const char *path) {
     return 0;
 }
 
-int ReadConfigAndOpenPort(const char *path, bool openPort) {
+// The port the command line opens at start (0: none), and whether the file
+// is to remember it; the port the file named when the program started.
+int commandLinePort;
+int commandLinePortRemembered = 1;
+int startFilePort;
+
+int ReadConfigAndOpenPort(const char *path, bool openPort, int *filePort = nullptr) {
     lastError[0] = 0;
     int result = LoadFile(path);
     if (result != 0) return result;
     PendingPort pending{};
     result = ApplyConfigText(&pending);
+    if (result == 0 && filePort != nullptr && pending.port > 0) *filePort = pending.port;
     if (result == 0 && openPort) OpenPendingPort(pending);
     if (result == -10) std::snprintf(lastError, sizeof lastError, "%s is older than version 2.00", path);
     return result;
@@ -325,7 +332,10 @@ int InitFileHandler(void) {
     char path[MAX_PATHNAME_LEN];
     ConfigPath(path);
     RemoveStaleTemporaryFiles(path);
-    int result = ReadConfigAndOpenPort(path, true);
+    startFilePort = 0;
+    // A port given on the command line is the one the user wants now: the
+    // file's is not tried first (it may name an adapter that is not there).
+    int result = ReadConfigAndOpenPort(path, commandLinePort == 0, &startFilePort);
     // The file's inclusion lines apply only when the whole file does.
     if (result != 0) SetDefaultInclusionRecords();
     return result;
@@ -342,6 +352,11 @@ void CloseFileHandler(void) {
 }
 
 int ReadConfigFile(const char *path) { return ReadConfigAndOpenPort(path, true); }
+
+void SetCommandLinePort(int port, int remember) {
+    commandLinePort = port;
+    commandLinePortRemembered = remember;
+}
 
 int ReadConfigFromArray(const void *data, int count, int *portNumber) {
     std::memset(readBuffer, 0, sizeof readBuffer);
@@ -421,6 +436,8 @@ int ReadConfigFileLine(ConfigLineTokens *t) {
 }
 
 void CreateConfigString(char *buffer) {
+    // The shown channel's boxes are the newest word on its list.
+    ScanInclusionListBoxes(GetIncListSelectedChannel());
     std::memset(buffer, 0, CONFIG_FILE_SIZE);
     TextBuilder t{buffer, 0};
     Append(&t, "_Version = %s\r\n", VERSION_TEXT);
@@ -436,7 +453,11 @@ void CreateConfigString(char *buffer) {
     for (int p = 0; p < NO_CONFIG_CHANNELS; ++p)
         Append(&t, "_PriorityList Lvl, %d    = %d\r\n", p, config->priority[p]);
     Append(&t, "\r\nCommunication Port Parameters:\r\n");
-    Append(&t, "_PortNumber = %d\r\n", GetPortNumber(0));
+    // A port that is not to be remembered (the demo's pseudo-terminal, gone
+    // with the demo) leaves the file naming the port it named before.
+    int port = GetPortNumber(0);
+    if (port != 0 && port == commandLinePort && commandLinePortRemembered == 0) port = startFilePort;
+    Append(&t, "_PortNumber = %d\r\n", port);
     Append(&t, "\r\nWindow Co-ordinate Parameters:\r\n");
     for (int n = 0; n < NO_WINDOWS; ++n) {
         const WindowEntry &w = _Window[n];
@@ -620,11 +641,10 @@ int GetPlayNMEAFileStatus(void) { return playFile ? 1 : 0; }
 
 int WriteNMEAFileData(int byte) {
     if (!recordFile) return 0;
-    int v = static_cast<int8_t>(byte & 0xFF);
-    if (v >= 0)
-        std::fputc(v, recordFile);
-    else if (v == -1)
-        RecordNMEAFileHandler(1);
+    // Only 7-bit bytes are kept. Line noise (a rate search, a pulled cable)
+    // carries 0xFF like any other byte from 0x80 up: it is left out and the
+    // recording goes on, as the Record toggle says.
+    if ((byte & 0x80) == 0) std::fputc(byte & 0x7F, recordFile);
     return 0;
 }
 

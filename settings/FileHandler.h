@@ -24,6 +24,11 @@ struct ConfigLineTokens {
 
 // Start-up: reads "Quaydesk.ini" in the program directory; 0 when its values
 // are to be used, anything else when the defaults are.
+// The port the command line opens at start, before InitFileHandler: the
+// file's port is then not opened. With remember 0 (the demo's port, which
+// ends with the program) the file goes on naming the port it named before
+// while that port is in use.
+void SetCommandLinePort(int port, int remember);
 int InitFileHandler(void);
 // Shutdown: ends recording and playback, then writes "Quaydesk.ini".
 void CloseFileHandler(void);
@@ -60,7 +65,7 @@ int RecordNMEAFileHandler(int stop);
 int PlayNMEAFileHandler(int stop);
 int GetRecordNMEAFileStatus(void);  // 1 while recording
 int GetPlayNMEAFileStatus(void);    // 1 while playing
-// Records one byte; a byte 0xFF ends the recording, others from 0x80 up are
+// Records one byte; bytes from 0x80 up (0xFF included) are
 // dropped. Always 0.
 int WriteNMEAFileData(int byte);
 // The next played byte as a signed 8-bit value, or -1 (none, or the end).

@@ -8,7 +8,9 @@
 #include "app/UIRMain.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
+#include "hardware/ProductTable.h"
 #include "link/Timers.h"
+#include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
 
 // clang-format off
@@ -76,6 +78,9 @@ InclusionListImage received;
 int receivePosition;
 int expectedLine;
 int lineErrorReported;
+// A read-back cut short by a send: its later lines are not the unit's list
+// any more and are let go until the next request.
+int readBackAbandoned;
 
 // Sentences seen per input channel, index NO_NMEA_SENTENCES = proprietary.
 uint32_t seenCount[NO_NMEA_CHANNELS + 1][NO_NMEA_SENTENCES + 1];
@@ -375,6 +380,7 @@ void InitInclusionController(int useDefaults) {
     receivePosition = 0;
     expectedLine = 0;
     lineErrorReported = 0;
+    readBackAbandoned = 0;
     CopyDisplayData(0);
 }
 
@@ -458,6 +464,10 @@ int IncListChannelSelectCallback(int, int, int event, void *, int, int) {
 int AllIndividualBoxCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     CountSetSentenceTotal(selectedChannel);
+    // Every tick reaches the record at once: a save, a group change or a
+    // send never works from an older copy.
+    ScanInclusionListBoxes(selectedChannel);
+    UpdateSelectorMark();
     return 0;
 }
 
@@ -467,6 +477,11 @@ int AllGroupBoxCallback(int, int control, int event, void *, int, int) {
     if (g < 0 || g >= NO_NMEA_GROUPS) return 0;
     uint8_t v = static_cast<uint8_t>(BoxValue(control));
     InclusionListData &r = edited[selectedChannel];
+    // Single ticks made before the group box are taken first, so the group
+    // changes only its own sentences.
+    uint8_t before = r.group[g];
+    ScanInclusionListBoxes(selectedChannel);
+    r.group[g] = before;
     // The proprietary box is the one group the unit stores; its box and
     // record agree once set, so the change is marked here.
     if (g == PROPRIETARY_GROUP && r.group[g] != v) modified = 1;
@@ -657,11 +672,14 @@ void SaveInclusionListStructFiles(const InclusionListImage *img) {
 
 DownloadLine *GetInclusionListPtr(void) { return downloadLines; }
 
-int InclusionListCompatible(void) {
-    const HardwareInfo *info = GetHardwareInfo();
-    uint32_t firmware = static_cast<uint32_t>(info->firmwareVersionNumber);
-    return (info->productId == 0 && firmware >= 112) || (info->productId == 10 && firmware >= 1070);
+namespace {
+int UnitTakesInclusionList(const HardwareInfo *info) {
+    const ProductRow &product = ProductRules(info->productId);
+    return product.inclusionRoute != INCLUSION_NONE && info->firmwareVersionNumber >= product.inclusionFirmware;
 }
+}  // namespace
+
+int InclusionListCompatible(void) { return UnitTakesInclusionList(GetHardwareInfo()); }
 
 namespace {
 void NotCompatiblePopup(void) {
@@ -682,11 +700,22 @@ int IncListSendHardwareCallback(int, int, int event, void *, int, int) {
             SetInclusionModified(1);
         if (modified == 0) return 0;
     }
-    if (!InclusionListCompatible()) {
+    const HardwareInfo *unit = GetHardwareInfo();
+    // A KMX-B that an aborted job left in its bootloader sends no status and
+    // is forgotten; a job starts in that bootloader, so a retry goes to it.
+    const HardwareInfo *last = GetLastIdentifiedHardwareInfo();
+    if (unit->productId == NO_PRODUCT && ProductRules(last->productId).inclusionRoute == INCLUSION_BOOTLOADER)
+        unit = last;
+    if (!UnitTakesInclusionList(unit)) {
         NotCompatiblePopup();
         return 0;
     }
-    if (GetHardwareInfo()->productId == 10) SaveInclusionListStructFiles(GenerateInclusionListStruct());
+    const InclusionRoute route = ProductRules(unit->productId).inclusionRoute;
+    if (route == INCLUSION_BOOTLOADER) {
+        if (_ProgramOverlayDataValid != 1) AddToConnStatusBox(" Programming Overlay program not valid.");
+        if (RefuseWithoutOverlay(PROGRAM_OVERLAY)) return 0;
+    }
+    if (route == INCLUSION_SENTENCES) SaveInclusionListStructFiles(GenerateInclusionListStruct());
     EnableFlashController(TRANSFER_INCLUSION_LIST);
     return 0;
 }
@@ -710,6 +739,7 @@ int IncListGetHardwareCallback(int, int, int event, void *, int, int) {
     expectedLine = 0;
     receivePosition = 0;
     lineErrorReported = 0;
+    readBackAbandoned = 0;
     char body[16] = "PQVRRIL";
     PutFullTxString(body);
     SetCtrlAttribute(_Main, MAIN_INCL_GET_BUTTON, ATTR_DIMMED, 1);
@@ -718,7 +748,23 @@ int IncListGetHardwareCallback(int, int, int event, void *, int, int) {
 }
 
 int ConvertHardIncListToDisplay(const SentenceFields *fields) {
-    if (std::strlen(fields->field[2]) >= 13) return TakeDataLine(fields);
+    bool summary = std::strlen(fields->field[2]) < 13;
+    // While a job sends, the list on its way is the one that counts: a
+    // read-back asked for before would be taken for the unit's list and then
+    // copied as confirmed. It is let go whole, as a configuration reply is.
+    if (FlashControllerActive() == 1 && readBackAbandoned == 0) {
+        readBackAbandoned = 1;
+        expectedLine = 0;
+        receivePosition = 0;
+        lineErrorReported = 0;
+        AddToConnStatusBox(" Inclusion List read-back ignored: a transfer to the unit is under way");
+    }
+    if (readBackAbandoned) {
+        if (summary && FlashControllerActive() == 0) readBackAbandoned = 0;
+        if (summary) SetCtrlAttribute(_Main, MAIN_INCL_GET_BUTTON, ATTR_DIMMED, 0);
+        return 0;
+    }
+    if (!summary) return TakeDataLine(fields);
     return TakeSummaryLine(fields);
 }
 

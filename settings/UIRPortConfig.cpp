@@ -11,6 +11,7 @@
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
+#include "link/Timers.h"
 #include "settings/MakerInfo.h"
 #include "transfer/FlashDownload.h"
 #include "transfer/UIRFlash.h"
@@ -402,6 +403,7 @@ int PortConfigGetHardwareCallback(int, int, int event, void *, int, int) {
     PutFullTxString(body);
     AddToConnStatusBox(" Getting Port Config");
     SetCtrlAttribute(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED, 1);
+    _LastPortConfigCallbackRequestTime = GetMilliseconds();
     return 0;
 }
 

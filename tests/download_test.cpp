@@ -361,6 +361,9 @@ TEST_F(DownloadTest, ConnectionRefusesAnInvalidOverlay) {
     EXPECT_EQ(GetLinkMode(), LINK_SEARCHING);
     EXPECT_EQ(LogLine(0), " Programming Overlay program not valid. Link reset");
     EXPECT_EQ(DataLines(), 0);
+    // Nor is the unit knocked into its bootloader for an overlay that
+    // cannot follow: it would stop combining until the job is closed.
+    EXPECT_EQ(unit_->CountLines("$PQVRRCO,"), 0);
     InitFlashFileHandler();
 }
 

@@ -167,3 +167,81 @@ TEST(EndToEnd, FloatingPanelsFitTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes the program writes to the near side of a pseudo-terminal within
+// timeoutMs.
+std::string ReadPty(int fd, int timeoutMs) {
+    std::string got;
+    for (int waited = 0; waited < timeoutMs && got.find("$PQVR") == std::string::npos; waited += 10) {
+        char buf[256];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+        usleep(10000);
+    }
+    return got;
+}
+
+// Starts the program on a new pseudo-terminal given as port `number` and
+// tells whether the program wrote to it within a second of getting ready:
+// it had opened the port, and nothing waited on a pop-up before.
+bool OnThePortWithinASecond(const char *dir, int number, std::vector<std::string> extra = {}) {
+    std::string far;
+    int near = OpenPseudoTerminal(&far, true);
+    EXPECT_GE(near, 0);
+    if (near < 0) return false;
+    std::vector<std::string> args = {"--config-dir", dir, "--serial-device", std::to_string(number) + "=" + far,
+                                     "--port", std::to_string(number)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ChildProcess program;
+    Start(program, args);
+    pid_t pid = program.Pid();
+    for (int i = 0; i < 1000 && !Catches(pid, SIGTERM); ++i) usleep(10000);
+    std::string got = ReadPty(near, 1000);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitOrKill(20000), 0);
+    close(near);
+    return got.find("$PQVR") != std::string::npos;
+}
+
+std::string PortSetting(const char *dir) {
+    std::ifstream in(std::string(dir) + "/Quaydesk.ini", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("_PortNumber", 0) == 0) return line.substr(0, line.find('\r'));
+    return "";
+}
+
+// A new user: no maker's overlay files, no configuration, a port on the
+// command line. Then the same user again, the remembered adapter gone and
+// another one given: the command line's port is the one opened.
+TEST(EndToEnd, NewUserStartsStraightOntoTheirPort) {
+    char dir[] = "/tmp/qd-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    EXPECT_TRUE(OnThePortWithinASecond(dir, 9)) << "the port was not open a second after start";
+    EXPECT_EQ(PortSetting(dir), "_PortNumber = 9");
+    // Port 9's device is gone now (nothing maps the number).
+    EXPECT_TRUE(OnThePortWithinASecond(dir, 10)) << "the remembered port was tried first";
+    EXPECT_EQ(PortSetting(dir), "_PortNumber = 10");
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+// The demo's pseudo-terminal ends with the demo: the port setting stays the
+// user's own.
+TEST(EndToEnd, DemoLeavesThePortSettingAsItFoundIt) {
+    char dir[] = "/tmp/qd-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_TRUE(OnThePortWithinASecond(dir, 9));
+    ChildProcess program;
+    Start(program, {"--config-dir", dir, "--demo"});
+    pid_t pid = program.Pid();
+    for (int i = 0; i < 1000 && !Catches(pid, SIGTERM); ++i) usleep(10000);
+    usleep(300000);
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.WaitOrKill(20000), 0);
+    EXPECT_EQ(PortSetting(dir), "_PortNumber = 9");
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+}  // namespace

@@ -90,6 +90,15 @@ struct FaultRow {
     bool portLost;
     bool badOverlay;     // the Programming Overlay file has a wrong checksum
     const char *logged;  // a line the user reads in the log, or null
+    // Further circumstances, each off unless a row says otherwise:
+    bool refused = false;       // the job is refused when asked for: no panel, nothing sent
+    bool closeDuring = false;   // the user presses Close a little after `during` was given
+    bool getBefore = false;     // "Get from hardware" pressed just before the first send
+    bool retryAborted = false;  // the first send is closed by the user, the unit left as it is;
+                                // the fault undone, the user sends again after more than 5 s
+    const char *simArg = nullptr;  // a further simulator option with its value ("--x=v")
+    int successes = -1;            // how often the success line is logged (-1: not counted)
+    const char *stage = nullptr;   // where the unit is afterwards, or null
 };
 
 const FaultRow kRows[] = {
@@ -135,9 +144,46 @@ const FaultRow kRows[] = {
      false, " Programming Overlay failed to respond to Transfer DONE"},
     {"kmxb_list_port_pulled_during_the_overlay_download", JOB_KMXB_LIST, nullptr, LoadingOverlay, "unplug", 1, false,
      false, false, true, false, " Looking for KMX's bootloader..."},
-    {"kmxb_list_invalid_overlay_file", JOB_KMXB_LIST, nullptr, nullptr, nullptr, 1, false, false, false, false, true,
-     " Programming Overlay program not valid. Link reset"},
+    // Nothing valid to load: the job is refused before anything is sent,
+    // and the unit goes on combining in its firmware.
+    {"kmxb_list_invalid_overlay_file", JOB_KMXB_LIST, nullptr, nullptr, nullptr, 1, true, false, false, false, true,
+     " Programming Overlay program not valid.", true, false, false, false, nullptr, -1, "firmware"},
+    // Close pressed while a line waits for its acknowledgement and status
+    // sentences arrive: the step carries on and succeeds, and the next send
+    // (unchanged list, confirmed) really sends.
+    {"kmxd_list_close_pressed_while_a_step_waits", JOB_KMXD_LIST, nullptr, SendingLines, "drop-acks 4", 2, true, true,
+     true, false, false, " KMX's Inclusion list sent successfully [L=7][E=4]", false, true, false, false, nullptr, 2,
+     nullptr},
+    // Get, then Send while the unit's old list is still coming back: the
+    // list sent is the one the page and the file keep.
+    {"kmxd_list_get_then_send", JOB_KMXD_LIST, nullptr, nullptr, nullptr, 1, true, true, true, false, false,
+     " Inclusion List read-back ignored: a transfer to the unit is under way", false, false, true, false, nullptr, 2,
+     nullptr},
+    // A job aborted in the overlay download leaves the unit in its
+    // bootloader, without status; the user retries after it is forgotten.
+    {"kmxb_list_retry_after_an_aborted_job", JOB_KMXB_LIST, "status-b 1000", nullptr, nullptr, 2, true, true, true,
+     false, false, " Reset back to Bootloader. Ready for operation", false, false, false, true,
+     "--boot-timeout=600000", 1, nullptr},
 };
+
+// The tool's confirmed inclusion list in the simulator's words.
+std::string ListText(const InclusionListData *records) {
+    std::string text;
+    for (int c = 0; c < 5; ++c) {
+        const InclusionListData &r = records[c];
+        std::string names;
+        bool all = r.group[PROPRIETARY_GROUP] != 0, none = r.group[PROPRIETARY_GROUP] == 0;
+        for (int k = 0; k < NO_NMEA_SENTENCES; ++k) {
+            all = all && r.sentence[k];
+            none = none && !r.sentence[k];
+            if (r.sentence[k]) names += std::string(names.empty() ? "" : "+") + SentenceNameTable[k];
+        }
+        if (r.group[PROPRIETARY_GROUP]) names += names.empty() ? "P" : "+P";
+        text += "incl" + std::to_string(c) + "=" + (all ? "all" : none ? "none" : names) + " ";
+    }
+    return text;
+}
+std::string ToolHolds(void) { return ListText(GetIncListConfirmedData()); }
 
 std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -218,7 +264,13 @@ class TransferFaults : public e2e::ProgramTest, public ::testing::WithParamInter
 TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
     const FaultRow &row = GetParam();
     const JobKind &kind = Kind(row.job);
-    Simulator sim(kind.simArgs);
+    std::vector<std::string> simArgs = kind.simArgs;
+    if (row.simArg) {
+        std::string arg = row.simArg;
+        simArgs.push_back(arg.substr(0, arg.find('=')));
+        simArgs.push_back(arg.substr(arg.find('=') + 1));
+    }
+    Simulator sim(simArgs);
     Open(sim);
     ASSERT_TRUE(Identified(kind.product, 6));
     if (row.badOverlay) SpoilProgrammingOverlay();
@@ -230,33 +282,83 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
         ASSERT_EQ(sim.Ask(row.before).substr(0, 2), "ok") << row.before;
     }
 
-    bool given = false;
+    bool given = false, closed = false;
+    double givenAt = 0;
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (row.during && !given && FlashControllerActive() == 1 && row.when()) {
             given = true;
+            givenAt = Timer();
             EXPECT_EQ(sim.Ask(row.during).substr(0, 2), "ok") << row.during;
+        }
+        // Long enough after the fault for a status sentence to arrive
+        // inside the step's reply waits.
+        if (row.closeDuring && given && !closed && Timer() - givenAt > 1.2) {
+            closed = true;
+            EXPECT_EQ(UserClick(_Flash, FLASH_CLOSE_BUTTON), 0);
+            EXPECT_EQ(FlashControllerActive(), 1) << "Close acted while the step ran";
         }
     });
     poll.start();
+    if (row.getBefore) {
+        // The unit first takes the edit (a short list, whose lines come
+        // back in a moment), and the user edits on.
+        ASSERT_EQ(UserClick(_Main, kind.sendButton), 0);
+        ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 20)) << (Explain(), "");
+        ASSERT_TRUE(LogHas(kind.success)) << (Explain(), "");
+        ASSERT_EQ(UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + SentenceIndex("DBT"), 1), 0);
+        edit = ListText(GetIncListTempData());
+        ASSERT_EQ(edit, "incl0=none incl1=GGA+RMC incl2=DBT+P incl3=none incl4=none ");
+        // The request leaves, the first of the unit's lines come back.
+        ASSERT_EQ(UserClick(_Main, MAIN_INCL_GET_BUTTON), 0);
+        ASSERT_TRUE(RunUntil([] { return GetIncListExpectedLine() >= 2; }, 3)) << (Explain(), "");
+    }
     for (int i = 0; i < row.sends; ++i) {
         SCOPED_TRACE(i);
+        bool last = i + 1 == row.sends;
         sendPressedAt = Timer();
+        // A second send of an unchanged list is confirmed.
+        if (i > 0 && !row.retryAborted) ToolkitQueuePopupAnswer({1, ""});
         ASSERT_EQ(UserClick(_Main, kind.sendButton), 0);
+        if (row.refused) {
+            EXPECT_EQ(FlashControllerActive(), 0);
+            ASSERT_FALSE(ToolkitPopups().empty());
+            EXPECT_EQ(ToolkitPopups().back().title, "Hex File Data");
+            EXPECT_NE(ToolkitPopups().back().text.find("Nothing was sent to the unit."), std::string::npos);
+            continue;
+        }
         ASSERT_EQ(FlashControllerActive(), 1) << (Explain(), "");
         // No hang: the job ends by itself (the longest, a list's whole
         // failure budget, takes some 41 s), or the user can close it.
-        bool ended = RunUntil([] { return FlashControllerActive() == 0; }, row.endsByItself ? 60 : 4);
-        EXPECT_EQ(ended, row.endsByItself) << (Explain(), "");
+        bool byItself = row.endsByItself && !(row.retryAborted && !last);
+        bool ended = RunUntil([] { return FlashControllerActive() == 0; }, byItself ? 60 : 4);
+        EXPECT_EQ(ended, byItself) << (Explain(), "");
         if (!ended) {
             ASSERT_EQ(UserClick(_Flash, FLASH_CLOSE_BUTTON), 0);
             EXPECT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 3)) << (Explain(), "");
         }
         EXPECT_EQ(ToolkitModalDepth(), 0);
+        if (row.retryAborted && !last) {
+            for (const char *undo : {"status-b 0", "drop-done 0"})
+                ASSERT_EQ(sim.Ask(undo).substr(0, 2), "ok") << undo;
+            // The unit sits in its bootloader, sends no status and is
+            // forgotten.
+            EXPECT_TRUE(RunUntil([] { return GetHardwareDetection() == 0; }, 8)) << (Explain(), "");
+            RunFor(0.5);
+        }
     }
     poll.stop();
     EXPECT_TRUE(!row.during || given) << "the fault came too late";
+    EXPECT_TRUE(!row.closeDuring || closed) << "Close came too late";
+    if (row.successes >= 0) {
+        int n = 0;
+        for (int i = 0; i < LogLines(); ++i) n += LogLine(i) == kind.success ? 1 : 0;
+        EXPECT_EQ(n, row.successes) << (Explain(), "");
+    }
+    if (row.stage) {
+        EXPECT_EQ(StateValue(sim.Ask("state"), "stage"), row.stage);
+    }
 
     // What the user is told.
     EXPECT_EQ(LogHas(kind.success), row.succeeds) << (Explain(), "");
@@ -281,6 +383,10 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
     EXPECT_EQ(held, row.unitHoldsEdit ? edit : before);
     if (row.succeeds) {
         EXPECT_EQ(held, edit);
+        // The page keeps what the unit holds.
+        if (row.job == JOB_KMXD_LIST) {
+            EXPECT_EQ(ToolHolds(), held);
+        }
     }
 
     // The program keeps running: the unit is heard again after the job.

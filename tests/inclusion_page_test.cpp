@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/FileHandler.h"
 #include "settings/UIRInclusion.h"
 #include "support/InclusionTestData.h"
 #include "support/UiFixture.h"
@@ -215,6 +216,17 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         EditCase{
             "the proprietary box counts as one", [] { Tick(G + 16, 1); }, {"GGA", "HDT", "VTG"}, false, 1, 1, 4, 1},
+        EditCase{"a single box, then a group, keeps the single box",
+                 [] {
+                     Tick(S + SentenceIndex("MWV"), 1);
+                     Tick(G + 4, 1);
+                 },
+                 {"DBK", "DBS", "DBT", "DPT", "GGA", "HDT", "MWV", "VTG"},
+                 false,
+                 0,
+                 1,
+                 8,
+                 1},
         EditCase{"set all", [] { Click(MAIN_INCL_SET_ALL_BUTTON); }, {}, true, 1, 1, 103, 1},
         EditCase{"clear all", [] { Click(MAIN_INCL_CLEAR_ALL_BUTTON); }, {}, false, 0, 1, 0, 1},
         EditCase{"reset", [] { Click(MAIN_INCL_RESET_BUTTON); }, {}, false, 0, 1, 0, 1}),
@@ -224,6 +236,22 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+// A tick on the shown channel reaches the record at once: a save made
+// straight after it (by hand, or at exit) holds it.
+TEST_F(InclusionPageTest, TicksOnTheShownChannelReachTheSavedFile) {
+    UnitHolds(1, {"GGA"}, 0);
+    ShowChannel(1);
+    Tick(S + SentenceIndex("MWV"), 1);
+    EXPECT_EQ(Flags(1)[static_cast<size_t>(SentenceIndex("MWV"))], 1);
+    static char text[CONFIG_FILE_SIZE];
+    CreateConfigString(text);
+    UnitHolds(1, {"GGA"}, 0);
+    int port = 0;
+    ASSERT_EQ(ReadConfigFromArray(text, CONFIG_FILE_SIZE, &port), 0);
+    EXPECT_EQ(Flags(1)[static_cast<size_t>(SentenceIndex("MWV"))], 1);
+    EXPECT_EQ(Flags(1)[static_cast<size_t>(SentenceIndex("GGA"))], 1);
+}
 
 TEST_F(InclusionPageTest, SetAllPassesEverySentence) {
     UnitHolds(1, {}, 0);

@@ -38,6 +38,13 @@ class MemoryTest : public UiFixture {
         ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
         unit_ = new ScriptedUnit(kPort);
         unit_->SetScript([this](const std::string &line) -> std::vector<UnitReply> {
+            if (line.rfind("$PQVRRCO,", 0) == 0 && clickDuringBootloaderStart_) {
+                clickDuringBootloaderStart_ = false;
+                // A double-click on Start, then Clear, while the bootloader
+                // is being started.
+                UserCommit(_Main, MAIN_TEST_START_BUTTON);
+                UserCommit(_Main, MAIN_TEST_CLEAR_BUTTON);
+            }
             if (line.rfind("$PQVRRCO,", 0) == 0 && bootloader_) return {{5, "$PQVRACO\r\n"}};
             if (line.rfind("$PQVRIOL,", 0) == 0) {
                 if (++overlayLines_ == 10 && clickDuringDownload_) {
@@ -79,6 +86,7 @@ class MemoryTest : public UiFixture {
     bool done_ = true;
     int overlayLines_ = 0;
     bool clickDuringDownload_ = false;
+    bool clickDuringBootloaderStart_ = false;
     int activeDuringDownload_ = -1;
 };
 
@@ -142,6 +150,15 @@ TEST_F(MemoryTest, StartOrClearDuringTheDownloadChangeNothing) {
     EXPECT_EQ(Led(MAIN_TEST_RUNNING_LED), 1);
 }
 
+TEST_F(MemoryTest, StartOrClearDuringTheBootloaderStartChangeNothing) {
+    clickDuringBootloaderStart_ = true;
+    Start();
+    EXPECT_EQ(unit_->CountLines("$PQVRRCO,"), 1);
+    EXPECT_EQ(unit_->CountLines("$PQVRIOL,"), 80);
+    EXPECT_EQ(Led(MAIN_TEST_RUNNING_LED), 1);
+    EXPECT_EQ(Led(MAIN_TEST_PENDING_LED), 1);
+}
+
 TEST_F(MemoryTest, SilentBootloaderLeavesTheTestOff) {
     bootloader_ = false;
     Start();
@@ -164,10 +181,17 @@ TEST_F(MemoryTest, InvalidOverlayIsNotSent) {
     SetOverlayDirectory(dir_.c_str());  // no overlay files there
     InitFlashFileHandler();
     SetOverlayDirectory(QD_BINARY_DIR "/standin-overlays");
+    ToolkitClearPopups();
     Start();
+    // Nothing reaches the unit: not even the bootloader start, which would
+    // leave it out of service for an overlay that cannot follow.
+    EXPECT_EQ(unit_->CountLines("$PQVRRCO,"), 0);
     EXPECT_EQ(unit_->CountLines("$PQVRIOL,"), 0);
     EXPECT_EQ(LogLine(0), " Memory Test Overlay program not valid.");
     EXPECT_EQ(GetTestHardwareActive(), 0);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Hex File Data");
+    EXPECT_NE(ToolkitPopups()[0].text.find("memory-test-overlay.s19"), std::string::npos);
     InitFlashFileHandler();
 }
 

@@ -180,30 +180,69 @@ TEST_F(OverlayFiles, SecondImageAfterAFailedOrGoodFirstStartsCleanly) {
     EXPECT_EQ(ReadHexFileData(MEMTEST_OVERLAY), 0);
 }
 
-TEST_F(OverlayFiles, MissingFileGivesThePopupOnceAndALogLineNamingIt) {
+// The overlays are the maker's files, not ours: start-up never waits on
+// them. What is missing or wrong is in the log; a job that needs a file
+// says so when asked for.
+TEST_F(OverlayFiles, NoOverlayFilesIsOneLogLineAndNoPopup) {
+    ToolkitClearPopups();
+    int before = LogLines();
+    InitFlashFileHandler();
+    EXPECT_EQ(_ProgramOverlayDataValid, 0);
+    EXPECT_EQ(_MemTestOverlayDataValid, 0);
+    EXPECT_TRUE(ToolkitPopups().empty());
+    EXPECT_EQ(LogLines(), before + 1);
+    EXPECT_EQ(LogLine(0), " Overlay files programming-overlay.s19 and memory-test-overlay.s19 not found in " + dir_ +
+                              " (needed only for a KMX-B Inclusion List and the Memory Test)");
+    // Asked for, the job says where the file goes, and that nothing was sent.
+    EXPECT_EQ(RefuseWithoutOverlay(MEMTEST_OVERLAY), 1);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Hex File Data");
+    EXPECT_EQ(ToolkitPopups()[0].text,
+              "The Memory Test needs the unit maker's Memory Test Overlay file, which is not installed.\n\nPut the "
+              "maker's file memory-test-overlay.s19 into the folder\n" +
+                  dir_ + "\nand start Quaydesk again.\n\nNothing was sent to the unit.");
+}
+
+TEST_F(OverlayFiles, OneMissingFileIsLoggedByNameWithoutAPopup) {
     Write(MEMTEST_OVERLAY, Image(Rec('1', 0x0280, Bytes(4))));
     ToolkitClearPopups();
     InitFlashFileHandler();
     EXPECT_EQ(_ProgramOverlayDataValid, 0);
     EXPECT_EQ(_MemTestOverlayDataValid, 1);
-    ASSERT_EQ(ToolkitPopups().size(), 1u);
-    EXPECT_EQ(ToolkitPopups()[0].title, "Hex File Data");
-    EXPECT_EQ(ToolkitPopups()[0].text, "Error reading input hex file data");
+    EXPECT_TRUE(ToolkitPopups().empty());
     EXPECT_EQ(LogLine(0),
               " Programming Overlay not loaded from " + dir_ + "/programming-overlay.s19: file missing or unreadable");
+    EXPECT_EQ(RefuseWithoutOverlay(MEMTEST_OVERLAY), 0);
+    EXPECT_TRUE(ToolkitPopups().empty());
+    EXPECT_EQ(RefuseWithoutOverlay(PROGRAM_OVERLAY), 1);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].text.rfind("Sending an Inclusion List to a KMX-B needs the unit maker's Programming "
+                                            "Overlay file, which is not installed.",
+                                            0),
+              0u)
+        << ToolkitPopups()[0].text;
 }
 
-TEST_F(OverlayFiles, BothInvalidStillOnePopup) {
+TEST_F(OverlayFiles, FaultyFilesAreLoggedAndNamedWhenAJobAsks) {
     Write(PROGRAM_OVERLAY, Image(Rec('1', 0x0280, Bytes(4), 1)));
     Write(MEMTEST_OVERLAY, std::string(OVERLAY_TEXT_SIZE + 10, 'S'));
     ToolkitClearPopups();
     InitFlashFileHandler();
     EXPECT_EQ(_ProgramOverlayDataValid, 0);
     EXPECT_EQ(_MemTestOverlayDataValid, 0);
-    EXPECT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_TRUE(ToolkitPopups().empty());
     EXPECT_EQ(LogLine(0), " Memory Test Overlay not loaded from " + dir_ + "/memory-test-overlay.s19: file too large");
     EXPECT_EQ(LogLine(1),
               " Programming Overlay not loaded from " + dir_ + "/programming-overlay.s19: record checksum wrong");
+    EXPECT_EQ(RefuseWithoutOverlay(PROGRAM_OVERLAY), 1);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Hex File Data");
+    EXPECT_EQ(ToolkitPopups()[0].text,
+              "Error reading input hex file data.\n\nSending an Inclusion List to a KMX-B needs the unit maker's "
+              "Programming Overlay file, and\n" +
+                  dir_ +
+                  "/programming-overlay.s19\ncannot be used: record checksum wrong.\n\nReplace it with the maker's "
+                  "file and start Quaydesk again.\n\nNothing was sent to the unit.");
 }
 
 TEST_F(OverlayFiles, DefaultFolderIsOverlaysInTheProgramDirectory) {

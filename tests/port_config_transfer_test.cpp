@@ -311,6 +311,25 @@ TEST_F(ConfigTransferTest, GetWithoutAUnitIsRefused) {
     EXPECT_EQ(GetTxNum(), 0);
 }
 
+// With no reply, the button comes back one second after the click, not at
+// whatever moment an old stamp says.
+TEST_F(ConfigTransferTest, GetButtonComesBackASecondAfterTheClick) {
+    AttachUnit(10, 1085);
+    ToolkitAdvanceClock(5000);  // long after any earlier request
+    auto hardwareTick = [] {
+        HardwareUpdateTimerCallback(_Main, 0, EVENT_TIMER_TICK, nullptr, 0, 0);
+        return CtrlAttr(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED);
+    };
+    hardwareTick();  // the timer's own last renewal
+    ToolkitAdvanceClock(600);
+    ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_GET_BUTTON), 0);
+    EXPECT_EQ(hardwareTick(), 1);
+    ToolkitAdvanceClock(1000);
+    EXPECT_EQ(hardwareTick(), 1);
+    ToolkitAdvanceClock(1);
+    EXPECT_EQ(hardwareTick(), 0);
+}
+
 TEST_F(ConfigTransferTest, GetQueuesTheRequestAndDimsTheButtonUntilTheReply) {
     AttachUnit(10, 1085);
     ResetTxPointers();

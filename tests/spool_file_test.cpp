@@ -87,14 +87,18 @@ TEST_F(SpoolFileTest, CancelledOrFailedStartsLeaveTheToggleOff) {
     EXPECT_EQ(RecordNMEAFileHandler(0), -1);  // the next scripted answer is a cancel
 }
 
-TEST_F(SpoolFileTest, RecordingKeepsSevenBitBytesAndEndsAtFF) {
+// Line noise (a rate search, a loose cable) carries 0xFF like any byte from
+// 0x80 up: it is left out, and the recording goes on with the toggle lit.
+TEST_F(SpoolFileTest, RecordingKeepsSevenBitBytesThroughLineNoise) {
     Press(SIMULATE_RECORD, recordPath);
     ASSERT_EQ(GetRecordNMEAFileStatus(), 1);
-    for (int b : {0x24, 0x41, 0x80, 0xFE, 0x00, 0x7F, 0x0D, 0x0A}) WriteNMEAFileData(b);
-    WriteNMEAFileData(0xFF);
+    for (int b : {0x24, 0x41, 0x80, 0xFE, 0xFF, 0x00, 0x7F, 0xFF, 0x0D, 0x0A}) WriteNMEAFileData(b);
+    EXPECT_EQ(GetRecordNMEAFileStatus(), 1);
+    EXPECT_EQ(Toggle(SIMULATE_RECORD), 1);
+    WriteNMEAFileData('Z');
+    Press(SIMULATE_RECORD, "");
     EXPECT_EQ(GetRecordNMEAFileStatus(), 0);
-    WriteNMEAFileData('Z');  // after the end: nothing
-    EXPECT_EQ(ReadFile(recordPath), std::string("$A\0\x7F\r\n", 6));
+    EXPECT_EQ(ReadFile(recordPath), std::string("$A\0\x7F\r\nZ", 7));
 }
 
 TEST_F(SpoolFileTest, RecordingWhilePlayingCopiesThePlayedBytes) {

@@ -3,6 +3,10 @@
 // configuration controls.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
 #include <string>
 
 #include "settings/UIRModeIDConfig.h"
@@ -39,9 +43,8 @@ TEST_F(TabDisplayTest, StartUpShowsPageTwoInPageOnesPlace) {
     ExpectPage(2);
     int frameTop = CtrlAttr(_Main, MAIN_INCL_FRAME, ATTR_TOP);
     int frameHeight = CtrlAttr(_Main, MAIN_INCL_FRAME, ATTR_HEIGHT);
-    // The status line sits below the pages, across the panel.
-    EXPECT_EQ(CtrlAttr(_Main, MAIN_STATUS_LINE, ATTR_TOP), frameTop + frameHeight + 3);
-    EXPECT_EQ(ToolkitContentHeight(_Main), frameTop + frameHeight + 3 + CtrlAttr(_Main, MAIN_STATUS_LINE, ATTR_HEIGHT));
+    // The pages end just below the frame; the status line is below them.
+    EXPECT_EQ(ToolkitContentHeight(_Main), frameTop + frameHeight + 3);
     EXPECT_GT(PanelAttr(_Main, ATTR_HEIGHT), ToolkitContentHeight(_Main)) << "the menu bar counts in the panel";
     EXPECT_EQ(CtrlAttr(_Main, MAIN_PORTCFG_FRAME, ATTR_TOP), frameTop);
     EXPECT_EQ(CtrlAttr(_Main, MAIN_TEST_FRAME, ATTR_TOP), frameTop);
@@ -52,6 +55,28 @@ TEST_F(TabDisplayTest, StartUpShowsPageTwoInPageOnesPlace) {
         EXPECT_GE(top, frameTop);
         EXPECT_LE(top + height, frameTop + frameHeight);
     }
+}
+
+// The status line is the main window's status bar, across its foot, where
+// a screen reader finds it on request.
+TEST_F(TabDisplayTest, StatusLineIsTheWindowsStatusBar) {
+    QWidget *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->property("qdWindowOf").toInt() == _Main) window = w;
+    ASSERT_NE(window, nullptr);
+    auto *bar = window->findChild<QStatusBar *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar->findChild<QLabel *>("statusLine"), nullptr);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::StatusBar);
+    DisplayPanel(_Main);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->geometry().bottom(), window->rect().bottom());
+    EXPECT_EQ(bar->width(), window->width());
+    SetCtrlVal(_Main, MAIN_STATUS_LINE, "Offline");
+    EXPECT_EQ(bar->findChild<QLabel *>("statusLine")->text().toStdString(), "Offline");
+    HidePanel(_Main);
 }
 
 TEST_F(TabDisplayTest, SelectorsSwitchPages) {
@@ -133,6 +158,25 @@ TEST_F(TabDisplayTest, AskingForTheShownPageOnlyAppliesTheRules) {
     ExpectPage(2);
 }
 
+// The mode reply comes first, then the unit's hardware information, while
+// the Port Config page is shown: the button stays, for both orders.
+TEST_F(TabDisplayTest, ModeButtonStaysWhenTheInformationFollowsTheModeReply) {
+    ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_TAB), 0);
+    AttachUnit(10, 1085);
+    SentenceFields mode = Fields("PQVRIHN,2A17,1,00");
+    ASSERT_EQ(ConvertModeIDToDisplay(&mode), 0);
+    EXPECT_TRUE(Shown(MAIN_MODE_BUTTON));
+    AttachUnit(10, 1085);
+    EXPECT_TRUE(Shown(MAIN_MODE_BUTTON));
+    DisplayActiveTab(2);
+    EXPECT_TRUE(Shown(MAIN_MODE_BUTTON));
+    // Another page hides it; back on Port Config it is there again.
+    ASSERT_EQ(UserClick(_Main, MAIN_INCL_TAB), 0);
+    EXPECT_FALSE(Shown(MAIN_MODE_BUTTON));
+    ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_TAB), 0);
+    EXPECT_TRUE(Shown(MAIN_MODE_BUTTON));
+}
+
 TEST_F(TabDisplayTest, ModeButtonOnlyForAKnownKmxdMode) {
     // No mode has been reported: a KMX-D from firmware 1.080 gets an empty
     // label and no button; older firmware leaves the label alone.
@@ -161,9 +205,9 @@ TEST_F(TabDisplayTest, ShownSelectorsSitSideBySide) {
     // The design's places, taken with all three shown.
     AttachUnit(0, 115);
     DisplayActiveTab(2);
-    int slots[3] = {CtrlAttr(_Main, MAIN_INCL_TAB, ATTR_LEFT), CtrlAttr(_Main, MAIN_PORTCFG_TAB, ATTR_LEFT),
+    int places[3] = {CtrlAttr(_Main, MAIN_INCL_TAB, ATTR_LEFT), CtrlAttr(_Main, MAIN_PORTCFG_TAB, ATTR_LEFT),
                     CtrlAttr(_Main, MAIN_TEST_TAB, ATTR_LEFT)};
-    ASSERT_LT(slots[0], slots[1]);
+    ASSERT_LT(places[0], places[1]);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.product);
         if (c.product == NO_PRODUCT)
@@ -171,7 +215,7 @@ TEST_F(TabDisplayTest, ShownSelectorsSitSideBySide) {
         else
             AttachUnit(c.product, c.firmware);
         DisplayActiveTab(2);
-        EXPECT_EQ(CtrlAttr(_Main, MAIN_PORTCFG_TAB, ATTR_LEFT), slots[c.slotOfPortConfig]);
+        EXPECT_EQ(CtrlAttr(_Main, MAIN_PORTCFG_TAB, ATTR_LEFT), places[c.slotOfPortConfig]);
     }
 }
 

@@ -165,6 +165,59 @@ TEST_F(TransferTest, CloseWorksOnlyWhileTheLinkIsDown) {
     EXPECT_EQ(ToolkitModalDepth(), 0);
 }
 
+// A sentence dispatched inside the step's reply wait (the dispatch resets
+// the link mode for every sentence it takes) and then Close: the step
+// carries on and its success belongs to this job; the next job sends its
+// own data instead of showing an old success.
+TEST_F(TransferTest, CloseDuringAStepWaitsForTheStep) {
+    AttachUnit(10, 1085);
+    unit->onLine = [](const std::string &line) {
+        if (line.rfind("$PQVRRCP", 0) == 0) {
+            ResetLinkMode();
+            PressClose();
+            EXPECT_EQ(FlashControllerActive(), 1) << "closed while the data was on its way";
+        }
+    };
+    EditAndSend();
+    Tick();
+    EXPECT_EQ(unit->Count("PQVRRCP"), 1);
+    EXPECT_TRUE(Led(FLASH_SUCCESS_LED));
+    EXPECT_EQ(GetPortConfigModified(), 0);
+    Tick();
+    Tick();
+    ASSERT_EQ(FlashControllerActive(), 0);
+
+    // The next job: its data goes out, and a Close pressed during its step
+    // while the unit stays silent ends it once the step has failed.
+    unit->acknowledge = false;
+    EditAndSend();
+    ASSERT_EQ(FlashControllerActive(), 1);
+    EXPECT_FALSE(Led(FLASH_SUCCESS_LED));
+    Tick();
+    EXPECT_EQ(unit->Count("PQVRRCP"), 2);
+    EXPECT_EQ(LogLine(0), " Aborted Port Config transfer, no Rx acknowledge");
+    EXPECT_EQ(FlashControllerActive(), 0);
+    EXPECT_EQ(GetPortConfigModified(), 1);
+    EXPECT_EQ(ToolkitModalDepth(), 0);
+    EXPECT_FALSE(ToolkitPanelVisible(_Flash));
+}
+
+// Close pressed while a bootloader job's step looks for the bootloader
+// counts when the step returns with the link down.
+TEST_F(TransferTest, CloseDuringABootloaderSearchEndsTheJobAfterTheStep) {
+    AttachUnit(0, 0x73);
+    unit->onLine = [](const std::string &line) {
+        if (line.rfind("$PQVRRCO", 0) == 0) {
+            ResetLinkMode();
+            PressClose();
+        }
+    };
+    EnableFlashController(TRANSFER_INCLUSION_LIST);
+    Tick();
+    EXPECT_EQ(FlashControllerActive(), 0);
+    EXPECT_EQ(ToolkitModalDepth(), 0);
+}
+
 TEST_F(TransferTest, WindowCloseBoxActsAsTheCloseButton) {
     AttachUnit(0, 0x73);
     EnableFlashController(TRANSFER_INCLUSION_LIST);

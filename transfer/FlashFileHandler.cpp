@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "app/Toolkit.h"
 #include "hardware/UIRHardware.h"
@@ -16,6 +17,8 @@ char overlayDir[MAX_PATHNAME_LEN];
 char filePath[MAX_PATHNAME_LEN + 64];
 // The file's text, one image at a time; a zero byte ends it.
 char text[OVERLAY_TEXT_SIZE];
+// What the start-up read of each file gave.
+int readResult[2] = {HEX_FILE_MISSING, HEX_FILE_MISSING};
 
 // Parser state between lines, and between the two images: the restart flag
 // clears the other three before the next line, so an image that failed
@@ -46,6 +49,17 @@ bool ReadHex(const char *p, int digits, uint32_t *value) {
     }
     *value = v;
     return true;
+}
+
+// The folder the two files are looked for in.
+void OverlayFolder(char *folder, size_t size) {
+    if (overlayDir[0] != 0) {
+        std::snprintf(folder, size, "%s", overlayDir);
+    } else {
+        char dir[MAX_PATHNAME_LEN] = "";
+        GetProjectDir(dir);
+        std::snprintf(folder, size, "%s/overlays", dir);
+    }
 }
 
 // Loads the file of image `which` into `text`: 0, or a HEX_ file error.
@@ -130,14 +144,48 @@ void InitFlashFileHandler(void) {
     restart = 1;
     images[0].line[0].count = 0;
     images[1].line[0].count = 0;
-    int r0 = ReadHexFileData(PROGRAM_OVERLAY);
-    _ProgramOverlayDataValid = r0 == 0 ? 1 : 0;
-    int r1 = ReadHexFileData(MEMTEST_OVERLAY);
-    _MemTestOverlayDataValid = r1 == 0 ? 1 : 0;
-    if (r0 != 0) LogReadFailure(PROGRAM_OVERLAY, r0);
-    if (r1 != 0) LogReadFailure(MEMTEST_OVERLAY, r1);
-    if (_ProgramOverlayDataValid == 0 || _MemTestOverlayDataValid == 0)
-        MessagePopup("Hex File Data", "Error reading input hex file data");
+    readResult[PROGRAM_OVERLAY] = ReadHexFileData(PROGRAM_OVERLAY);
+    _ProgramOverlayDataValid = readResult[PROGRAM_OVERLAY] == 0 ? 1 : 0;
+    readResult[MEMTEST_OVERLAY] = ReadHexFileData(MEMTEST_OVERLAY);
+    _MemTestOverlayDataValid = readResult[MEMTEST_OVERLAY] == 0 ? 1 : 0;
+    // The overlays are the unit maker's files and come with the product, not
+    // with this program: without them everything but the two jobs that need
+    // them works, so start-up only notes it. The jobs say so when asked for.
+    if (readResult[PROGRAM_OVERLAY] == HEX_FILE_MISSING && readResult[MEMTEST_OVERLAY] == HEX_FILE_MISSING) {
+        char line[2 * MAX_PATHNAME_LEN + 200];
+        char folder[MAX_PATHNAME_LEN];
+        OverlayFolder(folder, sizeof folder);
+        std::snprintf(line, sizeof line,
+                      " Overlay files %s and %s not found in %s (needed only for a KMX-B Inclusion List and the "
+                      "Memory Test)",
+                      fileNames[0], fileNames[1], folder);
+        AddToConnStatusBox(line);
+        return;
+    }
+    for (int which : {PROGRAM_OVERLAY, MEMTEST_OVERLAY})
+        if (readResult[which] != 0) LogReadFailure(which, readResult[which]);
+}
+
+int RefuseWithoutOverlay(int which) {
+    if (which != PROGRAM_OVERLAY && which != MEMTEST_OVERLAY) return 1;
+    if ((which == PROGRAM_OVERLAY ? _ProgramOverlayDataValid : _MemTestOverlayDataValid) == 1) return 0;
+    const char *job = which == PROGRAM_OVERLAY ? "Sending an Inclusion List to a KMX-B" : "The Memory Test";
+    char folder[MAX_PATHNAME_LEN];
+    OverlayFolder(folder, sizeof folder);
+    char message[3 * MAX_PATHNAME_LEN + 400];
+    if (readResult[which] == HEX_FILE_MISSING)
+        std::snprintf(message, sizeof message,
+                      "%s needs the unit maker's %s file, which is not installed.\n\nPut the maker's file %s into "
+                      "the folder\n%s\nand start Quaydesk again.\n\nNothing was sent to the unit.",
+                      job, imageNames[which], fileNames[which], folder);
+    else
+        std::snprintf(message, sizeof message,
+                      "Error reading input hex file data.\n\n%s needs the unit maker's %s file, and\n%s\ncannot "
+                      "be used: %s.\n\nReplace it with the maker's file and start Quaydesk again.\n\nNothing was "
+                      "sent to the unit.",
+                      job, imageNames[which], GetOverlayFilePath(which), HexFileErrorText(readResult[which]));
+    MessagePopup("Hex File Data", message);
+    return 1;
 }
 
 void CloseFlashFileHandler(void) {}
@@ -147,14 +195,9 @@ void SetOverlayDirectory(const char *directory) {
 }
 
 const char *GetOverlayFilePath(int which) {
-    const char *name = fileNames[which == MEMTEST_OVERLAY ? 1 : 0];
-    if (overlayDir[0] != 0) {
-        std::snprintf(filePath, sizeof filePath, "%s/%s", overlayDir, name);
-    } else {
-        char dir[MAX_PATHNAME_LEN] = "";
-        GetProjectDir(dir);
-        std::snprintf(filePath, sizeof filePath, "%s/overlays/%s", dir, name);
-    }
+    char folder[MAX_PATHNAME_LEN];
+    OverlayFolder(folder, sizeof folder);
+    std::snprintf(filePath, sizeof filePath, "%s/%s", folder, fileNames[which == MEMTEST_OVERLAY ? 1 : 0]);
     return filePath;
 }
 

@@ -51,7 +51,13 @@ enum {
     HEX_RECORD_TOO_SHORT = -22,  // fewer hex pairs than the record's count byte says
 };
 
+// Reads both images from their files. Missing or faulty files are noted in
+// the connection log; nothing waits on the user.
 void InitFlashFileHandler(void);
+// 0 when image `which` is valid. Otherwise tells the user, in a pop-up,
+// that the job needs the maker's file, where it goes or what is wrong with
+// it, and returns 1: the caller then sends nothing.
+int RefuseWithoutOverlay(int which);
 void CloseFlashFileHandler(void);
 
 // The folder the two files are read from; null or empty: <program dir>/overlays.

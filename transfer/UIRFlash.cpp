@@ -24,9 +24,24 @@ LinkMode linkMode = LINK_SEARCHING;
 int success;
 int successTicks;
 // The toolkit runs timer ticks inside a step (its reply waits let events
-// run), and a sentence dispatched meanwhile drops the link mode to 0, so the
-// link-mode test alone would let a nested tick start a second step.
+// run), so the link-mode test alone would let a nested tick start a second
+// step. While a step runs it owns the link mode: a sentence dispatched inside
+// its reply waits does not reset it, and a Close pressed meanwhile is kept
+// for the moment the step returns.
 bool stepRunning;
+bool closeRequested;
+// Each job has its own number: a step credits its outcome only to the job
+// that started it.
+unsigned jobNumber;
+// The unit the job was asked for. A KMX-B left in its bootloader by an
+// aborted job sends no status and is forgotten, but the job starts in that
+// bootloader: while no unit is identified, the job goes on with this one.
+HardwareInfo requestedUnit;
+
+const HardwareInfo *JobUnit(void) {
+    const HardwareInfo *live = GetHardwareInfo();
+    return live->productId != NO_PRODUCT ? live : &requestedUnit;
+}
 
 void SetLed(int control, int on) { SetCtrlVal(_Flash, control, on ? 1 : 0); }
 
@@ -38,7 +53,7 @@ void ShowJobPanel(const char *title, int showProgCount) {
 // Only a KMX-B inclusion list goes through the bootloader. Every other job
 // talks to the running firmware, so a link mode dropped to 0 by a sentence
 // dispatched before its first tick must not send it looking for one.
-bool UsesBootloader(void) { return dataType == TRANSFER_INCLUSION_LIST && GetHardwareInfo()->productId != 10; }
+bool UsesBootloader(void) { return dataType == TRANSFER_INCLUSION_LIST && JobUnit()->productId != 10; }
 
 }  // namespace
 
@@ -56,8 +71,14 @@ TransferDataType GetFlashDataType(void) { return dataType; }
 void EnableFlashController(int type) {
     if (dataType != TRANSFER_NONE) return;
     dataType = static_cast<TransferDataType>(type);
+    ++jobNumber;
+    // A success or a Close left over from an earlier job is not this one's.
+    success = 0;
+    successTicks = 0;
+    closeRequested = false;
+    requestedUnit = *GetLastIdentifiedHardwareInfo();
     SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 1);
-    const HardwareInfo *info = GetHardwareInfo();
+    const HardwareInfo *info = JobUnit();
     switch (type) {
         case TRANSFER_INCLUSION_LIST:
             if (info->productId == 0) AddToConnStatusBox(" New KMX-B Inclusion List data download.");
@@ -92,6 +113,8 @@ void DisableFlashController(void) {
     SetFlashProgressBar(0, 100);
     dataType = TRANSFER_NONE;
     success = 0;
+    successTicks = 0;
+    closeRequested = false;
     UpdateFlashPanelConfig();
     if (FlashControllerActive() == 1) {
         // Our own panel, not whichever pop-up is on top: an error report
@@ -103,7 +126,9 @@ void DisableFlashController(void) {
 
 LinkMode GetLinkMode(void) { return linkMode; }
 
-void ResetLinkMode(void) { linkMode = LINK_SEARCHING; }
+void ResetLinkMode(void) {
+    if (!stepRunning) linkMode = LINK_SEARCHING;
+}
 
 void SetFlashProgressBar(int value, int max) {
     // A one-line download passes a maximum of 0 once its line is through.
@@ -121,13 +146,13 @@ void UpdateFlashPanelConfig(void) {
 }
 
 void ConnectToKMXBootloader(void) {
-    if (StartBootLoader() <= 0) {
-        linkMode = LINK_SEARCHING;
-    } else if (_ProgramOverlayDataValid != 1) {
-        // The bootloader runs, but there is nothing valid to load into it;
-        // the next tick starts again from the bootloader.
+    if (_ProgramOverlayDataValid != 1) {
+        // Nothing valid to load: the unit is not knocked into its bootloader,
+        // where it would stop combining, for an overlay that cannot follow.
         linkMode = LINK_SEARCHING;
         AddToConnStatusBox(" Programming Overlay program not valid. Link reset");
+    } else if (StartBootLoader() <= 0) {
+        linkMode = LINK_SEARCHING;
     } else {
         linkMode = LINK_LOADING_OVERLAY;
         UpdateFlashPanelConfig();
@@ -139,14 +164,16 @@ void ConnectToKMXBootloader(void) {
 int ProgramHardwareFlash(void) {
     linkMode = LINK_PROGRAMMING;
     UpdateFlashPanelConfig();
+    const unsigned job = jobNumber;
+    const TransferDataType type = dataType;
     int result = 0;
-    switch (dataType) {
+    switch (type) {
         case TRANSFER_INCLUSION_LIST: {
             InclusionListImage *image = GenerateInclusionListStruct();
             SaveInclusionListStructFiles(image);
             // The unit may have changed since the request: the route and its
             // firmware are read again here; neither fits, nothing is sent.
-            const HardwareInfo *info = GetHardwareInfo();
+            const HardwareInfo *info = JobUnit();
             const ProductRow &product = ProductRules(info->productId);
             if (info->firmwareVersionNumber >= product.inclusionFirmware) {
                 if (product.inclusionRoute == INCLUSION_BOOTLOADER)
@@ -163,11 +190,16 @@ int ProgramHardwareFlash(void) {
         case TRANSFER_MODE_ID: result = TransmitModeIDChange(); break;
         default: break;
     }
+    if (job != jobNumber) {
+        // The job ended while its data was on the way: nothing is credited
+        // to it, nor to a job started since.
+        return 0;
+    }
     if (result == 1) {
         success = 1;
         linkMode = LINK_SEARCHING;
-        if (dataType == TRANSFER_INCLUSION_LIST) CopyDisplayData(0);
-        if (dataType == TRANSFER_PORT_CONFIG) {
+        if (type == TRANSFER_INCLUSION_LIST) CopyDisplayData(0);
+        if (type == TRANSFER_PORT_CONFIG) {
             CopyConfigData(0);
             // The success LED shows during the wait before the reopen.
             UpdateFlashPanelConfig();
@@ -209,11 +241,20 @@ int ConnectIntervalTimerCallback(int, int, int event, void *, int, int) {
         successTicks = 0;
     }
     stepRunning = false;
+    // A Close pressed during the step counts now that the step is over: a
+    // job that succeeded closes by itself, one that failed has closed.
+    if (closeRequested) {
+        closeRequested = false;
+        if (success == 0 && linkMode == LINK_SEARCHING) DisableFlashController();
+    }
     return 0;
 }
 
 int CloseFlashPopupCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    if (linkMode == LINK_SEARCHING) DisableFlashController();
+    if (stepRunning)
+        closeRequested = true;
+    else if (linkMode == LINK_SEARCHING)
+        DisableFlashController();
     return 0;
 }

@@ -153,22 +153,24 @@ void PutMemoryTestResultsToUIR(int box, const SentenceFields *fields) {
 
 int TestHardwareMemoryCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT || downloadRunning) return 0;
+    // Without a valid overlay the unit is not knocked into its bootloader,
+    // where it would stop combining, for nothing.
+    if (_MemTestOverlayDataValid != 1) {
+        AddToConnStatusBox(" Memory Test Overlay program not valid.");
+        RefuseWithoutOverlay(MEMTEST_OVERLAY);
+        return 0;
+    }
+    // Busy from here: the bootloader start lets events run, and a second
+    // Start or a Clear must not act inside it.
+    downloadRunning = 1;
     OpenResultsFile();
     DisableTestController();
     EnableTestController();
-    if (StartBootLoader() <= 0) {
-        SetProgressLeds(0, 0, 0);
-        testActive = 0;
-        return 0;
+    int result = 0;
+    if (StartBootLoader() > 0) {
+        SetLed(MAIN_TEST_OVERLAY_LED, 1);
+        result = TransferHandler(DOWNLOAD_MEMTEST_OVERLAY);
     }
-    if (_MemTestOverlayDataValid != 1) {
-        AddToConnStatusBox(" Memory Test Overlay program not valid.");
-        testActive = 0;
-        return 0;
-    }
-    SetLed(MAIN_TEST_OVERLAY_LED, 1);
-    downloadRunning = 1;
-    int result = TransferHandler(DOWNLOAD_MEMTEST_OVERLAY);
     downloadRunning = 0;
     if (result == 1)
         SetProgressLeds(0, 1, 1);

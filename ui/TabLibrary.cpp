@@ -105,14 +105,18 @@ void InitDisplayTabs(void) {
 
 void DisplayActiveTab(int page) {
     ApplyProductRules();
-    if (page == activePage) return;
-    activePage = page;
-    if (page < 1 || page > 3) return;
-    for (int p = 1; p <= 3; ++p)
-        if (p != page) ShowPage(p, 0);
-    ShowPage(page, 1);
-    if (page == 2) ShowModeIDButton();
-    MarkSelectors(page);
+    if (page != activePage) {
+        activePage = page;
+        if (page < 1 || page > 3) return;
+        for (int p = 1; p <= 3; ++p)
+            if (p != page) ShowPage(p, 0);
+        ShowPage(page, 1);
+        MarkSelectors(page);
+    }
+    // The product rules hide the mode button; it comes back whenever the
+    // rules, the mode and the shown page allow it, the same page shown again
+    // included (hardware information that follows the mode reply).
+    ShowModeIDButton();
 }
 
 int GetActiveTab(void) { return activePage; }

@@ -58,6 +58,7 @@ void NamePortItems(void) {
 void StartOverAfterPortChange(void) {
     InitFlashController();
     ClearAllHardwareInfo();
+    ForgetLastIdentifiedUnit();
     DisplayActiveTab(2);
 }
 

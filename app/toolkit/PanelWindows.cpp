@@ -15,6 +15,7 @@
 
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -202,6 +203,7 @@ int LoadPanel(int parent, const char *file, int resource) {
     if (!content) return -3;
 
     Panel p;
+    QVBoxLayout *windowLayout = nullptr;
     p.handle = static_cast<int>(g_panels.size()) + 1;
     p.resource = resource;
     p.content = content;
@@ -213,6 +215,7 @@ int LoadPanel(int parent, const char *file, int resource) {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         layout->addWidget(content);
+        windowLayout = layout;
         p.window = window;
         p.menuBar = BuildMenuBar(p, *d);
         layout->setMenuBar(MenuBarOf(p.menuBar)->bar);
@@ -248,6 +251,19 @@ int LoadPanel(int parent, const char *file, int resource) {
         }
         p.controls.push_back(c);
     }
+    // A design's widget marked qdStatusBar becomes the window's status bar,
+    // where desktops and screen readers look for the state at a glance.
+    if (windowLayout)
+        for (QWidget *w : content->findChildren<QWidget *>())
+            if (w->property("qdStatusBar").toBool()) {
+                auto *bar = new QStatusBar(p.window);
+                bar->setSizeGripEnabled(false);
+                bar->setAccessibleName(w->accessibleName());
+                bar->addWidget(w, 1);
+                windowLayout->addWidget(bar);
+                p.window->adjustSize();
+                break;
+            }
     g_panels.push_back(p);
     Panel &stored = g_panels.back();
     for (size_t i = 0; i < stored.controls.size(); ++i) {
@@ -283,11 +299,14 @@ int HidePanel(int panel) {
             g_modalStack.erase(g_modalStack.begin() + static_cast<long>(i));
         else
             ++i;
+    // Hidden first, then made non-modal: Qt takes a window off its list of
+    // modal windows only when it hides a modal one, and a window left on
+    // that list outlives its deletion there.
+    p->window->hide();
     if (p->modal) {
         p->window->setWindowModality(Qt::NonModal);
         p->modal = false;
     }
-    p->window->hide();
     return 0;
 }
 
