@@ -393,6 +393,10 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
     if (!row.portLost) {
         for (const char *undo : {"silent off", "status-b 0", "drop-done 0", "access-code KnockTwice"})
             ASSERT_EQ(sim.Ask(undo).substr(0, 2), "ok") << undo;
+        // A unit whose bootloader waits for good restarts when told to.
+        if (row.simArg) {
+            ASSERT_EQ(sim.Ask("restart").substr(0, 2), "ok");
+        }
         EXPECT_TRUE(Identified(kind.product, 8));
     }
 }
