@@ -191,8 +191,8 @@ bool OnThePortWithinASecond(const char *dir, int number, std::vector<std::string
     int near = OpenPseudoTerminal(&far, true);
     EXPECT_GE(near, 0);
     if (near < 0) return false;
-    std::vector<std::string> args = {"--config-dir", dir, "--serial-device", std::to_string(number) + "=" + far,
-                                     "--port", std::to_string(number)};
+    std::vector<std::string> args = {
+        "--config-dir", dir, "--serial-device", std::to_string(number) + "=" + far, "--port", std::to_string(number)};
     args.insert(args.end(), extra.begin(), extra.end());
     ChildProcess program;
     Start(program, args);

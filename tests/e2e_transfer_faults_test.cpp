@@ -91,11 +91,11 @@ struct FaultRow {
     bool badOverlay;     // the Programming Overlay file has a wrong checksum
     const char *logged;  // a line the user reads in the log, or null
     // Further circumstances, each off unless a row says otherwise:
-    bool refused = false;       // the job is refused when asked for: no panel, nothing sent
-    bool closeDuring = false;   // the user presses Close a little after `during` was given
-    bool getBefore = false;     // "Get from hardware" pressed just before the first send
-    bool retryAborted = false;  // the first send is closed by the user, the unit left as it is;
-                                // the fault undone, the user sends again after more than 5 s
+    bool refused = false;          // the job is refused when asked for: no panel, nothing sent
+    bool closeDuring = false;      // the user presses Close a little after `during` was given
+    bool getBefore = false;        // "Get from hardware" pressed just before the first send
+    bool retryAborted = false;     // the first send is closed by the user, the unit left as it is;
+                                   // the fault undone, the user sends again after more than 5 s
     const char *simArg = nullptr;  // a further simulator option with its value ("--x=v")
     int successes = -1;            // how often the success line is logged (-1: not counted)
     const char *stage = nullptr;   // where the unit is afterwards, or null
@@ -162,8 +162,8 @@ const FaultRow kRows[] = {
     // A job aborted in the overlay download leaves the unit in its
     // bootloader, without status; the user retries after it is forgotten.
     {"kmxb_list_retry_after_an_aborted_job", JOB_KMXB_LIST, "status-b 1000", nullptr, nullptr, 2, true, true, true,
-     false, false, " Reset back to Bootloader. Ready for operation", false, false, false, true,
-     "--boot-timeout=600000", 1, nullptr},
+     false, false, " Reset back to Bootloader. Ready for operation", false, false, false, true, "--boot-timeout=600000",
+     1, nullptr},
 };
 
 // The tool's confirmed inclusion list in the simulator's words.
@@ -340,8 +340,7 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
         }
         EXPECT_EQ(ToolkitModalDepth(), 0);
         if (row.retryAborted && !last) {
-            for (const char *undo : {"status-b 0", "drop-done 0"})
-                ASSERT_EQ(sim.Ask(undo).substr(0, 2), "ok") << undo;
+            for (const char *undo : {"status-b 0", "drop-done 0"}) ASSERT_EQ(sim.Ask(undo).substr(0, 2), "ok") << undo;
             // The unit sits in its bootloader, sends no status and is
             // forgotten.
             EXPECT_TRUE(RunUntil([] { return GetHardwareDetection() == 0; }, 8)) << (Explain(), "");

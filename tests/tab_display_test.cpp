@@ -206,7 +206,7 @@ TEST_F(TabDisplayTest, ShownSelectorsSitSideBySide) {
     AttachUnit(0, 115);
     DisplayActiveTab(2);
     int places[3] = {CtrlAttr(_Main, MAIN_INCL_TAB, ATTR_LEFT), CtrlAttr(_Main, MAIN_PORTCFG_TAB, ATTR_LEFT),
-                    CtrlAttr(_Main, MAIN_TEST_TAB, ATTR_LEFT)};
+                     CtrlAttr(_Main, MAIN_TEST_TAB, ATTR_LEFT)};
     ASSERT_LT(places[0], places[1]);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.product);
