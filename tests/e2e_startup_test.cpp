@@ -170,6 +170,14 @@ TEST(EndToEnd, FloatingPanelsFitTheScreen) {
 
 namespace {
 
+// A second from ready to the port; the sanitizer build runs several times
+// slower, and a start that waits on a pop-up never gets there at all.
+#if defined(__SANITIZE_ADDRESS__)
+const int kPortOpenMs = 3000;
+#else
+const int kPortOpenMs = 1000;
+#endif
+
 // Bytes the program writes to the near side of a pseudo-terminal within
 // timeoutMs.
 std::string ReadPty(int fd, int timeoutMs) {
@@ -198,7 +206,7 @@ bool OnThePortWithinASecond(const char *dir, int number, std::vector<std::string
     Start(program, args);
     pid_t pid = program.Pid();
     for (int i = 0; i < 1000 && !Catches(pid, SIGTERM); ++i) usleep(10000);
-    std::string got = ReadPty(near, 1000);
+    std::string got = ReadPty(near, kPortOpenMs);
     program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitOrKill(20000), 0);
     close(near);
