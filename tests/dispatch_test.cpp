@@ -157,10 +157,21 @@ TEST_F(DispatchTest, UnknownFamilyLettersAreFinishedNotStored) {
     EXPECT_EQ(LogLine(0), " Memory Test Result corrupted - checksum error");
 }
 
+// With nothing new in the ring no sentence is taken, but the checks that
+// do not wait for one still run: the second's byte counts are handed over
+// and start again from 0, and a unit silent for over 5 s is forgotten.
 TEST_F(DispatchTest, EmptyRingRunsOnlyThePeriodicChecks) {
-    ToolkitAdvanceClock(1001);
+    Receive("PQVRISS,2A17,3,A,0,0,0,0,0,0,0,0,0,0,0,0,0");
+    Receive("PQVRIHS,335A9,1,A,78,9A58,8000,43D,9A59,4000,FFFF,15F90");
+    ASSERT_EQ(GetHardwareDetection(), 1);
+    int slot = GetDispatchSlot();
+    ASSERT_GT(GetSentenceRing(0)->byteCount, 0);
+    ToolkitAdvanceClock(5001);
     SeperateNMEAChannels();
-    EXPECT_EQ(GetDispatchSlot(), 0);
+    EXPECT_EQ(GetDispatchSlot(), slot);
+    EXPECT_EQ(GetSentenceRing(0)->byteCount, 0);
+    EXPECT_EQ(GetHardwareDetection(), 0);
+    EXPECT_EQ(GetHardwareInfo()->productId, NO_PRODUCT);
 }
 
 // ------------------------------------------------------------ silence

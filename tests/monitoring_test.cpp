@@ -109,24 +109,31 @@ TEST_F(MonitoringTest, HardwareLedsLightForHalfASecond) {
     EXPECT_EQ(CtrlInt(_KMXInfo, KMXINFO_LED), 1);
 }
 
+// Both Get buttons, clicked with a unit that can answer but does not: each
+// comes back one second after its own click, whenever the timer last ran.
 TEST_F(MonitoringTest, RequestButtonsComeBackAfterASecond) {
-    SetCtrlAttribute(_Main, MAIN_INCL_GET_BUTTON, ATTR_DIMMED, 1);
-    SetCtrlAttribute(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED, 1);
-    _LastGetHardwareCallbackRequestTime = GetMilliseconds();
-    _LastPortConfigCallbackRequestTime = GetMilliseconds();
-    ToolkitAdvanceClock(1000);
-    Tick();
-    int dimmed = 0;
-    GetCtrlAttribute(_Main, MAIN_INCL_GET_BUTTON, ATTR_DIMMED, &dimmed);
-    EXPECT_EQ(dimmed, 1);
+    Identify("A", "43D");  // KMX-D 1.085
+    ASSERT_EQ(GetHardwareDetection(), 1);
+    Tick();  // the timer's own last renewal
+    ToolkitAdvanceClock(600);
+    ASSERT_EQ(UserClick(_Main, MAIN_INCL_GET_BUTTON), 0);
+    ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_GET_BUTTON), 0);
+    auto dimmed = [](int control) {
+        int value = 0;
+        GetCtrlAttribute(_Main, control, ATTR_DIMMED, &value);
+        return value;
+    };
+    for (int advance : {0, 1000}) {
+        SCOPED_TRACE(advance);
+        ToolkitAdvanceClock(advance);
+        Tick();
+        EXPECT_EQ(dimmed(MAIN_INCL_GET_BUTTON), 1);
+        EXPECT_EQ(dimmed(MAIN_PORTCFG_GET_BUTTON), 1);
+    }
     ToolkitAdvanceClock(1);
     Tick();
-    // A button whose callback is not built yet stays dimmed whatever the
-    // timer does; the rule shows on it once its feature registers.
-    GetCtrlAttribute(_Main, MAIN_INCL_GET_BUTTON, ATTR_DIMMED, &dimmed);
-    EXPECT_EQ(dimmed, IsCallbackNotBuilt("IncListGetHardwareCallback") ? 1 : 0);
-    GetCtrlAttribute(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED, &dimmed);
-    EXPECT_EQ(dimmed, IsCallbackNotBuilt("PortConfigGetHardwareCallback") ? 1 : 0);
+    EXPECT_EQ(dimmed(MAIN_INCL_GET_BUTTON), 0);
+    EXPECT_EQ(dimmed(MAIN_PORTCFG_GET_BUTTON), 0);
 }
 
 // ------------------------------------------------------------ status display

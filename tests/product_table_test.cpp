@@ -94,21 +94,49 @@ TEST(ProductTable, NeverFirmwareIsNeverReached) {
 
 // ------------------------------------------------------------ the modules follow it
 
+// What a user sees for each product, written out here rather than read
+// from the table, so that a wrong row fails. Page flags in the order
+// inclusion selector, test selector, ring 0, rings 1-4, P-code, duplicate
+// deletion, clone mode, priority; menu flags inclusion, port config, test.
+struct Seen {
+    int firmware;            // the unit's firmware number
+    std::vector<int> pages;  // after a KMX-B had enabled everything
+    std::vector<int> menu;
+};
+struct ProductCase {
+    int productId;
+    bool statusRefused;
+    const char *errorText;  // the error pop-up's text, nullptr: refused
+    bool identified;
+    const char *name;  // after a KMX-C was attached
+    std::vector<Seen> seen;
+    bool baudTaken;
+    int inputBuffer;                   // % shown for a level of 45
+    int outputBuffer0, outputBuffer1;  // % or figure shown for level/free 1; 77: left alone
+    bool outputLoads;                  // output loads written
+};
+
+const std::vector<int> kAllPages = {1, 1, 1, 1, 1, 1, 1, 1}, kAllMenu = {1, 1, 1}, kNoMenu = {0, 0, 0};
+const std::vector<int> kKmxcPages = {0, 0, 1, 0, 1, 1, 0, 0};
+const std::vector<int> kKmxdNoList = {0, 0, 1, 1, 1, 1, 0, 1}, kKmxdList = {1, 0, 1, 1, 1, 1, 1, 1};
+
+// clang-format off
+const ProductCase kProducts[] = {
+    {0, false, "EEPROM and UART", true, "KMX-B (0)", {{0x73, kAllPages, kAllMenu}}, true, 1, 0, 0, true},
+    {3, false, "EEPROM", true, "KMX-C (3)", {{0x73, kKmxcPages, kNoMenu}}, true, 50, 96, 85, true},
+    {4, false, "EEPROM", true, "PVX-A (4)", {{0x73, kKmxcPages, kNoMenu}}, true, 50, 96, 85, true},
+    {6, false, nullptr, true, "KMX-CT (6)", {{0x73, kAllPages, kAllMenu}}, false, 1, 77, 77, false},
+    {10, false, "EEPROM", true, "KMX-D (10)",
+     {{1069, kKmxdNoList, kNoMenu}, {1070, kKmxdList, {1, 0, 0}}}, true, 37, 1, 1, true},
+    {11, true, nullptr, true, "KMX-C (3)", {{0x73, kAllPages, kAllMenu}}, false, 1, 77, 77, false},
+    {13, false, "EEPROM", true, "KMX-DF (13)", {{0x73, kKmxdNoList, kNoMenu}}, true, 37, 1, 1, true},
+    {NO_PRODUCT, true, nullptr, false, nullptr, {{0x73, {0, 0, 0, 0, 0, 0, 0, 0}, kNoMenu}}, false, 50, 3, 14, true},
+    {5, true, nullptr, false, "KMX-C (3)", {{0x73, kAllPages, kAllMenu}}, false, 1, 77, 77, false},
+};
+// clang-format on
+
 class ProductRowsTest : public UiFixture {
   protected:
-    // Every row and one ID that the table does not list.
-    static std::vector<ProductRow> Cases(void) {
-        std::vector<ProductRow> rows = Rows();
-        ProductRow unlisted = ProductRules(5);
-        unlisted.productId = 5;
-        rows.push_back(unlisted);
-        return rows;
-    }
-    // Firmware numbers on both sides of the row's rule threshold.
-    static std::vector<int> Firmwares(const ProductRow &row) {
-        if (row.rulesFirmware > 0) return {row.rulesFirmware - 1, row.rulesFirmware};
-        return {0x73};
-    }
     // Makes a unit of this product and firmware the attached one; an ID the
     // decoder refuses is stored all the same.
     static void SetUnit(int productId, int firmware) {
@@ -130,67 +158,61 @@ class ProductRowsTest : public UiFixture {
     }
 };
 
-TEST_F(ProductRowsTest, StatusAndErrorSentencesFollowTheRow) {
-    for (const ProductRow &row : Cases()) {
-        SCOPED_TRACE(row.productId);
+TEST_F(ProductRowsTest, StatusAndErrorSentencesFollowTheProduct) {
+    for (const ProductCase &c : kProducts) {
+        SCOPED_TRACE(c.productId);
         char hex[8];
-        std::snprintf(hex, sizeof hex, "%X", row.productId);
+        std::snprintf(hex, sizeof hex, "%X", c.productId);
         const char *rejected = " System Status information - QVR Product ID not recognised";
         ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
         Receive(std::string("PQVRISS,1,3,") + hex + ",0,0,0,0,0,0,0,0,0,0,0,0,0");
-        EXPECT_EQ(LogLine(0) == rejected, row.statusLayout == STATUS_REFUSED);
+        EXPECT_EQ(LogLine(0) == rejected, c.statusRefused);
 
         if (GetWindowVisible(WINDOW_ERROR)) ErrorStatusOKCallback(_Error, ERROR_OK_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
         ToolkitAdvanceClock(10001);
         Receive(std::string("PQVRIES,1,") + hex + ",01,00,01");
-        if (row.errorLayout == ERRORS_REFUSED) {
+        if (c.errorText == nullptr) {
             EXPECT_EQ(LogLine(0), " Error Status information - QVR Product ID not recognised");
             EXPECT_EQ(GetWindowVisible(WINDOW_ERROR), 0);
         } else {
             EXPECT_EQ(GetWindowVisible(WINDOW_ERROR), 1);
-            EXPECT_EQ(PanelText(_Error, ERROR_MESSAGE),
-                      row.errorLayout == ERRORS_EEPROM_RAM_UART ? "EEPROM and UART" : "EEPROM");
+            EXPECT_EQ(PanelText(_Error, ERROR_MESSAGE), c.errorText);
         }
     }
 }
 
-TEST_F(ProductRowsTest, IdentityFollowsTheRow) {
-    for (const ProductRow &row : Cases()) {
-        SCOPED_TRACE(row.productId);
+TEST_F(ProductRowsTest, IdentityFollowsTheProduct) {
+    for (const ProductCase &c : kProducts) {
+        SCOPED_TRACE(c.productId);
         AttachUnit(3, 0x136);  // a name the next unit may keep
-        if (row.productId == NO_PRODUCT) continue;
+        if (c.productId == NO_PRODUCT) continue;
         ResetHardwareDetection();
-        SetUnit(row.productId, 0x73);
-        EXPECT_EQ(GetHardwareDetection(), row.infoLayout == INFO_REFUSED ? 0 : 1);
-        EXPECT_STREQ(GetHardwareInfo()->productName, row.name ? row.name : "KMX-C (3)");
+        SetUnit(c.productId, 0x73);
+        EXPECT_EQ(GetHardwareDetection(), c.identified ? 1 : 0);
+        EXPECT_STREQ(GetHardwareInfo()->productName, c.name);
     }
 }
 
-TEST_F(ProductRowsTest, PagesMenuAndBaudRulesFollowTheRow) {
-    for (const ProductRow &row : Cases()) {
-        for (int firmware : Firmwares(row)) {
-            SCOPED_TRACE(std::to_string(row.productId) + " firmware " + std::to_string(firmware));
+TEST_F(ProductRowsTest, PagesMenuAndBaudRulesFollowTheProduct) {
+    for (const ProductCase &c : kProducts) {
+        for (const Seen &seen : c.seen) {
+            SCOPED_TRACE(std::to_string(c.productId) + " firmware " + std::to_string(seen.firmware));
             AttachUnit(0, 0x73);  // a KMX-B enables everything
-            SetUnit(row.productId, firmware);
+            SetUnit(c.productId, seen.firmware);
             DisplayActiveTab(2);
             SetOptionMenuSelections();
-            PageRules pages = {1, 1, 1, 1, 1, 1, 1, 1};
-            MenuRules menu = {1, 1, 1};
-            if (row.hasPageRules) {
-                pages = firmware >= row.rulesFirmware ? row.pages : row.pagesBefore;
-                menu = firmware >= row.rulesFirmware ? row.menu : row.menuBefore;
-            }
-            EXPECT_EQ(CtrlAttr(_Main, MAIN_INCL_TAB, ATTR_VISIBLE), pages.inclusionSelector);
-            EXPECT_EQ(CtrlAttr(_Main, MAIN_TEST_TAB, ATTR_VISIBLE), pages.testSelector);
-            EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_0, ATTR_DIMMED), !pages.ring0);
-            EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_0 + 3, ATTR_DIMMED), !pages.rings1to4);
-            EXPECT_EQ(CtrlAttr(_Main, MAIN_PCODE_SWITCH, ATTR_DIMMED), !pages.pcode);
-            EXPECT_EQ(CtrlAttr(_Main, MAIN_DUPLICATE_DELETE_SWITCH, ATTR_DIMMED), !pages.duplicateDelete);
-            EXPECT_EQ(CtrlAttr(_Main, MAIN_CLONE_MODE_SWITCH, ATTR_DIMMED), !pages.cloneMode);
-            EXPECT_EQ(CtrlAttr(_Main, MAIN_PRIORITY_LIST, ATTR_DIMMED), !pages.priority);
-            EXPECT_EQ(MenuDimmed(MENUBAR_OPTIONS_INCLUSION), !menu.inclusion);
-            EXPECT_EQ(MenuDimmed(MENUBAR_OPTIONS_PORTCONFIG), !menu.portConfig);
-            EXPECT_EQ(MenuDimmed(MENUBAR_OPTIONS_TEST), !menu.test);
+            std::vector<int> pages = {CtrlAttr(_Main, MAIN_INCL_TAB, ATTR_VISIBLE),
+                                      CtrlAttr(_Main, MAIN_TEST_TAB, ATTR_VISIBLE),
+                                      !CtrlAttr(_Main, MAIN_BAUD_RING_0, ATTR_DIMMED),
+                                      !CtrlAttr(_Main, MAIN_BAUD_RING_0 + 3, ATTR_DIMMED),
+                                      !CtrlAttr(_Main, MAIN_PCODE_SWITCH, ATTR_DIMMED),
+                                      !CtrlAttr(_Main, MAIN_DUPLICATE_DELETE_SWITCH, ATTR_DIMMED),
+                                      !CtrlAttr(_Main, MAIN_CLONE_MODE_SWITCH, ATTR_DIMMED),
+                                      !CtrlAttr(_Main, MAIN_PRIORITY_LIST, ATTR_DIMMED)};
+            EXPECT_EQ(pages, seen.pages);
+            std::vector<int> menu = {!MenuDimmed(MENUBAR_OPTIONS_INCLUSION), !MenuDimmed(MENUBAR_OPTIONS_PORTCONFIG),
+                                     !MenuDimmed(MENUBAR_OPTIONS_TEST)};
+            EXPECT_EQ(menu, seen.menu);
 
             // Channel 3 asks no question under any rule.
             PortConfigData *edited = GetConfigureTempData();
@@ -199,21 +221,21 @@ TEST_F(ProductRowsTest, PagesMenuAndBaudRulesFollowTheRow) {
             int before = edited->baudCode[3];
             SetCtrlVal(_Main, MAIN_BAUD_RING_0 + 3, code);
             int r = BaudRateChangeCallback(_Main, MAIN_BAUD_RING_0 + 3, EVENT_COMMIT, nullptr, 0, 0);
-            EXPECT_EQ(r, row.baudRules == BAUD_NOT_TAKEN ? -1 : 0);
-            EXPECT_EQ(edited->baudCode[3], row.baudRules == BAUD_NOT_TAKEN ? before : code);
+            EXPECT_EQ(r, c.baudTaken ? 0 : -1);
+            EXPECT_EQ(edited->baudCode[3], c.baudTaken ? code : before);
             EXPECT_EQ(ToolkitModalDepth(), 0);
         }
     }
 }
 
-TEST_F(ProductRowsTest, StatusDisplayFollowsTheRow) {
+TEST_F(ProductRowsTest, StatusDisplayFollowsTheProduct) {
     const int sentinel = 77;
     const int outputBuffer[2] = {KMXSTATUS_OUTPUT_BUFFER_0, KMXSTATUS_OUTPUT_BUFFER_1};
     const int outputLoad[2] = {KMXSTATUS_OUTPUT_LOAD_0, KMXSTATUS_OUTPUT_LOAD_1};
-    for (const ProductRow &row : Cases()) {
-        SCOPED_TRACE(row.productId);
-        AttachUnit(0, 0x73);  // the lengths an unlisted unit keeps
-        SetUnit(row.productId, 0x73);
+    for (const ProductCase &c : kProducts) {
+        SCOPED_TRACE(c.productId);
+        AttachUnit(0, 0x73);  // the lengths a product without its own keeps
+        SetUnit(c.productId, 0x73);
         SetBufferLengths();
         SystemStatusInfo *s = nullptr;
         GetKMXSystemStatus(&s);
@@ -225,23 +247,19 @@ TEST_F(ProductRowsTest, StatusDisplayFollowsTheRow) {
             SetCtrlVal(_KMXStatus, outputLoad[j], sentinel);
         }
         HardwareStatusUpdate();
+        EXPECT_EQ(CtrlInt(_KMXStatus, KMXSTATUS_INPUT_BUFFER_0), c.inputBuffer);
+        EXPECT_EQ(CtrlInt(_KMXStatus, outputBuffer[0]), c.outputBuffer0);
+        EXPECT_EQ(CtrlInt(_KMXStatus, outputBuffer[1]), c.outputBuffer1);
+        for (int j = 0; j < 2; ++j) EXPECT_EQ(CtrlInt(_KMXStatus, outputLoad[j]) != sentinel, c.outputLoads) << j;
+    }
+}
 
-        const ProductRow &lengths = row.hasBufferLengths ? row : *FindProduct(0);
-        EXPECT_EQ(CtrlInt(_KMXStatus, KMXSTATUS_INPUT_BUFFER_0), 45 * 100 / lengths.inputBufferLength);
-        for (int j = 0; j < 2; ++j) {
-            SCOPED_TRACE(j);
-            int length = lengths.outputBufferLength[j];
-            if (j == 1 && 0x73u < lengths.bufferFirmware) length = lengths.outputBuffer1Before;
-            int expected = sentinel;
-            switch (row.outputBufferShown) {
-                case OUTPUT_BUFFER_LEVEL_PERCENT: expected = 100 / length; break;
-                case OUTPUT_BUFFER_USED_PERCENT: expected = (length - 1) * 100 / length; break;
-                case OUTPUT_BUFFER_FREE_RAW: expected = 1; break;
-                case OUTPUT_BUFFER_NOT_WRITTEN: break;
-            }
-            EXPECT_EQ(CtrlInt(_KMXStatus, outputBuffer[j]), expected);
-            EXPECT_EQ(CtrlInt(_KMXStatus, outputLoad[j]) != sentinel, row.hasByteRates == 1);
-        }
+// Every listed product has its case above.
+TEST(ProductTable, EveryRowHasItsCase) {
+    for (const ProductRow &row : Rows()) {
+        bool found = false;
+        for (const ProductCase &c : kProducts) found = found || c.productId == row.productId;
+        EXPECT_TRUE(found) << row.productId;
     }
 }
 
