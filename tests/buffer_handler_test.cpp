@@ -1,6 +1,8 @@
 // Receive rings, sentence index, sentence splitting, transmit ring and framing.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +50,9 @@ struct IndexCase {
     std::vector<int> results;            // GetRxSentence of each held slot
     int stored;                          // bytes stored in ring 0
 };
+
+// The case by its legend: test names stay the same from build to build.
+void PrintTo(const IndexCase &c, std::ostream *os) { *os << c.legend; }
 
 std::vector<IndexCase> IndexCases(void) {
     const std::string gga = Checksummed("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
@@ -250,6 +255,8 @@ struct FrameCase {
     const char *body;
     const char *wire;
 };
+
+void PrintTo(const FrameCase &c, std::ostream *os) { *os << '"' << c.body << '"'; }
 
 class Framing : public BufferTest, public ::testing::WithParamInterface<FrameCase> {};
 

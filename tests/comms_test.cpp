@@ -241,6 +241,9 @@ struct LossCase {
     bool onWrite;
 };
 
+// The case by its legend: test names stay the same from build to build.
+void PrintTo(const LossCase &c, std::ostream *os) { *os << c.legend; }
+
 class PortLoss : public CommsTest, public ::testing::WithParamInterface<LossCase> {};
 
 TEST_P(PortLoss, OfflineWithOnePopup) {

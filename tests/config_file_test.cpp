@@ -3,7 +3,9 @@
 // fails part way, and the user's Save and Load through the File menu.
 #include <dirent.h>
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <ostream>
 
 #include <cerrno>
 #include <cstring>
@@ -152,6 +154,9 @@ struct ReaderCase {
     int result;
     std::function<void()> check;
 };
+
+// The case by its legend: test names stay the same from build to build.
+void PrintTo(const ReaderCase &c, std::ostream *os) { *os << c.legend; }
 
 class ReaderRules : public ConfigFileTest, public ::testing::WithParamInterface<ReaderCase> {};
 
@@ -508,6 +513,9 @@ struct FailedLoad {
     std::string contents;  // "" = no file
     const char *message;   // title of the pop-up that tells
 };
+
+// The case by its legend: test names stay the same from build to build.
+void PrintTo(const FailedLoad &c, std::ostream *os) { *os << c.legend; }
 
 class FailedLoadTest : public ConfigFileTest, public ::testing::WithParamInterface<FailedLoad> {};
 

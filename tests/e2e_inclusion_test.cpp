@@ -155,7 +155,9 @@ TEST_F(InclusionEndToEnd, LearnFromTrafficTicksWhatAnInputSends) {
     Screenshot("learned");
 }
 
-TEST_F(InclusionEndToEnd, FullListAgainstTheWireTime) {
+// A measurement, run by scripts/measure_kmxd_list.sh; the checks on the way
+// are those of the round-trip test above.
+TEST_F(InclusionEndToEnd, DISABLED_FullListAgainstTheWireTime) {
     UserClick(_Main, MAIN_INCL_RESET_BUTTON);
     for (int c = 0; c < NO_IMAGE_CHANNELS; ++c) {
         UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, c);

@@ -3,6 +3,8 @@
 // a user reads on the panels.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -252,6 +254,8 @@ struct SearchRate {
     int rate;
     double due;  // seconds after the open when the search opens this rate
 };
+
+void PrintTo(const SearchRate &c, std::ostream *os) { *os << c.rate << " bit/s"; }
 
 class RateSearchEndToEnd : public EndToEndTest, public ::testing::WithParamInterface<SearchRate> {};
 

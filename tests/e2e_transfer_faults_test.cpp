@@ -10,6 +10,8 @@
 // what the user and the unit are left with.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QTimer>
 
 #include <cstdio>
@@ -100,6 +102,9 @@ struct FaultRow {
     int successes = -1;            // how often the success line is logged (-1: not counted)
     const char *stage = nullptr;   // where the unit is afterwards, or null
 };
+
+// The case by its legend: test names stay the same from build to build.
+void PrintTo(const FaultRow &c, std::ostream *os) { *os << c.legend; }
 
 const FaultRow kRows[] = {
     // Port configuration: a change that keeps port 0's rate, so the link

@@ -92,9 +92,10 @@ TEST_F(SendEndToEnd, ModeButtonSwitchesAKmxD1085) {
 // pictures of the screen as the user sees it: the Port Config page with an
 // unsent edit and the mode button, the hardware control panel while a send
 // waits for an acknowledgement the unit dropped, and after a success.
-TEST_F(SendEndToEnd, PicturesOfASend) {
+// Pictures, not a check: scripts/send_pictures.sh runs it under Xvfb.
+TEST_F(SendEndToEnd, DISABLED_PicturesOfASend) {
     const char *dir = std::getenv("QD_SCREENSHOT_DIR");
-    if (dir == nullptr) return;
+    ASSERT_NE(dir, nullptr) << "QD_SCREENSHOT_DIR names the folder for the pictures";
     static std::string folder;
     folder = dir;
     auto shot = [](const char *name) {

@@ -4,6 +4,8 @@
 // unsent-edit marks, and the operating-mode button.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -64,6 +66,9 @@ struct ReplyCase {
     bool changes;               // the confirmed copy (and the page) take the reply
     std::vector<int> expected;  // when it changes: priority, codes, indexes 0..4, switches
 };
+
+// The case by its legend: test names stay the same from build to build.
+void PrintTo(const ReplyCase &c, std::ostream *os) { *os << c.legend; }
 
 class ConfigReply : public ConfigTransferTest, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -230,6 +235,9 @@ struct FirmwareCase {
     const char *version;  // as the unit reports it
     const char *refusal;  // pop-up title, or null when the job starts
 };
+
+// The case by its legend: test names stay the same from build to build.
+void PrintTo(const FirmwareCase &c, std::ostream *os) { *os << c.legend; }
 
 class SendFirmware : public ConfigTransferTest, public ::testing::WithParamInterface<FirmwareCase> {};
 
@@ -406,6 +414,9 @@ struct ModeButtonCase {
     const char *label;  // null: whatever it was
     const char *text;   // information panel
 };
+
+// The case by its legend: test names stay the same from build to build.
+void PrintTo(const ModeButtonCase &c, std::ostream *os) { *os << c.legend; }
 
 class ModeButton : public ConfigTransferTest, public ::testing::WithParamInterface<ModeButtonCase> {};
 

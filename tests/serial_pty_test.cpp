@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +138,9 @@ struct OpenErrorCase {
     const char *path;
     const char *textPart;
 };
+
+// The case by its legend: test names stay the same from build to build.
+void PrintTo(const OpenErrorCase &c, std::ostream *os) { *os << c.legend; }
 
 class OpenErrors : public PtyTest, public ::testing::WithParamInterface<OpenErrorCase> {};
 

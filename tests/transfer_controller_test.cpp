@@ -5,6 +5,8 @@
 // that each row of the job's lifecycle is seen on its own.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 #include <string>
 
@@ -235,6 +237,9 @@ struct InclusionStart {
     LinkMode mode;
 };
 
+// The case by its legend: test names stay the same from build to build.
+void PrintTo(const InclusionStart &c, std::ostream *os) { *os << c.legend; }
+
 class InclusionListStart : public TransferTest, public ::testing::WithParamInterface<InclusionStart> {};
 
 TEST_P(InclusionListStart, LogsTitleAndLinkMode) {
@@ -311,6 +316,9 @@ struct ProgressCase {
     const char *legend;
     int value, max, bar;
 };
+
+// The case by its legend: test names stay the same from build to build.
+void PrintTo(const ProgressCase &c, std::ostream *os) { *os << c.legend; }
 
 class ProgressBar : public TransferTest, public ::testing::WithParamInterface<ProgressCase> {};
 
