@@ -2,6 +2,8 @@
 // the status cycle that the P-code session switches on.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/sim/sim_support.h"
 
 using namespace simtest;
@@ -14,6 +16,8 @@ struct HardwareCase {
     int product;
     std::vector<std::string> reply;  // framed lines, without CR LF
 };
+
+void PrintTo(const HardwareCase &c, std::ostream *os) { *os << "product " << c.product; }
 
 class SimHardwareInfo : public ::testing::TestWithParam<HardwareCase> {};
 
@@ -102,6 +106,8 @@ struct StatusCase {
     std::vector<std::pair<std::string, size_t>> types;  // status type and field count
     bool decimal;
 };
+
+void PrintTo(const StatusCase &c, std::ostream *os) { *os << "product " << c.product; }
 
 class SimStatus : public ::testing::TestWithParam<StatusCase> {};
 
