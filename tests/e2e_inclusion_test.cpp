@@ -25,6 +25,7 @@
 #include "link/PortMap.h"
 #include "settings/FlashDownloadKMXD.h"
 #include "settings/UIRInclusion.h"
+#include "support/EndToEnd.h"
 #include "support/HardwareFixture.h"
 #include "support/InclusionTestData.h"
 #include "support/SimProcess.h"
@@ -55,18 +56,16 @@ void Screenshot(const char *what) {
 const char *kFactory = "incl0=all incl1=all incl2=all incl3=all incl4=all";
 const char *kEdited = "incl0=none incl1=GGA+RMC incl2=P incl3=none incl4=none";
 
-class InclusionEndToEnd : public ::testing::Test {
+// The shared end-to-end fixture, on a KMX-D with the factory list, the
+// Inclusion List page shown.
+class InclusionEndToEnd : public e2e::ProgramTest {
   protected:
     void SetUp() override {
-        ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << "kmx-sim is part of the build";
-        StartProgramOnRealClock(&configDir);
+        e2e::ProgramTest::SetUp();
         if (HasFatalFailure()) return;
-        // Each test reads only its own log.
-        ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
         sim = std::make_unique<Simulator>(std::vector<std::string>{"--pty", "--pcode", "--seed", "11"});
-        ASSERT_FALSE(sim->path.empty());
-        ASSERT_EQ(SetSerialDevicePath(9, sim->path.c_str()), 0);
-        ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+        Open(*sim);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(RunUntil([] { return GetHardwareDetection() == 1; }, 10));
         ASSERT_EQ(Inclusion(*sim), kFactory);
         UserClick(_Main, MAIN_INCL_TAB);
@@ -74,7 +73,7 @@ class InclusionEndToEnd : public ::testing::Test {
     void TearDown() override {
         SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_ENABLED, 1);
         sim.reset();
-        EndProgram(configDir);
+        e2e::ProgramTest::TearDown();
     }
     void Edit() {
         EditListOnThePage();

@@ -19,39 +19,15 @@
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "support/ChildProcess.h"
+#include "support/EndToEnd.h"
 #include "support/HardwareFixture.h"
 #include "support/SimProcess.h"
 
 namespace {
 
-class EndToEndTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << simExe << " not built";
-        StartProgramOnRealClock(&configDir);
-        if (HasFatalFailure()) return;
-        for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
-        DisplayActiveWindows();
-    }
-    void TearDown() override { EndProgram(configDir); }
-    void Open(const Simulator &sim) {
-        ASSERT_FALSE(sim.path.empty());
-        ASSERT_EQ(SetSerialDevicePath(9, sim.path.c_str()), 0);
-        ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
-    }
-    bool Identified(const char *product) {
-        bool ok = RunUntil([&] { return PanelText(_KMXInfo, KMXINFO_PRODUCT) == product; }, 10);
-        if (!ok) {
-            // What the user would see instead.
-            std::fprintf(stderr, "port %d at %d bit/s\n", GetPortNumber(0), GetPortBaudRate(0));
-            for (int i = 0; i < LogLines() && i < 8; ++i) std::fprintf(stderr, "log: %s\n", LogLine(i).c_str());
-            for (const PopupRecord &p : ToolkitPopups())
-                std::fprintf(stderr, "pop-up: %s / %s\n", p.title.c_str(), p.text.c_str());
-        }
-        return ok;
-    }
-    std::string configDir;
-};
+// The shared end-to-end fixture: the program on the real clock with the
+// unit's panels shown.
+using EndToEndTest = e2e::ProgramTest;
 
 TEST_F(EndToEndTest, KmxDIsIdentifiedAndMonitored) {
     Simulator sim({"--pty", "--pcode", "--seed", "3", "--serial", "210345", "--uptime", "90061"});

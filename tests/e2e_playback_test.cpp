@@ -19,6 +19,7 @@
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"
+#include "support/EndToEnd.h"
 #include "support/HardwareFixture.h"
 #include "support/SimProcess.h"
 
@@ -46,22 +47,22 @@ Seen Look(void) {
     return s;
 }
 
-class PlaybackEndToEnd : public ::testing::Test {
+// The shared end-to-end fixture with the service panel shown too.
+class PlaybackEndToEnd : public e2e::ProgramTest {
   protected:
     void SetUp() override {
-        ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << "kmx-sim not built: " << simExe;
-        StartProgramOnRealClock(&configDir);
+        e2e::ProgramTest::SetUp();
         if (HasFatalFailure()) return;
-        for (int w : {WINDOW_KMXINFO, WINDOW_KMXSTATUS, WINDOW_SIMULATE}) SetWindowVisible(w, 1);
+        SetWindowVisible(WINDOW_SIMULATE, 1);
         DisplayActiveWindows();
     }
     void TearDown() override {
-        if (configDir.empty()) return;
-        PlayNMEAFileHandler(1);
-        RecordNMEAFileHandler(1);
-        EndProgram(configDir);
+        if (!configDir.empty()) {
+            PlayNMEAFileHandler(1);
+            RecordNMEAFileHandler(1);
+        }
+        e2e::ProgramTest::TearDown();
     }
-    std::string configDir;
 };
 
 TEST_F(PlaybackEndToEnd, PlayedSessionShowsWhatTheLiveOneDid) {
