@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include <QTimer>
+#include <QApplication>
+#include <QEvent>
+#include <QProgressBar>
 
 #include "app/Panels.h"
 #include "app/Toolkit.h"
@@ -83,23 +85,43 @@ class InclusionEndToEnd : public e2e::ProgramTest {
     struct Watch {
         int samples = 0, between = 0, top = 0;
     };
+    class BarWatcher : public QObject {
+      public:
+        explicit BarWatcher(Watch *watch) : watch_(watch) {}
+        bool eventFilter(QObject *object, QEvent *event) override {
+            if (event->type() == QEvent::DynamicPropertyChange && FlashControllerActive() == 1 &&
+                static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "rawValue") {
+                int value = object->property("rawValue").toInt();
+                ++watch_->samples;
+                watch_->between += value > 0 && value < FLASH_PROGRESS_STEPS;
+                watch_->top = std::max(watch_->top, value);
+            }
+            return false;
+        }
+
+      private:
+        Watch *watch_;
+    };
     // Clicks "Send to hardware" and lets the program run until the
     // controller ends the job; false when it hangs.
     bool SendAndRun(Watch &watch, double seconds = 10) {
-        QTimer poll;
-        poll.setInterval(1);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (FlashControllerActive() != 1) return;
-            int bar = CtrlInt(_Flash, FLASH_PROGRESS);
-            ++watch.samples;
-            watch.between += bar > 0 && bar < FLASH_PROGRESS_STEPS;
-            watch.top = std::max(watch.top, bar);
-        });
-        poll.start();
         UserClick(_Main, MAIN_INCL_SEND_BUTTON);
         EXPECT_TRUE(ToolkitPopups().empty());
         EXPECT_EQ(FlashControllerActive(), 1);
-        return RunUntil([] { return FlashControllerActive() == 0; }, seconds);
+        // Every value the job gives the bar, however busy the machine: the
+        // job's panel is up, its first step comes on a later tick. The
+        // toolkit sets a gauge's value with its signals blocked and keeps
+        // the raw value in a property, whose change event always comes.
+        QProgressBar *bar = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->property("qdWindowOf").toInt() == _Flash)
+                bar = w->findChild<QProgressBar *>("progressBar");
+        EXPECT_NE(bar, nullptr);
+        BarWatcher watcher(&watch);
+        if (bar) bar->installEventFilter(&watcher);
+        bool ended = RunUntil([] { return FlashControllerActive() == 0; }, seconds);
+        if (bar) bar->removeEventFilter(&watcher);
+        return ended;
     }
     static bool Logged(const std::string &line) {
         for (int i = 0; i < LogLines() && i < 40; ++i)
@@ -107,7 +129,6 @@ class InclusionEndToEnd : public e2e::ProgramTest {
         return false;
     }
     std::unique_ptr<Simulator> sim;
-    std::string configDir;
 };
 
 TEST_F(InclusionEndToEnd, ListRoundTripsThroughTheUnit) {

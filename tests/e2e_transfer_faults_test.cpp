@@ -72,23 +72,28 @@ const JobKind &Kind(Job job) {
     return kinds[job];
 }
 
-// The steps of a job at which a row's fault is given.
-double sendPressedAt = 0;
-bool PortConfigUnderWay() { return Timer() - sendPressedAt > 0.3; }
-bool SendingLines() { return LogLine(0) == " Sending KMX's Inclusion list data..."; }
-bool LoadingOverlay() { return CtrlInt(_Flash, FLASH_OVERLAY_LED) == 1; }
-bool WritingFlash() { return CtrlInt(_Flash, FLASH_PROGRAMMING_LED) == 1; }
+// The steps of a job at which a row's fault is given: conditions, not
+// times, so that a busy machine gives the fault at the same step.
+std::string editSent;  // what the unit holds once it has the job's data
+bool SendingLines(Simulator &) { return LogLine(0) == " Sending KMX's Inclusion list data..."; }
+bool LoadingOverlay(Simulator &) { return CtrlInt(_Flash, FLASH_OVERLAY_LED) == 1; }
+bool WritingFlash(Simulator &) { return CtrlInt(_Flash, FLASH_PROGRAMMING_LED) == 1; }
+// The unit has stored the configuration sent and the job waits for the
+// acknowledgement.
+bool PortConfigUnderWay(Simulator &sim) {
+    return WritingFlash(sim) && StateValue(sim.Ask("state"), "config") == editSent;
+}
 
 struct FaultRow {
     const char *legend;
     Job job;
-    const char *before;  // simulator command before the first send, or null
-    bool (*when)();      // the step at which `during` is given
-    const char *during;  // simulator command during the job, or null
-    int sends;           // how often the user presses "Send to hardware"
-    bool endsByItself;   // else the job keeps trying until the user closes it
-    bool succeeds;       // the last send is reported as a success
-    bool unitHoldsEdit;  // the unit stored the sent data
+    const char *before;         // simulator command before the first send, or null
+    bool (*when)(Simulator &);  // the step at which `during` is given
+    const char *during;         // simulator command during the job, or null
+    int sends;                  // how often the user presses "Send to hardware"
+    bool endsByItself;          // else the job keeps trying until the user closes it
+    bool succeeds;              // the last send is reported as a success
+    bool unitHoldsEdit;         // the unit stored the sent data
     bool portLost;
     bool badOverlay;     // the Programming Overlay file has a wrong checksum
     const char *logged;  // a line the user reads in the log, or null
@@ -283,6 +288,7 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
     std::string edit = Edit(row.job);
     ASSERT_FALSE(HasFailure());
     ASSERT_NE(edit, before);
+    editSent = edit;
     if (row.before) {
         ASSERT_EQ(sim.Ask(row.before).substr(0, 2), "ok") << row.before;
     }
@@ -292,7 +298,7 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (row.during && !given && FlashControllerActive() == 1 && row.when()) {
+        if (row.during && !given && FlashControllerActive() == 1 && row.when(sim)) {
             given = true;
             givenAt = Timer();
             EXPECT_EQ(sim.Ask(row.during).substr(0, 2), "ok") << row.during;
@@ -317,15 +323,26 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
         ASSERT_EQ(edit, "incl0=none incl1=GGA+RMC incl2=DBT+P incl3=none incl4=none ");
         // The request leaves, the first of the unit's lines come back.
         ASSERT_EQ(UserClick(_Main, MAIN_INCL_GET_BUTTON), 0);
-        ASSERT_TRUE(RunUntil([] { return GetIncListExpectedLine() >= 2; }, 3)) << (Explain(), "");
+        // Send is pressed as soon as the first line has been taken, between
+        // two ticks however busy the machine, while the rest is on its way.
+        QTimer press;
+        press.setInterval(1);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (GetIncListExpectedLine() < 1 || FlashControllerActive() == 1) return;
+            press.stop();
+            EXPECT_EQ(UserClick(_Main, kind.sendButton), 0);
+        });
+        press.start();
+        ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 1; }, 3)) << (Explain(), "");
     }
     for (int i = 0; i < row.sends; ++i) {
         SCOPED_TRACE(i);
         bool last = i + 1 == row.sends;
-        sendPressedAt = Timer();
         // A second send of an unchanged list is confirmed.
         if (i > 0 && !row.retryAborted) ToolkitQueuePopupAnswer({1, ""});
-        ASSERT_EQ(UserClick(_Main, kind.sendButton), 0);
+        if (!(row.getBefore && i == 0)) {
+            ASSERT_EQ(UserClick(_Main, kind.sendButton), 0);
+        }
         if (row.refused) {
             EXPECT_EQ(FlashControllerActive(), 0);
             ASSERT_FALSE(ToolkitPopups().empty());

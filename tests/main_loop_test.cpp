@@ -1,5 +1,7 @@
 // Start-up, the exit query and the main panel's activity LEDs.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <cstdlib>
 
 #include <string>
 
@@ -24,6 +26,12 @@ class MainLoopTest : public ::testing::Test {
         ToolkitUseFakeClock(50.0);
         ToolkitScriptPopups(true);
         ToolkitClearPopups();
+        // A program directory of its own: the settings file that start-up
+        // reads and shutdown writes is no other test's.
+        char dir[] = "/tmp/qd-main-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        SetProjectDir(dir_.c_str());
         ASSERT_EQ(LoadQuaydeskPanels(), 0);
         OpenQuaydesk();
     }
@@ -32,7 +40,9 @@ class MainLoopTest : public ::testing::Test {
         ToolkitResetAll();
         ToolkitScriptPopups(false);
         ToolkitUseRealClock();
+        if (!dir_.empty()) (void)std::system(("rm -rf '" + dir_ + "'").c_str());
     }
+    std::string dir_;
 };
 
 TEST_F(MainLoopTest, StartUpShowsTheMainPanel) {
