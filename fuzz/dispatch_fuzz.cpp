@@ -90,5 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)GetModeIDText();
     for (int ring = 0; ring <= NO_NMEA_CHANNELS; ++ring) GetRxNmeaBoxAsString(ring, 60, 1);
     while (ToolkitModalDepth() > 0) RemovePopup(0);
+    // The scripted pop-ups' record would otherwise grow with every input.
+    ToolkitClearPopups();
     return 0;
 }

@@ -66,5 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             start = i + 1;
         }
     }
+    // The scripted pop-ups' record would otherwise grow with every input.
+    ToolkitClearPopups();
     return 0;
 }

@@ -34,6 +34,13 @@ int rxSinceOpen;
 
 const double kAutoBaudQuietSeconds = 15.0;
 
+// Factor on the rate search's own waits (the quiet time after an open, the
+// 3 s between steps, the 5 s before a new cycle). Only tests change it, to
+// walk the whole search in seconds; the program always runs at 1.
+double rateSearchTimeScale = 1.0;
+
+uint32_t ScaledMs(uint32_t ms) { return static_cast<uint32_t>(ms * rateSearchTimeScale); }
+
 bool ValidIndex(int index) { return index >= 0 && index < NO_COMM_PORTS; }
 
 void ShowAutoBaudMode(void) {
@@ -210,7 +217,8 @@ void FlushPortInputQueue(int index) {
 int ReadCommsData(int index) {
     if (!ValidIndex(index) || ports[index].portNumber == 0) return -1;
     CommPortEntry &e = ports[index];
-    if (autoBaudEnabled && GetHardwareDetection() == 0 && Timer() - e.lastChangeTime > kAutoBaudQuietSeconds) {
+    if (autoBaudEnabled && GetHardwareDetection() == 0 &&
+        Timer() - e.lastChangeTime > kAutoBaudQuietSeconds * rateSearchTimeScale) {
         AutoBaudRateControl(index);
         if (e.portNumber == 0) return -1;  // the search's reopen failed
     }
@@ -249,12 +257,12 @@ void AutoBaudRateControl(int index) {
     if (!ValidIndex(index)) return;
     int status = GetRxPortStatus(index);
     int port = ports[index].portNumber;
-    if (autoBaudAttempt >= AUTO_BAUD_STEPS && CalcTimeDifference(autoBaudCycleEndTime) > 5000) {
+    if (autoBaudAttempt >= AUTO_BAUD_STEPS && CalcTimeDifference(autoBaudCycleEndTime) > ScaledMs(5000)) {
         autoBaudAttempt = 1;
         OpenCommPort(index, port, autoBaudSequence[0], 3);
         FlushPortInputQueue(index);
     } else if (status > 0 && (status & COMSTAT_FRAMING) && autoBaudAttempt < AUTO_BAUD_STEPS &&
-               CalcTimeDifference(lastAutoBaudStepTime) > 3000) {
+               CalcTimeDifference(lastAutoBaudStepTime) > ScaledMs(3000)) {
         lastAutoBaudStepTime = GetMilliseconds();
         OpenCommPort(index, port, autoBaudSequence[autoBaudAttempt], 3);
         autoBaudAttempt++;
@@ -264,6 +272,8 @@ void AutoBaudRateControl(int index) {
 }
 
 int GetAutoBaudMode(void) { return autoBaudEnabled; }
+
+void SetRateSearchTimeScale(double scale) { rateSearchTimeScale = scale > 0.0 ? scale : 1.0; }
 
 int GetLastRxAge(int index, uint32_t *ageMs) {
     if (!ValidIndex(index) || ports[index].portNumber == 0 || !rxSinceOpen) return 0;

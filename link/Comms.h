@@ -44,6 +44,9 @@ int ReadCommsData(int index);             // 0..255, or negative
 int WriteCommsData(int index, int byte);  // 1 when written
 void AutoBaudRateControl(int index);
 int GetAutoBaudMode(void);  // 1 while the rate search is enabled
+// For tests only: the rate search's waits times `scale` (1, the program's
+// own schedule, unless a test sets another).
+void SetRateSearchTimeScale(double scale);
 // 1 and the milliseconds since the last byte read when the open port has
 // delivered one since it was opened; else 0.
 int GetLastRxAge(int index, uint32_t *ageMs);

@@ -225,32 +225,45 @@ TEST_F(EndToEndTest, StaleFiguresAreMarked) {
 // search alone, on its schedule: the first step more than 15 s after the
 // open keeps 38400, the next comes more than 3 s later (4800), then one step
 // more than 15 s after each change (57600, 9600, 19200, 115200). Each rate
-// runs as its own test, so that they can run side by side.
+// runs as its own test, so that they can run side by side. The 57600 row,
+// whose search takes every kind of wait once, runs on the program's own
+// schedule; the others on the same schedule ten times faster (the line's
+// own evidence of a wrong rate still takes its real time).
 struct SearchRate {
     int rate;
-    double due;  // seconds after the open when the search opens this rate
+    double due;    // seconds after the open when the search opens this rate
+    double scale;  // the rate search's time scale for this row
 };
 
 void PrintTo(const SearchRate &c, std::ostream *os) { *os << c.rate << " bit/s"; }
 
-class RateSearchEndToEnd : public EndToEndTest, public ::testing::WithParamInterface<SearchRate> {};
+class RateSearchEndToEnd : public EndToEndTest, public ::testing::WithParamInterface<SearchRate> {
+  protected:
+    void TearDown() override {
+        SetRateSearchTimeScale(1.0);
+        EndToEndTest::TearDown();
+    }
+};
 
 TEST_P(RateSearchEndToEnd, UnitIsFoundAndIdentified) {
     const SearchRate c = GetParam();
+    SetRateSearchTimeScale(c.scale);
+    const double due = c.due * c.scale;
     Simulator sim({"--pty", "--pcode", "--seed", "9", "--baud", std::to_string(c.rate)});
     Open(sim);
     double opened = Timer();
-    ASSERT_TRUE(RunUntil([] { return GetHardwareDetection() == 1; }, c.due + 12.0));
+    ASSERT_TRUE(RunUntil([] { return GetHardwareDetection() == 1; }, due + 12.0));
     double found = Timer() - opened;
     EXPECT_EQ(GetPortBaudRate(0), c.rate);
-    EXPECT_GT(found, c.due);
-    EXPECT_LT(found, c.due + 12.0);
+    EXPECT_GT(found, due);
+    EXPECT_LT(found, due + 12.0);
     EXPECT_TRUE(Identified("KMX-D (10)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, RateSearchEndToEnd,
-                         ::testing::Values(SearchRate{4800, 18.0}, SearchRate{57600, 33.0}, SearchRate{9600, 48.0},
-                                           SearchRate{19200, 63.0}, SearchRate{115200, 78.0}),
+                         ::testing::Values(SearchRate{4800, 18.0, 0.1}, SearchRate{57600, 33.0, 1.0},
+                                           SearchRate{9600, 48.0, 0.1}, SearchRate{19200, 63.0, 0.1},
+                                           SearchRate{115200, 78.0, 0.1}),
                          [](const ::testing::TestParamInfo<SearchRate> &info) {
                              return "At" + std::to_string(info.param.rate);
                          });
