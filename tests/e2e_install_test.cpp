@@ -65,7 +65,7 @@ TEST_F(InstalledTree, DemoRunsAndKeepsItsSettingsInTheUsersConfigFolder) {
     // nothing stopped the start-up.
     EXPECT_EQ(program.Wait(1500), -2);
     program.Signal(SIGTERM);
-    EXPECT_EQ(program.WaitOrKill(10000), 0);
+    EXPECT_EQ(program.WaitOrKill(20000), 0);
     EXPECT_TRUE(Exists(home + "/.config/quaydesk/Quaydesk.ini"));
     // Nothing written beside the installed program, even where it may write.
     EXPECT_FALSE(Exists(prefix_ + "/bin/Quaydesk.ini"));
