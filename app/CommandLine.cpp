@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,21 +17,6 @@ bool ReadPortNumber(const std::string &text, int *value) {
     if (errno != 0 || *end != 0 || v < 1 || v > 255) return false;
     *value = static_cast<int>(v);
     return true;
-}
-
-std::string DirectoryOf(const char *path) {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe;
-    if (n > 0) {
-        buf[n] = 0;
-        exe = buf;
-    } else if (path) {
-        exe = path;
-    }
-    size_t slash = exe.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
 bool MakeDirectories(const std::string &dir) {
@@ -57,7 +41,9 @@ const char *CommandLineUsage(void) {
            "                           (may be given more than once)\n"
            "  --overlay-dir DIR        read the two overlay images (programming-overlay.s19,\n"
            "                           memory-test-overlay.s19) from DIR instead of\n"
-           "                           overlays/ in the program directory\n"
+           "                           overlays/ in the program directory (installed:\n"
+           "                           $XDG_DATA_HOME/quaydesk/overlays, then\n"
+           "                           quaydesk/overlays in each of $XDG_DATA_DIRS)\n"
            "  --port N                 open serial port N at start\n"
            "  --demo                   run against a simulated unit (kmx-sim) on a\n"
            "                           pseudo-terminal, with the simulator's stand-in\n"
@@ -132,21 +118,18 @@ int ParseCommandLine(int argc, char **argv, CommandLineOptions *o, std::string *
 }
 
 std::string ChooseProgramDirectory(const std::string &given, const char *argv0) {
+    return ChooseProgramDirectory(given, ReadProgramLayout(ExecutableDirectory(argv0)));
+}
+
+std::string ChooseProgramDirectory(const std::string &given, const ProgramLayout &layout) {
     if (!given.empty()) {
         MakeDirectories(given);
         return given;
     }
-    std::string exeDir = DirectoryOf(argv0);
-    if (access(exeDir.c_str(), W_OK) == 0) return exeDir;
-    const char *xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg && *xdg) {
-        base = xdg;
-    } else {
-        const char *home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "/tmp") + "/.config";
-    }
-    std::string dir = base + "/quaydesk";
+    // An installed program never writes beside itself, not even when run by
+    // someone who may write to <prefix>/bin.
+    if (!layout.installed && access(layout.exeDir.c_str(), W_OK) == 0) return layout.exeDir;
+    std::string dir = UserConfigDirectory();
     MakeDirectories(dir);
     return dir;
 }

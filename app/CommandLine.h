@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramLayout.h"
+
 struct SerialDeviceOption {
     int number;
     std::string path;
@@ -24,5 +26,7 @@ int ParseCommandLine(int argc, char **argv, CommandLineOptions *options, std::st
 const char *CommandLineUsage(void);
 
 // The program directory: the given one, else the executable's directory when
-// it is writable, else $XDG_CONFIG_HOME/quaydesk (created when missing).
+// it is writable and not an installed <prefix>/bin, else
+// $XDG_CONFIG_HOME/quaydesk (created when missing).
 std::string ChooseProgramDirectory(const std::string &given, const char *argv0);
+std::string ChooseProgramDirectory(const std::string &given, const ProgramLayout &layout);

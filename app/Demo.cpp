@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/ProgramLayout.h"
 #include "link/PortMap.h"
 
 namespace {
@@ -51,7 +52,7 @@ bool ReadFirstLine(int fd, char *line, size_t size, int timeoutMs) {
 std::string DemoOverlayDirectory(void) {
     char dir[PATH_MAX];
     ProgramDirectory(dir, sizeof dir);
-    return std::string(dir) + "/standin-overlays";
+    return ReadProgramLayout(dir).dataDir + "/standin-overlays";
 }
 
 int StartDemoUnit(char *error, int errorSize) {

@@ -9,6 +9,7 @@
 int StartDemoUnit(char *error, int errorSize);
 // Ends the simulator (asks it to quit, then signals it if it lingers).
 void StopDemoUnit(void);
-// The folder of the simulator's stand-in overlay images (beside the program).
+// The folder of the simulator's stand-in overlay images: beside the program
+// in the build tree, <prefix>/share/quaydesk/standin-overlays when installed.
 // Only the demo uses them: they are not the unit maker's overlays.
 std::string DemoOverlayDirectory(void);

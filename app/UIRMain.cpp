@@ -11,6 +11,7 @@
 #include "app/Demo.h"
 #include "app/LinkState.h"
 #include "app/Panels.h"
+#include "app/ProgramLayout.h"
 #include "app/Toolkit.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
@@ -112,7 +113,8 @@ int QuaydeskMain(int argc, char **argv) {
         std::printf("quaydesk %s\n", QD_VERSION);
         return 0;
     }
-    SetProjectDir(ChooseProgramDirectory(options.configDir, argv[0]).c_str());
+    const ProgramLayout layout = ReadProgramLayout(ExecutableDirectory(argv[0]));
+    SetProjectDir(ChooseProgramDirectory(options.configDir, layout).c_str());
 
     if (InitCVIRTE(argc, argv) == 0) return -1;
     if (LoadQuaydeskPanels() != 0) return -1;
@@ -131,6 +133,9 @@ int QuaydeskMain(int argc, char **argv) {
         if (options.overlayDir.empty()) options.overlayDir = DemoOverlayDirectory();
     }
     SetOverlayDirectory(options.overlayDir.c_str());
+    // Installed, the maker's files are looked for where the desktop keeps
+    // data, the user's own folder first.
+    if (layout.installed) SetOverlaySearchFolders(UserOverlayFolders());
     SetCommandLinePort(port, options.demo && port != options.port ? 0 : 1);
     OpenQuaydesk();
     if (port != 0) OpenCommPort(0, port, -1, 3);

@@ -130,10 +130,14 @@ int main(int argc, char **argv) {
     if (!std::fgets(path, sizeof path, simOut)) return 1;
     path[std::strcspn(path, "\r\n")] = 0;
 
-    SetProjectDir("/tmp");
+    // A program directory of its own, and pop-ups answered from the start:
+    // a configuration file in a shared folder may name a port that is gone.
+    char dir[] = "/tmp/quaydesk-port-config-probe-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    SetProjectDir(dir);
     if (InitCVIRTE(argc, argv) == 0 || LoadQuaydeskPanels() != 0) return 1;
-    OpenQuaydesk();
     ToolkitScriptPopups(true);
+    OpenQuaydesk();
     static TimedBackend backend;
     SetSerialBackend(&backend);
     SetSerialDevicePath(9, path);
@@ -202,5 +206,7 @@ int main(int argc, char **argv) {
     CloseQuaydesk();
     if (write(in[1], "quit\n", 5) < 0) kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
+    std::string rm = std::string("rm -rf ") + dir;
+    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir);
     return 0;
 }

@@ -1,13 +1,16 @@
 // Start-up probe: the time from entering main to the main panel shown (its
 // window exposed), for Quaydesk's own start-up and for a minimal Qt Widgets
-// program showing one window. scripts/measure_startup.sh runs both.
+// program showing one window, and the resident memory at that moment.
+// scripts/measure_startup.sh runs both. Prints "NAME MS ms RSS MB".
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/Toolkit.h"
 #include "app/UIRMain.h"
@@ -17,6 +20,18 @@ namespace {
 void WaitExposed(QWidget *w, QElapsedTimer &clock) {
     while (!(w->windowHandle() && w->windowHandle()->isExposed()) && clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Resident memory in MB (VmRSS), 0 when it cannot be read.
+double ResidentMb(void) {
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atof(line + 6);
+    std::fclose(f);
+    return kb / 1024.0;
 }
 
 }  // namespace
@@ -33,10 +48,15 @@ int main(int argc, char **argv) {
         w.resize(720, 480);
         w.show();
         WaitExposed(&w, clock);
-        std::printf("minimal %.2f ms\n", clock.nsecsElapsed() / 1e6);
+        double ms = clock.nsecsElapsed() / 1e6;
+        std::printf("minimal %.2f ms %.1f MB\n", ms, ResidentMb());
         return 0;
     }
-    SetProjectDir("/tmp");
+    // A program directory of its own: a configuration file left in a shared
+    // folder could name a port to open and stop start-up on its error.
+    char dir[] = "/tmp/quaydesk-startup-probe-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    SetProjectDir(dir);
     if (InitCVIRTE(argc, argv) == 0) return 1;
     if (LoadQuaydeskPanels() != 0) return 1;
     OpenQuaydesk();
@@ -44,7 +64,11 @@ int main(int argc, char **argv) {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible()) top = w;
     if (top) WaitExposed(top, clock);
-    std::printf("quaydesk %.2f ms\n", clock.nsecsElapsed() / 1e6);
+    double ms = clock.nsecsElapsed() / 1e6;
+    std::printf("quaydesk %.2f ms %.1f MB\n", ms, ResidentMb());
     CloseQuaydesk();
+    std::string rm = std::string("rm -rf ") + dir;
+    int r = std::system(rm.c_str());
+    (void)r;
     return 0;
 }

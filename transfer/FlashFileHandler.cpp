@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "app/Toolkit.h"
 #include "hardware/UIRHardware.h"
@@ -14,6 +16,9 @@ namespace {
 
 OverlayImage images[2];
 char overlayDir[MAX_PATHNAME_LEN];
+// Folders looked in, in order, when no overlay folder is named (an installed
+// program); empty: <program dir>/overlays.
+std::vector<std::string> searchFolders;
 char filePath[MAX_PATHNAME_LEN + 64];
 // The file's text, one image at a time; a zero byte ends it.
 char text[OVERLAY_TEXT_SIZE];
@@ -51,10 +56,13 @@ bool ReadHex(const char *p, int digits, uint32_t *value) {
     return true;
 }
 
-// The folder the two files are looked for in.
+// The folder the two files are looked for in; with a search list, the first
+// one (where the user's own files go).
 void OverlayFolder(char *folder, size_t size) {
     if (overlayDir[0] != 0) {
         std::snprintf(folder, size, "%s", overlayDir);
+    } else if (!searchFolders.empty()) {
+        std::snprintf(folder, size, "%s", searchFolders[0].c_str());
     } else {
         char dir[MAX_PATHNAME_LEN] = "";
         GetProjectDir(dir);
@@ -152,13 +160,17 @@ void InitFlashFileHandler(void) {
     // with this program: without them everything but the two jobs that need
     // them works, so start-up only notes it. The jobs say so when asked for.
     if (readResult[PROGRAM_OVERLAY] == HEX_FILE_MISSING && readResult[MEMTEST_OVERLAY] == HEX_FILE_MISSING) {
-        char line[2 * MAX_PATHNAME_LEN + 200];
+        char line[6 * MAX_PATHNAME_LEN + 200];
         char folder[MAX_PATHNAME_LEN];
         OverlayFolder(folder, sizeof folder);
+        std::string folders = folder;
+        if (overlayDir[0] == 0)
+            for (size_t i = 1; i < searchFolders.size(); ++i)
+                folders += (i + 1 == searchFolders.size() ? " or " : ", ") + searchFolders[i];
         std::snprintf(line, sizeof line,
                       " Overlay files %s and %s not found in %s (needed only for a KMX-B Inclusion List and the "
                       "Memory Test)",
-                      fileNames[0], fileNames[1], folder);
+                      fileNames[0], fileNames[1], folders.c_str());
         AddToConnStatusBox(line);
         return;
     }
@@ -194,10 +206,20 @@ void SetOverlayDirectory(const char *directory) {
     std::snprintf(overlayDir, sizeof overlayDir, "%s", directory ? directory : "");
 }
 
+void SetOverlaySearchFolders(const std::vector<std::string> &folders) { searchFolders = folders; }
+
 const char *GetOverlayFilePath(int which) {
+    const char *name = fileNames[which == MEMTEST_OVERLAY ? 1 : 0];
+    // Each file on its own: the first folder that holds it wins, as on a PATH.
+    if (overlayDir[0] == 0) {
+        for (const std::string &f : searchFolders) {
+            std::snprintf(filePath, sizeof filePath, "%s/%s", f.c_str(), name);
+            if (GetFileInfo(filePath, nullptr) == 1) return filePath;
+        }
+    }
     char folder[MAX_PATHNAME_LEN];
     OverlayFolder(folder, sizeof folder);
-    std::snprintf(filePath, sizeof filePath, "%s/%s", folder, fileNames[which == MEMTEST_OVERLAY ? 1 : 0]);
+    std::snprintf(filePath, sizeof filePath, "%s/%s", folder, name);
     return filePath;
 }
 

@@ -6,12 +6,15 @@
 // code for the unit's processor. They are read from
 //   <overlay folder>/programming-overlay.s19
 //   <overlay folder>/memory-test-overlay.s19
-// where the overlay folder is <program directory>/overlays unless
-// SetOverlayDirectory names another one.
+// where the overlay folder is the one SetOverlayDirectory names; else, on an
+// installed program, the first folder of SetOverlaySearchFolders' list that
+// holds the file; else <program directory>/overlays.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum {
     DOWNLOAD_DATA_BYTES = 16,   // data bytes a line record holds
@@ -63,6 +66,10 @@ void CloseFlashFileHandler(void);
 // The folder the two files are read from; null or empty: <program dir>/overlays.
 // Takes effect at the next InitFlashFileHandler or ReadHexFileData.
 void SetOverlayDirectory(const char *directory);
+// Without an overlay folder, each file is looked for in these folders in
+// order; where none holds it, the first one is named as its place. Empty (the
+// default): <program dir>/overlays. Takes effect like SetOverlayDirectory.
+void SetOverlaySearchFolders(const std::vector<std::string> &folders);
 // The full path of image `which`'s file (static buffer, valid until the next call).
 const char *GetOverlayFilePath(int which);
 
