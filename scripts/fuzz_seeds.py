@@ -16,30 +16,17 @@ import select
 import subprocess
 import sys
 import tempfile
-import termios
 import time
-import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from record_spool import frame, open_simulator  # noqa: E402
 ROOT = os.path.dirname(HERE)
-
-
-def frame(body):
-    cs = 0
-    for c in body.encode():
-        cs ^= c
-    return ("$%s*%02X\r\n" % (body, cs)).encode()
 
 
 def capture(sim, seconds, requests, options):
     """Bytes the simulator sends in SECONDS while it is sent REQUESTS once."""
-    proc = subprocess.Popen([sim, "--pty"] + options, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    path = proc.stdout.readline().decode().strip()
-    fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
-    tty.setraw(fd)
-    attrs = termios.tcgetattr(fd)
-    attrs[4] = attrs[5] = termios.B38400
-    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    proc, fd = open_simulator(sim, options)
     data = bytearray()
     start = time.monotonic()
     pending = list(requests)

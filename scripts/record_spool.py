@@ -23,15 +23,22 @@ def frame(body):
     return ("$%s*%02X\r\n" % (body, cs)).encode()
 
 
-def main():
-    out, seconds, sim = sys.argv[1], float(sys.argv[2]), sys.argv[3]
-    proc = subprocess.Popen([sim, "--pty"] + sys.argv[4:], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+def open_simulator(sim, options):
+    """Starts kmx-sim on a new pseudo-terminal and opens it raw at 38400 bit/s:
+    (the process, the terminal's file descriptor)."""
+    proc = subprocess.Popen([sim, "--pty"] + options, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     path = proc.stdout.readline().decode().strip()
     fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
     tty.setraw(fd)
     attrs = termios.tcgetattr(fd)
     attrs[4] = attrs[5] = termios.B38400
     termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    return proc, fd
+
+
+def main():
+    out, seconds, sim = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+    proc, fd = open_simulator(sim, sys.argv[4:])
     data = bytearray()
     start = time.monotonic()
     next_request = start + 0.5

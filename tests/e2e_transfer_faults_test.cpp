@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "link/BufferHandler.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "support/EndToEnd.h"
@@ -303,9 +304,11 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
             givenAt = Timer();
             EXPECT_EQ(sim.Ask(row.during).substr(0, 2), "ok") << row.during;
         }
-        // Long enough after the fault for a status sentence to arrive
-        // inside the step's reply waits.
-        if (row.closeDuring && given && !closed && Timer() - givenAt > 1.2) {
+        // Once a status sentence has been taken since the fault, while the
+        // step still waits for its acknowledgements.
+        uint32_t statusAge = 0;
+        bool statusSinceFault = given && GetLastStatusAge(&statusAge) && Timer() - statusAge / 1000.0 > givenAt;
+        if (row.closeDuring && statusSinceFault && !closed && WritingFlash(sim)) {
             closed = true;
             EXPECT_EQ(UserClick(_Flash, FLASH_CLOSE_BUTTON), 0);
             EXPECT_EQ(FlashControllerActive(), 1) << "Close acted while the step ran";
