@@ -20,7 +20,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from record_spool import frame, open_simulator  # noqa: E402
+from record_spool import close_simulator, frame, open_simulator  # noqa: E402
 ROOT = os.path.dirname(HERE)
 
 
@@ -38,10 +38,7 @@ def capture(sim, seconds, requests, options):
         r, _, _ = select.select([fd], [], [], 0.05)
         if r:
             data += os.read(fd, 4096)
-    os.close(fd)
-    proc.stdin.write(b"quit\n")
-    proc.stdin.flush()
-    proc.wait(timeout=5)
+    close_simulator(proc, fd)
     return bytes(data)
 
 

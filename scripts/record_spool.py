@@ -36,6 +36,14 @@ def open_simulator(sim, options):
     return proc, fd
 
 
+def close_simulator(proc, fd):
+    """Closes the terminal and ends the simulator."""
+    os.close(fd)
+    proc.stdin.write(b"quit\n")
+    proc.stdin.flush()
+    proc.wait(timeout=5)
+
+
 def main():
     out, seconds, sim = sys.argv[1], float(sys.argv[2]), sys.argv[3]
     proc, fd = open_simulator(sim, sys.argv[4:])
@@ -50,10 +58,7 @@ def main():
         r, _, _ = select.select([fd], [], [], 0.05)
         if r:
             data += os.read(fd, 4096)
-    os.close(fd)
-    proc.stdin.write(b"quit\n")
-    proc.stdin.flush()
-    proc.wait(timeout=5)
+    close_simulator(proc, fd)
     with open(out, "wb") as f:
         f.write(data)
     print("%s: %d bytes" % (out, len(data)))
