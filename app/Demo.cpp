@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "app/ProgramLayout.h"
 #include "link/PortMap.h"
@@ -30,14 +31,26 @@ void ProgramDirectory(char *dir, size_t size) {
 }
 
 // Reads the first line the simulator prints (the pseudo-terminal's path),
-// waiting at most timeoutMs.
+// waiting at most timeoutMs in all. A signal that arrives meanwhile (the
+// program's own SIGTERM handler runs during start-up too) does not end the
+// wait.
 bool ReadFirstLine(int fd, char *line, size_t size, int timeoutMs) {
     size_t used = 0;
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     while (used + 1 < size) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited >= timeoutMs) return false;
         struct pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0) return false;
+        int ready = poll(&p, 1, timeoutMs - static_cast<int>(waited));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
         char c;
-        if (read(fd, &c, 1) != 1) return false;
+        ssize_t n = read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1) return false;
         if (c == '\n') {
             line[used] = 0;
             return used > 0;

@@ -58,6 +58,8 @@ void OnSignal(int) {
     (void)r;
 }
 
+// Installed before the start-up's slow part, so that a signal during it is
+// kept in the pipe and ends the program once its event loop runs.
 void InstallSignalHandlers(void) {
     if (pipe(signalPipe) != 0) return;
     struct sigaction sa {};
@@ -66,6 +68,11 @@ void InstallSignalHandlers(void) {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+}
+
+// Once the toolkit runs: the event loop watches the pipe.
+void WatchSignalPipe(void) {
+    if (signalPipe[0] < 0) return;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier, &QSocketNotifier::activated, [](QSocketDescriptor, QSocketNotifier::Type) {
         char c;
@@ -116,9 +123,10 @@ int QuaydeskMain(int argc, char **argv) {
     const ProgramLayout layout = ReadProgramLayout(ExecutableDirectory(argv[0]));
     SetProjectDir(ChooseProgramDirectory(options.configDir, layout).c_str());
 
-    if (InitCVIRTE(argc, argv) == 0) return -1;
-    if (LoadQuaydeskPanels() != 0) return -1;
     InstallSignalHandlers();
+    if (InitCVIRTE(argc, argv) == 0) return -1;
+    WatchSignalPipe();
+    if (LoadQuaydeskPanels() != 0) return -1;
     for (const SerialDeviceOption &d : options.devices) SetSerialDevicePath(d.number, d.path.c_str());
     int port = options.port;
     if (options.demo) {

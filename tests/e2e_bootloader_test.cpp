@@ -25,6 +25,7 @@
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/UIRInclusion.h"
+#include "support/EndToEnd.h"
 #include "support/HardwareFixture.h"
 #include "support/InclusionTestData.h"
 #include "support/SimProcess.h"
@@ -79,8 +80,10 @@ class BootloaderEndToEnd : public ::testing::Test {
         }
         OpenQuaydesk();
         ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
+        SetReplyWaitTimeScale(e2e::kBusyMachineWaitScale);
     }
     void TearDown() override {
+        SetReplyWaitTimeScale(1.0);
         SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_ENABLED, 1);
         CloseComms();
         CloseTestController();

@@ -80,12 +80,14 @@ TEST(EndToEnd, DemoRunsAndEndsItsSimulator) {
     pid_t pid = program.Pid();
     for (int i = 0; i < 1000 && !Catches(pid, SIGTERM); ++i) usleep(10000);
     ASSERT_TRUE(Catches(pid, SIGTERM));
-    usleep(300000);
     // The simulator is the program's child while it runs.
     std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
-    std::ifstream in(children);
     pid_t sim = 0;
-    in >> sim;
+    for (int i = 0; i < 1000 && sim <= 0; ++i) {
+        std::ifstream in(children);
+        if (!(in >> sim)) sim = 0;
+        if (sim <= 0) usleep(10000);
+    }
     EXPECT_GT(sim, 0) << "no simulator running";
     program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitOrKill(20000), 0);
@@ -170,13 +172,11 @@ TEST(EndToEnd, FloatingPanelsFitTheScreen) {
 
 namespace {
 
-// A second from ready to the port; the sanitizer build runs several times
-// slower, and a start that waits on a pop-up never gets there at all.
-#if defined(__SANITIZE_ADDRESS__)
-const int kPortOpenMs = 3000;
-#else
-const int kPortOpenMs = 1000;
-#endif
+// How long a start may take to reach the port. A start that waits on a
+// pop-up never gets there at all; a busy machine or the sanitizer build
+// only takes longer. How quickly it gets there is measured by
+// scripts/measure_startup.sh, not here.
+const int kPortOpenMs = 15000;
 
 // Bytes the program writes to the near side of a pseudo-terminal within
 // timeoutMs.
@@ -192,9 +192,9 @@ std::string ReadPty(int fd, int timeoutMs) {
 }
 
 // Starts the program on a new pseudo-terminal given as port `number` and
-// tells whether the program wrote to it within a second of getting ready:
-// it had opened the port, and nothing waited on a pop-up before.
-bool OnThePortWithinASecond(const char *dir, int number, std::vector<std::string> extra = {}) {
+// tells whether the program wrote to it once started: it had opened the
+// port, and nothing waited on a pop-up before.
+bool OnThePortAtStart(const char *dir, int number, std::vector<std::string> extra = {}) {
     std::string far;
     int near = OpenPseudoTerminal(&far, true);
     EXPECT_GE(near, 0);
@@ -227,10 +227,10 @@ std::string PortSetting(const char *dir) {
 TEST(EndToEnd, NewUserStartsStraightOntoTheirPort) {
     char dir[] = "/tmp/qd-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    EXPECT_TRUE(OnThePortWithinASecond(dir, 9)) << "the port was not open a second after start";
+    EXPECT_TRUE(OnThePortAtStart(dir, 9)) << "the port was not opened at start";
     EXPECT_EQ(PortSetting(dir), "_PortNumber = 9");
     // Port 9's device is gone now (nothing maps the number).
-    EXPECT_TRUE(OnThePortWithinASecond(dir, 10)) << "the remembered port was tried first";
+    EXPECT_TRUE(OnThePortAtStart(dir, 10)) << "the remembered port was tried first";
     EXPECT_EQ(PortSetting(dir), "_PortNumber = 10");
     std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
@@ -240,7 +240,7 @@ TEST(EndToEnd, NewUserStartsStraightOntoTheirPort) {
 TEST(EndToEnd, DemoLeavesThePortSettingAsItFoundIt) {
     char dir[] = "/tmp/qd-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_TRUE(OnThePortWithinASecond(dir, 9));
+    ASSERT_TRUE(OnThePortAtStart(dir, 9));
     ChildProcess program;
     Start(program, {"--config-dir", dir, "--demo"});
     pid_t pid = program.Pid();

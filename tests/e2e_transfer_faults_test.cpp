@@ -109,6 +109,20 @@ struct FaultRow {
     const char *stage = nullptr;   // where the unit is afterwards, or null
 };
 
+// How long the program waits for replies in a row. Where replies go
+// missing (dropped, a silent unit or bootloader, a pulled port) the
+// program's own time-outs hold (a longer wait would only make
+// the row slower), and where every acknowledgement is lost a quarter of
+// them: the row checks what the user is told once the tries are used up,
+// not how long each try waited. Every other row waits as on a busy machine.
+double ReplyWaitScale(const FaultRow &row) {
+    std::string faults = std::string(row.before ? row.before : "") + " " + (row.during ? row.during : "");
+    if (faults.find("drop-acks 1000") != std::string::npos) return 0.25;
+    for (const char *losesReplies : {"drop-", "unplug", "silent", "access-code"})
+        if (faults.find(losesReplies) != std::string::npos) return 1.0;
+    return e2e::kBusyMachineWaitScale;
+}
+
 // The case by its legend: test names stay the same from build to build.
 void PrintTo(const FaultRow &c, std::ostream *os) { *os << c.legend; }
 
@@ -281,6 +295,7 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
         simArgs.push_back(arg.substr(0, arg.find('=')));
         simArgs.push_back(arg.substr(arg.find('=') + 1));
     }
+    SetReplyWaitTimeScale(ReplyWaitScale(row));
     Simulator sim(simArgs);
     Open(sim);
     ASSERT_TRUE(Identified(kind.product, 6));
@@ -336,7 +351,7 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
             EXPECT_EQ(UserClick(_Main, kind.sendButton), 0);
         });
         press.start();
-        ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 1; }, 3)) << (Explain(), "");
+        ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 1; }, 10)) << (Explain(), "");
     }
     for (int i = 0; i < row.sends; ++i) {
         SCOPED_TRACE(i);

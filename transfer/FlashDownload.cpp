@@ -69,6 +69,9 @@ char Coded(int half) { return static_cast<char>(0x30 + (half & 0x0F)); }
 
 void Log(const char *text) { AddToConnStatusBox(text); }
 
+double replyWaitTimeScale = 1.0;
+uint32_t Scaled(uint32_t ms) { return static_cast<uint32_t>(ms * replyWaitTimeScale); }
+
 }  // namespace
 
 void InitDownloadController(void) {
@@ -94,8 +97,11 @@ void CloseDownloadController(void) {}
 
 int ReplyWaitActive(void) { return waitDepth > 0 ? 1 : 0; }
 
+void SetReplyWaitTimeScale(double scale) { replyWaitTimeScale = scale > 0.0 ? scale : 1.0; }
+
 int WaitForText(const char *text, uint32_t timeoutMs) {
     uint32_t start = GetMilliseconds();
+    timeoutMs = Scaled(timeoutMs);
     int match = 0;
     if (GetPortNumber(0) == 0) return -1;
     WaitScope scope;
@@ -141,6 +147,7 @@ int WaitForText(const char *text, uint32_t timeoutMs) {
 
 int WaitForRxByte(uint32_t timeoutMs) {
     uint32_t start = GetMilliseconds();
+    timeoutMs = Scaled(timeoutMs);
     if (GetPortNumber(0) == 0) return -1;
     WaitScope scope;
     while (CalcTimeDifference(start) < timeoutMs) {

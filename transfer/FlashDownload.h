@@ -18,6 +18,10 @@ int WaitForText(const char *text, uint32_t timeoutMs);
 int WaitForRxByte(uint32_t timeoutMs);
 // 1 while a WaitForText or WaitForRxByte runs: no second reader may start.
 int ReplyWaitActive(void);
+// Tests only: every reply wait lasts `scale` times its time-out (1 unless a
+// test sets it). End-to-end tests on a busy machine wait longer where no
+// reply is meant to go missing, and shorter where every reply is lost.
+void SetReplyWaitTimeScale(double scale);
 
 // ---- Bootloader protocol and download engine ----
 

@@ -20,6 +20,7 @@
 #include "settings/UIRPortConfig.h"
 #include "support/HardwareFixture.h"
 #include "support/SimProcess.h"
+#include "transfer/FlashDownload.h"
 #include "ui/WindowLibrary.h"
 
 namespace e2e {
@@ -39,6 +40,12 @@ inline std::string StateValue(const std::string &state, const std::string &key) 
     return state.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// The reply waits of a test in which no reply is meant to go missing: on a
+// machine that runs many tests at once, the simulator may not answer within
+// the program's own time-outs. A test whose unit loses replies sets its own
+// scale (1: the program's time-outs).
+constexpr double kBusyMachineWaitScale = 4.0;
+
 // The program started as a user starts it, offscreen, on the real clock,
 // with the unit's panels shown and scripted pop-ups.
 class ProgramTest : public ::testing::Test {
@@ -47,11 +54,15 @@ class ProgramTest : public ::testing::Test {
         ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << "kmx-sim not built: " << simExe;
         StartProgramOnRealClock(&configDir);
         if (HasFatalFailure()) return;
+        SetReplyWaitTimeScale(kBusyMachineWaitScale);
         ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
         for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
         DisplayActiveWindows();
     }
-    void TearDown() override { EndProgram(configDir); }
+    void TearDown() override {
+        SetReplyWaitTimeScale(1.0);
+        EndProgram(configDir);
+    }
     void Open(const Simulator &sim) {
         ASSERT_FALSE(sim.path.empty());
         ASSERT_EQ(SetSerialDevicePath(9, sim.path.c_str()), 0);

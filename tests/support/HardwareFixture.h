@@ -75,6 +75,10 @@ class HardwareFixture : public FreshStateTest {
         }
         for (int i = 0; i < NO_WINDOWS; ++i) SetWindowVisible(i, 0);
         InitHardwareController();
+        // The panels outlive a test: their activity LEDs start dark, as
+        // when the program starts.
+        SetCtrlVal(_KMXConnex, KMXCONNEX_LINK_LED, 0);
+        SetCtrlVal(_KMXInfo, KMXINFO_LED, 0);
         ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
     }
     void TearDown() override {
