@@ -109,18 +109,19 @@ struct FaultRow {
     const char *stage = nullptr;   // where the unit is afterwards, or null
 };
 
-// How long the program waits for replies in a row. Where replies go
-// missing (dropped, a silent unit or bootloader, a pulled port) the
-// program's own time-outs hold (a longer wait would only make
-// the row slower), and where every acknowledgement is lost a quarter of
-// them: the row checks what the user is told once the tries are used up,
-// not how long each try waited. Every other row waits as on a busy machine.
-double ReplyWaitScale(const FaultRow &row) {
-    std::string faults = std::string(row.before ? row.before : "") + " " + (row.during ? row.during : "");
-    if (faults.find("drop-acks 1000") != std::string::npos) return 0.25;
-    for (const char *losesReplies : {"drop-", "unplug", "silent", "access-code"})
-        if (faults.find(losesReplies) != std::string::npos) return 1.0;
-    return e2e::kBusyMachineWaitScale;
+// How long the program waits for replies once a row's fault is given. Every
+// row starts as on a busy machine, so that a slow reply is not taken for a
+// lost one; a lost reply then takes four of the program's time-outs. Where
+// every acknowledgement is lost from then on, a quarter: the row checks what
+// the user is told once the tries are used up, not how long each try waited.
+// Where the unit or the port is gone altogether, the program's own.
+double ReplyWaitScale(const char *fault, double current) {
+    if (fault == nullptr) return current;
+    std::string f = fault;
+    if (f.find("drop-acks 1000") != std::string::npos) return 0.25;
+    for (const char *gone : {"silent", "access-code", "unplug"})
+        if (f.find(gone) != std::string::npos) return 1.0;
+    return current;
 }
 
 // The case by its legend: test names stay the same from build to build.
@@ -295,7 +296,8 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
         simArgs.push_back(arg.substr(0, arg.find('=')));
         simArgs.push_back(arg.substr(arg.find('=') + 1));
     }
-    SetReplyWaitTimeScale(ReplyWaitScale(row));
+    double waitScale = ReplyWaitScale(row.before, e2e::kBusyMachineWaitScale);
+    SetReplyWaitTimeScale(waitScale);
     Simulator sim(simArgs);
     Open(sim);
     ASSERT_TRUE(Identified(kind.product, 6));
@@ -318,6 +320,7 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
             given = true;
             givenAt = Timer();
             EXPECT_EQ(sim.Ask(row.during).substr(0, 2), "ok") << row.during;
+            SetReplyWaitTimeScale(ReplyWaitScale(row.during, waitScale));
         }
         // Once a status sentence has been taken since the fault, while the
         // step still waits for its acknowledgements.
