@@ -1,5 +1,7 @@
 #include "hardware/ProductTable.h"
 
+#include <cstring>
+
 namespace {
 
 // Page and menu rules, named for reading the table.
@@ -12,67 +14,188 @@ constexpr MenuRules MENU_ALL = {1, 1, 1};
 constexpr MenuRules MENU_NONE = {0, 0, 0};
 constexpr MenuRules MENU_INCLUSION = {1, 0, 0};
 
-// clang-format off
+// The firmware refusals, named for the rows that use them.
+constexpr FirmwareRefusal KMXB_PORT_CONFIG_REFUSAL = {
+    "KMX-B: Port Configuration transfer to hardware",
+    "KMX-B's Port Configuration is not compatible.\n\nPlease update KMX-B's firmware to version 1.12 (or "
+    "above)\nusing the KMX-B Flashwright available from the Quenstra\nwebsite"};
+constexpr FirmwareRefusal KMXC_PORT_CONFIG_REFUSAL = {
+    "KMX-C/PVX-A: Port Configuration transfer to hardware",
+    "KMX-C/PVX-A Port Configuration is not compatible.\n\nPlease update units firmware to version 3.10 (or "
+    "above)\nusing the KMX-C or PVX-A Quenpatch available from the Quenstra\nwebsite"};
+constexpr FirmwareRefusal KMXD_MODE_REFUSAL = {
+    "KMX-D: Change To/From Autoswitch",
+    "KMX-D's Operating Mode Configuration is not compatible.\n\nPlease update KMX-D's firmware to version 1.080 "
+    "(or above)\nusing the KMX-D Flashwright available from the Quenstra\nwebsite"};
+constexpr FirmwareRefusal INCLUSION_REFUSAL = {
+    "Inclusion List transfer to hardware",
+    "Hardware's Inclusion List is not compatible.\n\nPlease update hardware to version 1.12 (or above) using\nthe "
+    "Flashwright available from the Quenstra website."};
+
+// A column a row does not name has its default: the product does not have
+// it (see ProductRow).
 const ProductRow products[] = {
     // KMX-B: decimal status types 1 and 2, large buffers, its own baud rules,
     // the inclusion list through the bootloader.
-    {0, "KMX-B (0)", INFO_KMXB, STATUS_KMXB, ERRORS_EEPROM_RAM_UART,
-     1, 1, 2880, {2048, 2048}, 0, 2048, OUTPUT_BUFFER_LEVEL_PERCENT,
-     BAUD_KMXB,
-     1, 0, PAGES_ALL, PAGES_ALL, MENU_ALL, MENU_ALL, 0,
-     "1.12", NEVER_FIRMWARE, INCLUSION_BOOTLOADER, 112},
-    {3, "KMX-C (3)", INFO_KMXC, STATUS_LATER, ERRORS_EEPROM_WATCHDOG,
-     1, 1, 90, {31, 4}, 310, 7, OUTPUT_BUFFER_USED_PERCENT,
-     BAUD_SHARED_CHANNEL_1,
-     1, 0, PAGES_KMXC, PAGES_KMXC, MENU_NONE, MENU_NONE, 0,
-     "3.10", NEVER_FIRMWARE, INCLUSION_NONE, NEVER_FIRMWARE},
-    {4, "PVX-A (4)", INFO_KMXC, STATUS_LATER, ERRORS_EEPROM_WATCHDOG,
-     1, 1, 90, {31, 4}, 310, 7, OUTPUT_BUFFER_USED_PERCENT,
-     BAUD_SHARED_CHANNEL_1,
-     1, 0, PAGES_KMXC, PAGES_KMXC, MENU_NONE, MENU_NONE, 0,
-     "3.10", NEVER_FIRMWARE, INCLUSION_NONE, NEVER_FIRMWARE},
+    {
+        .productId = 0,
+        .name = "KMX-B (0)",
+        .infoLayout = INFO_KMXB,
+        .statusLayout = STATUS_KMXB,
+        .errorLayout = ERRORS_EEPROM_RAM_UART,
+        .hasByteRates = 1,
+        .hasBufferLengths = 1,
+        .inputBufferLength = 2880,
+        .outputBufferLength = {2048, 2048},
+        .bufferFirmware = 0,
+        .outputBuffer1Before = 2048,
+        .outputBufferShown = OUTPUT_BUFFER_LEVEL_PERCENT,
+        .baudRules = BAUD_KMXB,
+        .hasPageRules = 1,
+        .rulesFirmware = 0,
+        .pagesBefore = PAGES_ALL,
+        .pages = PAGES_ALL,
+        .menuBefore = MENU_ALL,
+        .menu = MENU_ALL,
+        .portConfigFirmware = "1.12",
+        .portConfigRefusal = KMXB_PORT_CONFIG_REFUSAL,
+        .inclusionRoute = INCLUSION_BOOTLOADER,
+        .inclusionFirmware = 112,
+        .inclusionJobLine = " New KMX-B Inclusion List data download.",
+    },
+    {
+        .productId = 3,
+        .name = "KMX-C (3)",
+        .infoLayout = INFO_KMXC,
+        .statusLayout = STATUS_LATER,
+        .errorLayout = ERRORS_EEPROM_WATCHDOG,
+        .hasByteRates = 1,
+        .hasBufferLengths = 1,
+        .inputBufferLength = 90,
+        .outputBufferLength = {31, 4},
+        .bufferFirmware = 310,
+        .outputBuffer1Before = 7,
+        .outputBufferShown = OUTPUT_BUFFER_USED_PERCENT,
+        .baudRules = BAUD_SHARED_CHANNEL_1,
+        .hasPageRules = 1,
+        .rulesFirmware = 0,
+        .pagesBefore = PAGES_KMXC,
+        .pages = PAGES_KMXC,
+        .menuBefore = MENU_NONE,
+        .menu = MENU_NONE,
+        .portConfigFirmware = "3.10",
+        .portConfigRefusal = KMXC_PORT_CONFIG_REFUSAL,
+    },
+    {
+        .productId = 4,
+        .name = "PVX-A (4)",
+        .infoLayout = INFO_KMXC,
+        .statusLayout = STATUS_LATER,
+        .errorLayout = ERRORS_EEPROM_WATCHDOG,
+        .hasByteRates = 1,
+        .hasBufferLengths = 1,
+        .inputBufferLength = 90,
+        .outputBufferLength = {31, 4},
+        .bufferFirmware = 310,
+        .outputBuffer1Before = 7,
+        .outputBufferShown = OUTPUT_BUFFER_USED_PERCENT,
+        .baudRules = BAUD_SHARED_CHANNEL_1,
+        .hasPageRules = 1,
+        .rulesFirmware = 0,
+        .pagesBefore = PAGES_KMXC,
+        .pages = PAGES_KMXC,
+        .menuBefore = MENU_NONE,
+        .menu = MENU_NONE,
+        .portConfigFirmware = "3.10",
+        .portConfigRefusal = KMXC_PORT_CONFIG_REFUSAL,
+    },
     // KMX-CT: identified and its status shown, but its error reports are
     // refused and every other rule keeps what the previous unit left.
-    {6, "KMX-CT (6)", INFO_KMXC, STATUS_LATER, ERRORS_REFUSED,
-     0, 0, 0, {0, 0}, 0, 0, OUTPUT_BUFFER_NOT_WRITTEN,
-     BAUD_NOT_TAKEN,
-     0, 0, PAGES_NONE, PAGES_NONE, MENU_NONE, MENU_NONE, 0,
-     nullptr, NEVER_FIRMWARE, INCLUSION_NONE, NEVER_FIRMWARE},
+    {
+        .productId = 6,
+        .name = "KMX-CT (6)",
+        .infoLayout = INFO_KMXC,
+        .statusLayout = STATUS_LATER,
+    },
     // KMX-D: the inclusion page and list from firmware 1070, the mode
     // button from 1080.
-    {10, "KMX-D (10)", INFO_KMXD, STATUS_LATER, ERRORS_EEPROM_WATCHDOG,
-     1, 1, 120, {1, 1}, 0, 1, OUTPUT_BUFFER_FREE_RAW,
-     BAUD_SHARED_CHANNEL_1,
-     1, 1070, PAGES_KMXD_NO_LIST, PAGES_KMXD_WITH_LIST, MENU_NONE, MENU_INCLUSION, 1,
-     nullptr, 1080, INCLUSION_SENTENCES, 1070},
+    {
+        .productId = 10,
+        .name = "KMX-D (10)",
+        .infoLayout = INFO_KMXD,
+        .statusLayout = STATUS_LATER,
+        .errorLayout = ERRORS_EEPROM_WATCHDOG,
+        .hasByteRates = 1,
+        .hasBufferLengths = 1,
+        .inputBufferLength = 120,
+        .outputBufferLength = {1, 1},
+        .bufferFirmware = 0,
+        .outputBuffer1Before = 1,
+        .outputBufferShown = OUTPUT_BUFFER_FREE_RAW,
+        .baudRules = BAUD_SHARED_CHANNEL_1,
+        .hasPageRules = 1,
+        .rulesFirmware = 1070,
+        .pagesBefore = PAGES_KMXD_NO_LIST,
+        .pages = PAGES_KMXD_WITH_LIST,
+        .menuBefore = MENU_NONE,
+        .menu = MENU_INCLUSION,
+        .ring4StyleCleared = 1,
+        .modeFirmware = 1080,
+        .modeRefusal = KMXD_MODE_REFUSAL,
+        .inclusionRoute = INCLUSION_SENTENCES,
+        .inclusionFirmware = 1070,
+        .inclusionJobLine = " New KMX-D Inclusion List data download.",
+    },
     // Product 11: decoded as a KMX-D but nameless; its status and error
     // reports are refused and it keeps what the previous unit left.
-    {11, nullptr, INFO_KMXD, STATUS_REFUSED, ERRORS_REFUSED,
-     0, 0, 0, {0, 0}, 0, 0, OUTPUT_BUFFER_NOT_WRITTEN,
-     BAUD_NOT_TAKEN,
-     0, 0, PAGES_NONE, PAGES_NONE, MENU_NONE, MENU_NONE, 0,
-     nullptr, NEVER_FIRMWARE, INCLUSION_NONE, NEVER_FIRMWARE},
-    {13, "KMX-DF (13)", INFO_KMXD, STATUS_LATER, ERRORS_EEPROM_WATCHDOG,
-     1, 1, 120, {1, 1}, 0, 1, OUTPUT_BUFFER_FREE_RAW,
-     BAUD_SHARED_CHANNEL_1,
-     1, 0, PAGES_KMXD_NO_LIST, PAGES_KMXD_NO_LIST, MENU_NONE, MENU_NONE, 1,
-     nullptr, NEVER_FIRMWARE, INCLUSION_NONE, NEVER_FIRMWARE},
-    // No unit: the start-up state. Its buffer lengths are a KMX-C's.
-    {NO_PRODUCT, nullptr, INFO_REFUSED, STATUS_REFUSED, ERRORS_REFUSED,
-     1, 1, 90, {31, 4}, 310, 7, OUTPUT_BUFFER_LEVEL_PERCENT,
-     BAUD_NOT_TAKEN,
-     1, 0, PAGES_NONE, PAGES_NONE, MENU_NONE, MENU_NONE, 0,
-     nullptr, NEVER_FIRMWARE, INCLUSION_NONE, NEVER_FIRMWARE},
+    {
+        .productId = 11,
+        .infoLayout = INFO_KMXD,
+    },
+    {
+        .productId = 13,
+        .name = "KMX-DF (13)",
+        .infoLayout = INFO_KMXD,
+        .statusLayout = STATUS_LATER,
+        .errorLayout = ERRORS_EEPROM_WATCHDOG,
+        .hasByteRates = 1,
+        .hasBufferLengths = 1,
+        .inputBufferLength = 120,
+        .outputBufferLength = {1, 1},
+        .bufferFirmware = 0,
+        .outputBuffer1Before = 1,
+        .outputBufferShown = OUTPUT_BUFFER_FREE_RAW,
+        .baudRules = BAUD_SHARED_CHANNEL_1,
+        .hasPageRules = 1,
+        .rulesFirmware = 0,
+        .pagesBefore = PAGES_KMXD_NO_LIST,
+        .pages = PAGES_KMXD_NO_LIST,
+        .menuBefore = MENU_NONE,
+        .menu = MENU_NONE,
+        .ring4StyleCleared = 1,
+    },
+    // No unit: the start-up state. Its buffer lengths are a KMX-C's, and
+    // its pages and menu offer nothing.
+    {
+        .productId = NO_PRODUCT,
+        .hasByteRates = 1,
+        .hasBufferLengths = 1,
+        .inputBufferLength = 90,
+        .outputBufferLength = {31, 4},
+        .bufferFirmware = 310,
+        .outputBuffer1Before = 7,
+        .outputBufferShown = OUTPUT_BUFFER_LEVEL_PERCENT,
+        .hasPageRules = 1,
+        .rulesFirmware = 0,
+        .pagesBefore = PAGES_NONE,
+        .pages = PAGES_NONE,
+        .menuBefore = MENU_NONE,
+        .menu = MENU_NONE,
+    },
 };
 
 // Any ID the table does not list: refused everywhere, changes nothing.
-const ProductRow unlisted =
-    {-1, nullptr, INFO_REFUSED, STATUS_REFUSED, ERRORS_REFUSED,
-     0, 0, 0, {0, 0}, 0, 0, OUTPUT_BUFFER_NOT_WRITTEN,
-     BAUD_NOT_TAKEN,
-     0, 0, PAGES_NONE, PAGES_NONE, MENU_NONE, MENU_NONE, 0,
-     nullptr, NEVER_FIRMWARE, INCLUSION_NONE, NEVER_FIRMWARE};
-// clang-format on
+const ProductRow unlisted = {.productId = -1};
 
 }  // namespace
 
@@ -90,6 +213,16 @@ const ProductRow &ProductRules(int productId) {
 bool FirmwareReaches(int32_t firmware, int32_t threshold) {
     return threshold != NEVER_FIRMWARE && firmware >= threshold;
 }
+
+bool FirmwareBelow(int32_t firmware, int32_t threshold) { return threshold != NEVER_FIRMWARE && firmware < threshold; }
+
+bool PortConfigFirmwareBelow(const ProductRow &product, const char *firmwareVersion) {
+    return product.portConfigFirmware != nullptr && std::strcmp(firmwareVersion, product.portConfigFirmware) < 0;
+}
+
+bool InclusionJobUsesBootloader(const ProductRow &product) { return product.inclusionRoute != INCLUSION_SENTENCES; }
+
+const FirmwareRefusal &InclusionRefusal(void) { return INCLUSION_REFUSAL; }
 
 const ProductRow *GetProductTable(int *count) {
     *count = static_cast<int>(sizeof products / sizeof products[0]);

@@ -3,10 +3,13 @@
 // Every module that treats products differently (status and error
 // decoding, the hardware-information layouts, the system-status display,
 // the port-configuration rules, the pages and the Options menu, the
-// firmware checks of the send jobs) reads its row here instead of keeping
-// its own list. Products are not uniform across modules: product 11 is
-// decoded as a KMX-D but has no name and its status is refused; product 6
-// has status but no error reports; the rows say so column by column.
+// firmware checks of the send jobs and their refusals, the inclusion job's
+// route) reads its row here instead of keeping its own list or thresholds;
+// tests/product_table_test.cpp states each product's rules as literals, so a
+// changed row fails there. Products are not uniform across modules: product
+// 11 is decoded as a KMX-D but has no name and its status is refused;
+// product 6 has status but no error reports; the rows say so column by
+// column.
 #pragma once
 
 #include <cstdint>
@@ -56,38 +59,50 @@ struct MenuRules {
     int8_t inclusion, portConfig, test;
 };
 
+// The pop-up that refuses a job for firmware older than the job needs.
+struct FirmwareRefusal {
+    const char *title;
+    const char *text;  // the page may add the maker's web address
+};
+
+// One product's rules. A column a row does not name keeps the default
+// given here, which is always "the product does not have it": refused,
+// nothing shown, nothing changed, no firmware reaches it.
 struct ProductRow {
-    int32_t productId;
-    const char *name;  // productName; nullptr keeps whatever the record held
-    InfoLayout infoLayout;
-    StatusLayout statusLayout;
-    ErrorLayout errorLayout;
+    int32_t productId = -1;
+    const char *name = nullptr;  // productName; nullptr keeps whatever the record held
+    InfoLayout infoLayout = INFO_REFUSED;
+    StatusLayout statusLayout = STATUS_REFUSED;
+    ErrorLayout errorLayout = ERRORS_REFUSED;
 
     // System-status display. A product without byte rates keeps those of
     // the previous unit; a product without buffer lengths keeps its lengths.
-    int8_t hasByteRates;  // byte rates computed and output loads shown
-    int8_t hasBufferLengths;
-    int32_t inputBufferLength;      // each of channels 0..4
-    int32_t outputBufferLength[2];  // output 1 from bufferFirmware on
-    uint32_t bufferFirmware;        // unsigned comparison
-    int32_t outputBuffer1Before;    // output 1 below bufferFirmware
-    OutputBufferShown outputBufferShown;
+    int8_t hasByteRates = 0;  // byte rates computed and output loads shown
+    int8_t hasBufferLengths = 0;
+    int32_t inputBufferLength = 0;       // each of channels 0..4
+    int32_t outputBufferLength[2] = {};  // output 1 from bufferFirmware on
+    uint32_t bufferFirmware = 0;         // unsigned comparison
+    int32_t outputBuffer1Before = 0;     // output 1 below bufferFirmware
+    OutputBufferShown outputBufferShown = OUTPUT_BUFFER_NOT_WRITTEN;
 
-    BaudRules baudRules;
+    BaudRules baudRules = BAUD_NOT_TAKEN;
 
     // Pages and Options menu: rulesBefore below rulesFirmware, rules from
     // it on. A product without them leaves what the previous unit set.
-    int8_t hasPageRules;
-    int32_t rulesFirmware;
-    PageRules pagesBefore, pages;
-    MenuRules menuBefore, menu;
-    int8_t ring4StyleCleared;  // the channel-4 ring's style attribute set to 0
+    int8_t hasPageRules = 0;
+    int32_t rulesFirmware = 0;
+    PageRules pagesBefore = {}, pages = {};
+    MenuRules menuBefore = {}, menu = {};
+    int8_t ring4StyleCleared = 0;  // the channel-4 ring's style attribute set to 0
 
-    // Firmware the jobs need.
-    const char *portConfigFirmware;  // text comparison; nullptr: no check
-    int32_t modeFirmware;            // mode button and mode change; NEVER_FIRMWARE: no mode button
-    InclusionRoute inclusionRoute;
-    int32_t inclusionFirmware;  // NEVER_FIRMWARE: no inclusion list
+    // Firmware the jobs need, and what the user is told below it.
+    const char *portConfigFirmware = nullptr;  // text comparison; nullptr: no check
+    FirmwareRefusal portConfigRefusal = {};
+    int32_t modeFirmware = NEVER_FIRMWARE;  // mode button and mode change; NEVER_FIRMWARE: no mode button
+    FirmwareRefusal modeRefusal = {};
+    InclusionRoute inclusionRoute = INCLUSION_NONE;
+    int32_t inclusionFirmware = NEVER_FIRMWARE;  // NEVER_FIRMWARE: no inclusion list
+    const char *inclusionJobLine = nullptr;      // logged first when an inclusion job starts
 };
 
 // The row of a product ID, or nullptr for an ID the table does not list.
@@ -98,5 +113,20 @@ const ProductRow &ProductRules(int productId);
 // Whether a firmware number reaches a threshold of the table; never for
 // NEVER_FIRMWARE, whatever the number.
 bool FirmwareReaches(int32_t firmware, int32_t threshold);
+// Whether a product that has a feature runs firmware too old for it: never
+// for NEVER_FIRMWARE, where there is nothing to update to.
+bool FirmwareBelow(int32_t firmware, int32_t threshold);
+// Whether a firmware version text is below the product's threshold for
+// sending a port configuration. Versions compare as text, character by
+// character ("1.2" is above "1.10"); a product without a threshold passes.
+bool PortConfigFirmwareBelow(const ProductRow &product, const char *firmwareVersion);
+// Whether an inclusion-list job for the product starts by looking for the
+// unit's bootloader. Only a product that takes the list as sentences is sent
+// it through its running firmware; a product without a route goes the
+// bootloader way too, and nothing is sent to it at the end.
+bool InclusionJobUsesBootloader(const ProductRow &product);
+// The one refusal for an inclusion list, whatever the product: it names the
+// first firmware that took a list, the KMX-B's.
+const FirmwareRefusal &InclusionRefusal(void);
 // The whole table, for its consistency tests.
 const ProductRow *GetProductTable(int *count);

@@ -682,11 +682,7 @@ int UnitTakesInclusionList(const HardwareInfo *info) {
 int InclusionListCompatible(void) { return UnitTakesInclusionList(GetHardwareInfo()); }
 
 namespace {
-void NotCompatiblePopup(void) {
-    MessagePopup("Inclusion List transfer to hardware",
-                 "Hardware's Inclusion List is not compatible.\n\nPlease update hardware to version 1.12 (or above) "
-                 "using\nthe Flashwright available from the Quenstra website.");
-}
+void NotCompatiblePopup(void) { MessagePopup(InclusionRefusal().title, InclusionRefusal().text); }
 }  // namespace
 
 int IncListSendHardwareCallback(int, int, int event, void *, int, int) {

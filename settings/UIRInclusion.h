@@ -96,7 +96,8 @@ void BuildInclusionListImage(const InclusionListData *records, InclusionListImag
 InclusionListImage *GenerateInclusionListStruct(void);
 void SaveInclusionListStructFiles(const InclusionListImage *image);
 DownloadLine *GetInclusionListPtr(void);
-// 1: KMX-B from 112 or KMX-D from 1070, which store a list.
+// 1: the attached unit stores a list (its product has an inclusion route
+// and its firmware reaches the product table's threshold).
 int InclusionListCompatible(void);
 int IncListSendHardwareCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 

@@ -69,14 +69,11 @@ int ConvertModeIDToDisplay(const SentenceFields *fields) {
 int PortConfigSendModeIDCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     const HardwareInfo *info = GetHardwareInfo();
-    if (info->productId == 10 && info->firmwareVersionNumber < 1080) {
+    const ProductRow &product = ProductRules(info->productId);
+    if (FirmwareBelow(info->firmwareVersionNumber, product.modeFirmware)) {
         char message[400];
-        std::snprintf(message, sizeof message,
-                      "KMX-D's Operating Mode Configuration is not compatible.\n\nPlease update KMX-D's firmware to "
-                      "version 1.080 (or above)\nusing the KMX-D Flashwright available from the Quenstra\nwebsite "
-                      "(%s).",
-                      GetMakerWebAddress());
-        MessagePopup("KMX-D: Change To/From Autoswitch", message);
+        std::snprintf(message, sizeof message, "%s (%s).", product.modeRefusal.text, GetMakerWebAddress());
+        MessagePopup(product.modeRefusal.title, message);
         return 0;
     }
     if (ConfirmPopup("KMX-D: Change To/From Autoswitch",

@@ -9,7 +9,8 @@ int GetModeID(void);
 void InvalidateModeID(void);
 const char *GetModeIDText(void);
 // Shows the mode button of the port-configuration page, with its label,
-// only for a KMX-D from firmware 1.080 in combiner or autoswitch mode.
+// only for a unit whose firmware reaches its product's mode threshold (a
+// KMX-D), in combiner or autoswitch mode.
 void ShowModeIDButton(void);
 void ShowModeIDVisuals(void);
 // Decodes the unit's mode reply; always 0.

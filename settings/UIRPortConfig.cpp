@@ -417,18 +417,9 @@ int PortConfigSendHardwareCallback(int, int, int event, void *, int, int) {
         modified = 1;
     if (modified != 0) {
         const HardwareInfo *info = GetHardwareInfo();
-        // Versions compare as text, character by character.
-        if (info->productId == 0 && std::strcmp(info->firmwareVersion, "1.12") < 0) {
-            NotCompatible("KMX-B: Port Configuration transfer to hardware",
-                          "KMX-B's Port Configuration is not compatible.\n\nPlease update KMX-B's firmware to version "
-                          "1.12 (or above)\nusing the KMX-B Flashwright available from the Quenstra\nwebsite");
-            return 0;
-        }
-        if ((info->productId == 3 || info->productId == 4) && std::strcmp(info->firmwareVersion, "3.10") < 0) {
-            NotCompatible("KMX-C/PVX-A: Port Configuration transfer to hardware",
-                          "KMX-C/PVX-A Port Configuration is not compatible.\n\nPlease update units firmware to "
-                          "version 3.10 (or above)\nusing the KMX-C or PVX-A Quenpatch available from the "
-                          "Quenstra\nwebsite");
+        const ProductRow &product = ProductRules(info->productId);
+        if (PortConfigFirmwareBelow(product, info->firmwareVersion)) {
+            NotCompatible(product.portConfigRefusal.title, product.portConfigRefusal.text);
             return 0;
         }
         EnableFlashController(TRANSFER_PORT_CONFIG);

@@ -182,6 +182,22 @@ uint16_t excelTimeU16(int hour, int minute, int second) {
     return static_cast<uint16_t>(v & 0xFFFF);
 }
 
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        auto b = static_cast<uint8_t>(c);
+        if (b == '\r')
+            out += "\\r";
+        else if (b == '\n')
+            out += "\\n";
+        else if (b < 0x20 || b >= 0x7F)
+            out += format("\\x%02X", b);
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string format(const char *fmt, ...) {
     char buffer[512];
     va_list args;

@@ -59,6 +59,10 @@ uint8_t codedCheck(std::string_view coded);
 uint16_t excelDateU16(int year, int month, int day);
 uint16_t excelTimeU16(int hour, int minute, int second);
 
+// The bytes as the simulator's log shows them: CR and LF as "\r" and
+// "\n", other control and non-ASCII bytes as "\xHH".
+std::string printable(std::string_view bytes);
+
 // Formats with printf-style arguments into a std::string.
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 

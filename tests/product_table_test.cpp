@@ -1,19 +1,25 @@
 // The product table: its own consistency, and that the modules that treat
 // products differently (status and error decoding, the hardware-information
 // decoder, the system-status display, the baud rules, the pages and the
-// Options menu) follow its row for every product, and treat an unlisted ID
-// as the table's unlisted row.
+// Options menu, the firmware checks and routes of the send jobs) follow its
+// row for every product, and treat an unlisted ID as the table's unlisted
+// row. The expectations are literals: every threshold is probed on both
+// sides, so a row changed by one fails here.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "hardware/ProductTable.h"
+#include "settings/UIRInclusion.h"
+#include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "support/UiFixture.h"
+#include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
 
 namespace {
@@ -76,7 +82,24 @@ TEST(ProductTable, EveryColumnInRange) {
                         std::isdigit(t[3]))
                 << t;
         }
+        // A threshold has its refusal, and the refusal names it.
+        EXPECT_EQ(row.portConfigFirmware != nullptr, row.portConfigRefusal.title != nullptr);
+        if (row.portConfigFirmware) {
+            ASSERT_NE(row.portConfigRefusal.text, nullptr);
+            EXPECT_NE(std::string(row.portConfigRefusal.text).find(std::string("version ") + row.portConfigFirmware),
+                      std::string::npos);
+        }
         EXPECT_GT(row.modeFirmware, 0);
+        EXPECT_EQ(row.modeFirmware != NEVER_FIRMWARE, row.modeRefusal.title != nullptr);
+        if (row.modeFirmware != NEVER_FIRMWARE) {
+            ASSERT_NE(row.modeRefusal.text, nullptr);
+            char version[40];
+            std::snprintf(version, sizeof version, "version %d.%03d", row.modeFirmware / 1000, row.modeFirmware % 1000);
+            EXPECT_NE(std::string(row.modeRefusal.text).find(version), std::string::npos);
+        }
+        if (row.inclusionJobLine) {
+            EXPECT_NE(row.inclusionRoute, INCLUSION_NONE);
+        }
         EXPECT_EQ(row.inclusionRoute == INCLUSION_NONE, row.inclusionFirmware == NEVER_FIRMWARE);
         // A product the unit cannot name has no features to offer.
         if (row.infoLayout == INFO_REFUSED) {
@@ -90,6 +113,19 @@ TEST(ProductTable, NeverFirmwareIsNeverReached) {
     EXPECT_FALSE(FirmwareReaches(INT32_MAX, NEVER_FIRMWARE));
     EXPECT_TRUE(FirmwareReaches(1080, 1080));
     EXPECT_FALSE(FirmwareReaches(1079, 1080));
+    // Nor is a product without the feature ever told to update.
+    EXPECT_FALSE(FirmwareBelow(0, NEVER_FIRMWARE));
+    EXPECT_TRUE(FirmwareBelow(1079, 1080));
+    EXPECT_FALSE(FirmwareBelow(1080, 1080));
+}
+
+// The one inclusion refusal names the first firmware that took a list: the
+// KMX-B's, in hundredths.
+TEST(ProductTable, InclusionRefusalNamesTheKmxbThreshold) {
+    char version[40];
+    const int32_t first = ProductRules(0).inclusionFirmware;
+    std::snprintf(version, sizeof version, "version %d.%02d", first / 100, first % 100);
+    EXPECT_NE(std::string(InclusionRefusal().text).find(version), std::string::npos) << version;
 }
 
 // ------------------------------------------------------------ the modules follow it
@@ -114,6 +150,7 @@ struct ProductCase {
     int inputBuffer;                   // % shown for a level of 45
     int outputBuffer0, outputBuffer1;  // % or figure shown for level/free 1; 77: left alone
     bool outputLoads;                  // output loads written
+    bool ring4Cleared;                 // the channel-4 ring's style attribute set to 0
 };
 
 const std::vector<int> kAllPages = {1, 1, 1, 1, 1, 1, 1, 1}, kAllMenu = {1, 1, 1}, kNoMenu = {0, 0, 0};
@@ -122,16 +159,17 @@ const std::vector<int> kKmxdNoList = {0, 0, 1, 1, 1, 1, 0, 1}, kKmxdList = {1, 0
 
 // clang-format off
 const ProductCase kProducts[] = {
-    {0, false, "EEPROM and UART", true, "KMX-B (0)", {{0x73, kAllPages, kAllMenu}}, true, 1, 0, 0, true},
-    {3, false, "EEPROM", true, "KMX-C (3)", {{0x73, kKmxcPages, kNoMenu}}, true, 50, 96, 85, true},
-    {4, false, "EEPROM", true, "PVX-A (4)", {{0x73, kKmxcPages, kNoMenu}}, true, 50, 96, 85, true},
-    {6, false, nullptr, true, "KMX-CT (6)", {{0x73, kAllPages, kAllMenu}}, false, 1, 77, 77, false},
+    {0, false, "EEPROM and UART", true, "KMX-B (0)", {{0x73, kAllPages, kAllMenu}}, true, 1, 0, 0, true, false},
+    {3, false, "EEPROM", true, "KMX-C (3)", {{0x73, kKmxcPages, kNoMenu}}, true, 50, 96, 85, true, false},
+    {4, false, "EEPROM", true, "PVX-A (4)", {{0x73, kKmxcPages, kNoMenu}}, true, 50, 96, 85, true, false},
+    {6, false, nullptr, true, "KMX-CT (6)", {{0x73, kAllPages, kAllMenu}}, false, 1, 77, 77, false, false},
     {10, false, "EEPROM", true, "KMX-D (10)",
-     {{1069, kKmxdNoList, kNoMenu}, {1070, kKmxdList, {1, 0, 0}}}, true, 37, 1, 1, true},
-    {11, true, nullptr, true, "KMX-C (3)", {{0x73, kAllPages, kAllMenu}}, false, 1, 77, 77, false},
-    {13, false, "EEPROM", true, "KMX-DF (13)", {{0x73, kKmxdNoList, kNoMenu}}, true, 37, 1, 1, true},
-    {NO_PRODUCT, true, nullptr, false, nullptr, {{0x73, {0, 0, 0, 0, 0, 0, 0, 0}, kNoMenu}}, false, 50, 3, 14, true},
-    {5, true, nullptr, false, "KMX-C (3)", {{0x73, kAllPages, kAllMenu}}, false, 1, 77, 77, false},
+     {{1069, kKmxdNoList, kNoMenu}, {1070, kKmxdList, {1, 0, 0}}}, true, 37, 1, 1, true, true},
+    {11, true, nullptr, true, "KMX-C (3)", {{0x73, kAllPages, kAllMenu}}, false, 1, 77, 77, false, false},
+    {13, false, "EEPROM", true, "KMX-DF (13)", {{0x73, kKmxdNoList, kNoMenu}}, true, 37, 1, 1, true, true},
+    {NO_PRODUCT, true, nullptr, false, nullptr, {{0x73, {0, 0, 0, 0, 0, 0, 0, 0}, kNoMenu}}, false, 50, 3, 14, true,
+     false},
+    {5, true, nullptr, false, "KMX-C (3)", {{0x73, kAllPages, kAllMenu}}, false, 1, 77, 77, false, false},
 };
 // clang-format on
 
@@ -142,6 +180,7 @@ class ProductRowsTest : public UiFixture {
     static void SetUnit(int productId, int firmware) {
         if (productId == NO_PRODUCT) {
             ClearAllHardwareInfo();
+            ForgetLastIdentifiedUnit();  // a job for no unit would go to the last one
         } else if (ProductRules(productId).infoLayout != INFO_REFUSED) {
             AttachUnit(productId, firmware);
         } else {
@@ -198,6 +237,7 @@ TEST_F(ProductRowsTest, PagesMenuAndBaudRulesFollowTheProduct) {
         for (const Seen &seen : c.seen) {
             SCOPED_TRACE(std::to_string(c.productId) + " firmware " + std::to_string(seen.firmware));
             AttachUnit(0, 0x73);  // a KMX-B enables everything
+            SetCtrlAttribute(_Main, MAIN_BAUD_RING_4, ATTR_RING_STYLE, 1);
             SetUnit(c.productId, seen.firmware);
             DisplayActiveTab(2);
             SetOptionMenuSelections();
@@ -213,6 +253,7 @@ TEST_F(ProductRowsTest, PagesMenuAndBaudRulesFollowTheProduct) {
             std::vector<int> menu = {!MenuDimmed(MENUBAR_OPTIONS_INCLUSION), !MenuDimmed(MENUBAR_OPTIONS_PORTCONFIG),
                                      !MenuDimmed(MENUBAR_OPTIONS_TEST)};
             EXPECT_EQ(menu, seen.menu);
+            EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_4, ATTR_RING_STYLE) == 0, c.ring4Cleared);
 
             // Channel 3 asks no question under any rule.
             PortConfigData *edited = GetConfigureTempData();
@@ -251,6 +292,173 @@ TEST_F(ProductRowsTest, StatusDisplayFollowsTheProduct) {
         EXPECT_EQ(CtrlInt(_KMXStatus, outputBuffer[0]), c.outputBuffer0);
         EXPECT_EQ(CtrlInt(_KMXStatus, outputBuffer[1]), c.outputBuffer1);
         for (int j = 0; j < 2; ++j) EXPECT_EQ(CtrlInt(_KMXStatus, outputLoad[j]) != sentinel, c.outputLoads) << j;
+    }
+}
+
+// ------------------------------------------------------------ firmware thresholds
+
+// Every firmware threshold of every product seen from both sides (the last
+// firmware below it and the first from it on), and what the jobs do there.
+// Firmware numbers as the unit reports them: hundredths for a KMX-B or a
+// KMX-C (309 reads "3.09"), thousandths for a KMX-D.
+struct FirmwareStep {
+    int productId;
+    int firmware;
+    const char *portConfigRefusal;  // the refusal's title; nullptr: the job starts
+    bool modeButton;                // the mode button shown in combiner mode
+    bool modeRefused;               // the mode change refused; else the change is asked for
+    bool inclusionTaken;            // the inclusion list can be sent and read back
+    const char *inclusionJobLine;   // the product's own first line as an inclusion job starts
+    LinkMode inclusionJobLink;      // the link mode an inclusion job starts in
+};
+
+const char *const kKmxbPortRefusal = "KMX-B: Port Configuration transfer to hardware";
+const char *const kKmxcPortRefusal = "KMX-C/PVX-A: Port Configuration transfer to hardware";
+const char *const kModeTitle = "KMX-D: Change To/From Autoswitch";
+const char *const kKmxbJob = " New KMX-B Inclusion List data download.";
+const char *const kKmxdJob = " New KMX-D Inclusion List data download.";
+const LinkMode kBoot = LINK_SEARCHING, kReady = LINK_READY;
+
+// clang-format off
+const FirmwareStep kSteps[] = {
+    {0, 111, kKmxbPortRefusal, false, false, false, kKmxbJob, kBoot},
+    {0, 112, nullptr, false, false, true, kKmxbJob, kBoot},
+    {3, 309, kKmxcPortRefusal, false, false, false, nullptr, kBoot},
+    {3, 310, nullptr, false, false, false, nullptr, kBoot},
+    {4, 309, kKmxcPortRefusal, false, false, false, nullptr, kBoot},
+    {4, 310, nullptr, false, false, false, nullptr, kBoot},
+    {6, 0, nullptr, false, false, false, nullptr, kBoot},
+    {6, 999, nullptr, false, false, false, nullptr, kBoot},
+    {10, 1069, nullptr, false, true, false, kKmxdJob, kReady},
+    {10, 1070, nullptr, false, true, true, kKmxdJob, kReady},
+    {10, 1079, nullptr, false, true, true, kKmxdJob, kReady},
+    {10, 1080, nullptr, true, false, true, kKmxdJob, kReady},
+    {11, 0, nullptr, false, false, false, nullptr, kBoot},
+    {11, 9999, nullptr, false, false, false, nullptr, kBoot},
+    {13, 0, nullptr, false, false, false, nullptr, kBoot},
+    {13, 9999, nullptr, false, false, false, nullptr, kBoot},
+    {NO_PRODUCT, 0, nullptr, false, false, false, nullptr, kBoot},
+    {5, 0, nullptr, false, false, false, nullptr, kBoot},
+};
+// clang-format on
+
+std::string StepName(const FirmwareStep &step) {
+    return std::to_string(step.productId) + " firmware " + std::to_string(step.firmware);
+}
+
+TEST_F(ProductRowsTest, PortConfigurationFirmwareFollowsTheProduct) {
+    for (const FirmwareStep &step : kSteps) {
+        SCOPED_TRACE(StepName(step));
+        SetUnit(step.productId, step.firmware);
+        SetPortConfigModified(1);
+        ToolkitClearPopups();
+        PortConfigSendHardwareCallback(_Main, MAIN_PORTCFG_SEND_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
+        if (step.portConfigRefusal) {
+            ASSERT_EQ(ToolkitPopups().size(), 1u);
+            EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_MESSAGE);
+            EXPECT_EQ(ToolkitPopups()[0].title, step.portConfigRefusal);
+            EXPECT_EQ(FlashControllerActive(), 0);
+        } else {
+            EXPECT_TRUE(ToolkitPopups().empty());
+            EXPECT_EQ(GetFlashDataType(), TRANSFER_PORT_CONFIG);
+            DisableFlashController();
+        }
+    }
+}
+
+TEST_F(ProductRowsTest, ModeFirmwareFollowsTheProduct) {
+    for (const FirmwareStep &step : kSteps) {
+        SCOPED_TRACE(StepName(step));
+        SetUnit(step.productId, step.firmware);
+        DisplayActiveTab(2);
+        SentenceFields combiner = Fields("PQVRIHN,1,1,0");
+        ConvertModeIDToDisplay(&combiner);
+        EXPECT_EQ(CtrlAttr(_Main, MAIN_MODE_BUTTON, ATTR_VISIBLE), step.modeButton ? 1 : 0);
+
+        ToolkitClearPopups();  // the change, when asked for, is answered no
+        PortConfigSendModeIDCallback(_Main, MAIN_MODE_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
+        ASSERT_EQ(ToolkitPopups().size(), 1u);
+        EXPECT_EQ(ToolkitPopups()[0].kind, step.modeRefused ? POPUP_MESSAGE : POPUP_CONFIRM);
+        EXPECT_EQ(ToolkitPopups()[0].title, kModeTitle);
+        EXPECT_EQ(FlashControllerActive(), 0);
+    }
+}
+
+TEST_F(ProductRowsTest, InclusionFirmwareAndRouteFollowTheProduct) {
+    for (const FirmwareStep &step : kSteps) {
+        SCOPED_TRACE(StepName(step));
+        SetUnit(step.productId, step.firmware);
+        EXPECT_EQ(InclusionListCompatible(), step.inclusionTaken ? 1 : 0);
+
+        InitFlashController();  // link mode 0, as after a finished job
+        ResetConnectionStatusCallback(_KMXConnex, KMXCONNEX_CLEAR_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
+        const int before = LogLines();
+        EnableFlashController(TRANSFER_INCLUSION_LIST);
+        EXPECT_EQ(LogLine(0), " New Inclusion List data download.");
+        if (step.inclusionJobLine) {
+            EXPECT_EQ(LogLines(), before + 2);
+            EXPECT_EQ(LogLine(1), step.inclusionJobLine);
+        } else {
+            EXPECT_EQ(LogLines(), before + 1);
+        }
+        EXPECT_EQ(GetLinkMode(), step.inclusionJobLink);
+        DisableFlashController();
+    }
+}
+
+// The lengths each product's buffer percentages are taken against, written
+// out. A level of the whole length must show 100 and one below it less, so
+// a length moved either way fails; a used share of a free space as large
+// as the length must show 0.
+struct BufferLengths {
+    int productId;
+    int firmware;
+    int input;                  // each input channel
+    int output[2];              // 0: the output shows no share of a length
+    OutputBufferShown outputs;  // how the two outputs are shown
+};
+
+// clang-format off
+const BufferLengths kLengths[] = {
+    {0, 0, 2880, {2048, 2048}, OUTPUT_BUFFER_LEVEL_PERCENT},
+    {0, 0x73, 2880, {2048, 2048}, OUTPUT_BUFFER_LEVEL_PERCENT},
+    {3, 309, 90, {31, 7}, OUTPUT_BUFFER_USED_PERCENT},
+    {3, 310, 90, {31, 4}, OUTPUT_BUFFER_USED_PERCENT},
+    {4, 309, 90, {31, 7}, OUTPUT_BUFFER_USED_PERCENT},
+    {4, 310, 90, {31, 4}, OUTPUT_BUFFER_USED_PERCENT},
+    {10, 1085, 120, {0, 0}, OUTPUT_BUFFER_FREE_RAW},
+    {13, 1085, 120, {0, 0}, OUTPUT_BUFFER_FREE_RAW},
+    {NO_PRODUCT, 0, 90, {31, 7}, OUTPUT_BUFFER_LEVEL_PERCENT},
+};
+// clang-format on
+
+TEST_F(ProductRowsTest, BufferLengthsFollowTheProduct) {
+    const int outputBuffer[2] = {KMXSTATUS_OUTPUT_BUFFER_0, KMXSTATUS_OUTPUT_BUFFER_1};
+    for (const BufferLengths &c : kLengths) {
+        SCOPED_TRACE(std::to_string(c.productId) + " firmware " + std::to_string(c.firmware));
+        SetUnit(c.productId, c.firmware);
+        SetBufferLengths();
+        SystemStatusInfo *s = nullptr;
+        GetKMXSystemStatus(&s);
+        for (int below = 0; below <= 1; ++below) {
+            s->bufferLevel[0] = c.input - below;
+            for (int j = 0; j < 2; ++j) {
+                s->outputBufferLevel[j] = c.output[j] - below;
+                s->outputBufferFree[j] = c.output[j] - below;
+            }
+            HardwareStatusUpdate();
+            const int input = CtrlInt(_KMXStatus, KMXSTATUS_INPUT_BUFFER_0);
+            EXPECT_TRUE(below ? input < 100 : input == 100) << input;
+            for (int j = 0; j < 2; ++j) {
+                SCOPED_TRACE(j);
+                const int shown = CtrlInt(_KMXStatus, outputBuffer[j]);
+                if (c.outputs == OUTPUT_BUFFER_LEVEL_PERCENT) {
+                    EXPECT_TRUE(below ? shown < 100 : shown == 100) << shown;
+                } else if (c.outputs == OUTPUT_BUFFER_USED_PERCENT && !below) {
+                    EXPECT_EQ(shown, 0);
+                }
+            }
+        }
     }
 }
 

@@ -50,10 +50,13 @@ void ShowJobPanel(const char *title, int showProgCount) {
     SetCtrlAttribute(_Flash, FLASH_PROG_COUNT, ATTR_VISIBLE, showProgCount);
 }
 
-// Only a KMX-B inclusion list goes through the bootloader. Every other job
-// talks to the running firmware, so a link mode dropped to 0 by a sentence
-// dispatched before its first tick must not send it looking for one.
-bool UsesBootloader(void) { return dataType == TRANSFER_INCLUSION_LIST && JobUnit()->productId != 10; }
+// Only an inclusion list can go through the bootloader, and not to every
+// product. Every other job talks to the running firmware, so a link mode
+// dropped to 0 by a sentence dispatched before its first tick must not send
+// it looking for one.
+bool UsesBootloader(void) {
+    return dataType == TRANSFER_INCLUSION_LIST && InclusionJobUsesBootloader(ProductRules(JobUnit()->productId));
+}
 
 }  // namespace
 
@@ -78,16 +81,12 @@ void EnableFlashController(int type) {
     closeRequested = false;
     requestedUnit = *GetLastIdentifiedHardwareInfo();
     SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 1);
-    const HardwareInfo *info = JobUnit();
+    const ProductRow &product = ProductRules(JobUnit()->productId);
     switch (type) {
         case TRANSFER_INCLUSION_LIST:
-            if (info->productId == 0) AddToConnStatusBox(" New KMX-B Inclusion List data download.");
-            if (info->productId == 10) {
-                AddToConnStatusBox(" New KMX-D Inclusion List data download.");
-                linkMode = LINK_READY;
-            }
-            // Every other product goes the bootloader way, from the mode a
-            // finished job left: 0.
+            if (product.inclusionJobLine) AddToConnStatusBox(product.inclusionJobLine);
+            // A bootloader job starts from the mode a finished job left: 0.
+            if (!InclusionJobUsesBootloader(product)) linkMode = LINK_READY;
             AddToConnStatusBox(" New Inclusion List data download.");
             ShowJobPanel("Flash Hardware Control", 1);
             break;
