@@ -271,6 +271,7 @@ void ResetSystemStatusInfo(void) {
 
 // ---------------------------------------------------------------- dispatch
 
+// The receive dispatch: sends each new sentence of ring 0 by its tag through the dispatch table.
 void SeperateNMEAChannels(void) {
     const SentenceRing &r0 = *GetSentenceRing(0);
     while (dispatchSlot != r0.head) {

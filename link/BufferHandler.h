@@ -73,6 +73,7 @@ int GetDispatchSlot(void);
 // since the buffers were last emptied (port opened or changed); else 0.
 int GetLastStatusAge(uint32_t *ageMs);
 int GetCurrentChannel(void);
+// The receive dispatch: sends each new sentence of ring 0 by its tag through the dispatch table.
 void SeperateNMEAChannels(void);
 
 void ResetSystemStatusInfo(void);
