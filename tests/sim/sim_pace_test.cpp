@@ -49,9 +49,10 @@ void PrintTo(const PaceCase &c, std::ostream *os) { *os << c.name; }
 const PaceCase kCases[] = {
     // 300 running-time settings (no answer), then one request: 6613 bytes in.
     {"ToTheUnit", 38400, B38400, "PQVRRCT,905F0100", 300, "PQVRRPC", 1, false},
-    // The factory inclusion list read back: 199 lines, about 10 kB out.
-    {"FromTheUnit", 38400, B38400, "PQVRRIL", 1, nullptr, 199, false},
-    {"FromTheUnitAt115200", 115200, B115200, "PQVRRIL", 1, nullptr, 199, false},
+    // The factory inclusion list read back: 199 lines and the closing line,
+    // about 10 kB out.
+    {"FromTheUnit", 38400, B38400, "PQVRRIL", 1, nullptr, 200, false},
+    {"FromTheUnitAt115200", 115200, B115200, "PQVRRIL", 1, nullptr, 200, false},
     // 400 operating-mode changes, each acknowledged while the next arrives.
     {"BothWaysAtOnce", 38400, B38400, "PQVRRCN,00", 400, nullptr, 400, true},
     {"BothWaysAtOnceAt4800", 4800, B4800, "PQVRRCN,00", 60, nullptr, 60, true},
