@@ -84,6 +84,7 @@ enum { MAX_PATHNAME_LEN = 512 };
 typedef int (*CtrlCallbackPtr)(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 typedef int (*PanelCallbackPtr)(int panel, int event, void *callbackData, int eventData1, int eventData2);
 typedef void (*MenuCallbackPtr)(int menuBar, int menuItem, void *callbackData, int panel);
+typedef void (*DeferredCallbackPtr)(void *callbackData);
 
 // ---- Run time and event loop ----
 int InitCVIRTE(int argc, char **argv);  // 0 on failure (as the run time reports), 1 on success
@@ -92,6 +93,9 @@ int RunUserInterface(void);  // returns the code given to QuitUserInterface
 int QuitUserInterface(int code);
 int ProcessSystemEvents(void);  // pending events, then every timer tick that is due
 int ProcessDrawEvents(void);
+// Calls the function once, with the next pass of events; 0, or negative
+// without a run time.
+int PostDeferredCall(DeferredCallbackPtr function, void *callbackData);
 
 // ---- Panels ----
 int LoadPanel(int parent, const char *file, int resource);  // handle > 0, negative on failure

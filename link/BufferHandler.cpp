@@ -56,12 +56,8 @@ void SkipFinished(SentenceRing &r) {
     while (r.tail != r.head && r.sentenceStart[r.tail] == -1) r.tail = NextSlot(r.tail);
 }
 
-// Byte sinks for framing: into the ring, or straight to the port.
+// Byte sink for framing into the ring.
 int QueueByte(int byte) { return PutTxByte(byte); }
-int WriteByte(int byte) {
-    WriteCommsData(0, byte);
-    return 0;
-}
 
 // Sends '$', the first len characters of text and the given ending. The
 // caller's buffer is not needed for this, so a body that leaves no room for
@@ -71,6 +67,27 @@ int SendFramed(int (*sink)(int), const char *text, size_t len, const char *endin
     for (size_t i = 0; i < len; ++i) r = sink(static_cast<uint8_t>(text[i]));
     for (const char *p = ending; *p; ++p) r = sink(static_cast<uint8_t>(*p));
     return r;
+}
+
+// Sends '$', the first len characters of text and the ending straight to
+// the port in one write (in pieces only for a text longer than the piece):
+// the bytes follow each other on the line as from the driver's queue, and
+// the port is not asked once a byte. A lost port is reported by the first
+// write; what follows goes to an offline port and is dropped.
+void SendFramedDirect(const char *text, size_t len, const char *ending) {
+    uint8_t piece[256];
+    int n = 0;
+    auto put = [&](uint8_t b) {
+        if (n == static_cast<int>(sizeof piece)) {
+            WriteCommsBlock(0, piece, n);
+            n = 0;
+        }
+        piece[n++] = b;
+    };
+    put('$');
+    for (size_t i = 0; i < len; ++i) put(static_cast<uint8_t>(text[i]));
+    for (const char *p = ending; *p; ++p) put(static_cast<uint8_t>(*p));
+    WriteCommsBlock(0, piece, n);
 }
 
 // Length of a text in a buffer of size bytes; an unterminated buffer counts
@@ -269,7 +286,7 @@ int PutTxString(char *text, size_t size) {
 
 void PutTxStringDirect(const char *text) {
     if (text == nullptr) return;
-    SendFramed(WriteByte, text, std::strlen(text), "");
+    SendFramedDirect(text, std::strlen(text), "");
 }
 
 int PutFullTxString(char *body, size_t size) {
@@ -287,7 +304,7 @@ void PutFullTxStringDirect(char *body, size_t size) {
     ChecksumText(BodyChecksum(body, len), sum);
     char ending[6] = {sum[0], sum[1], sum[2], '\r', '\n', 0};
     AppendInPlace(body, len, size, ending);
-    SendFramed(WriteByte, body, len, ending);
+    SendFramedDirect(body, len, ending);
 }
 
 void EndSessionPortConfig(void) {

@@ -253,6 +253,25 @@ int WriteCommsData(int index, int byte) {
     return r;
 }
 
+int WriteCommsBlock(int index, const uint8_t *bytes, int count) {
+    if (!ValidIndex(index) || ports[index].portNumber == 0) return -1;
+    CommPortEntry &e = ports[index];
+    DisableBreakOnLibraryErrors();
+    int r = ComWrt(e.portNumber, bytes, count);
+    EnableBreakOnLibraryErrors();
+    if (r != count) {
+        PortLost(e);
+        return r < 0 ? r : -1;
+    }
+    if (count > 0) SetMainLED(MAIN_TX_LED, 1);
+    return r;
+}
+
+void WaitCommsData(int index, int ms) {
+    if (!ValidIndex(index) || ports[index].portNumber == 0) return;
+    WaitComInput(ports[index].portNumber, ms);
+}
+
 void AutoBaudRateControl(int index) {
     if (!ValidIndex(index)) return;
     int status = GetRxPortStatus(index);

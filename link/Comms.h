@@ -42,6 +42,12 @@ int GetRxPortStatus(int index);
 void FlushPortInputQueue(int index);
 int ReadCommsData(int index);             // 0..255, or negative
 int WriteCommsData(int index, int byte);  // 1 when written
+// The count bytes in one write to the port, with the failure handling of
+// WriteCommsData; count when written, negative when not (or offline).
+int WriteCommsBlock(int index, const uint8_t *bytes, int count);
+// Returns when a byte is there to read (at once if one is) or ms
+// milliseconds have passed; the process sleeps meanwhile.
+void WaitCommsData(int index, int ms);
 void AutoBaudRateControl(int index);
 int GetAutoBaudMode(void);  // 1 while the rate search is enabled
 // For tests only: the rate search's waits times `scale` (1, the program's

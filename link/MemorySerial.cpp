@@ -18,6 +18,9 @@ struct Line {
     std::string input;  // injected, not yet read
     size_t inputPos = 0;
     std::string written;
+    int writeCalls = 0;
+    int writeLimit = 0;  // bytes a write takes at most; 0 = all
+    int stalls = 0;      // writes still to take nothing (a full queue)
 };
 
 // Never destroyed: an open device may outlive this file's statics at exit.
@@ -53,6 +56,12 @@ class MemoryDevice : public SerialDevice {
     int Write(const uint8_t *buffer, int size) override {
         Line &l = lines[port_];
         if (l.lost) return LostError(port_);
+        ++l.writeCalls;
+        if (l.stalls > 0) {
+            --l.stalls;
+            return 0;
+        }
+        if (l.writeLimit > 0 && size > l.writeLimit) size = l.writeLimit;
         l.written.append(reinterpret_cast<const char *>(buffer), static_cast<size_t>(size));
         return size;
     }
@@ -128,6 +137,12 @@ std::string MemorySerialTakeWritten(int port) {
 int MemorySerialPending(int port) {
     const Line &l = lines[port];
     return static_cast<int>(l.input.size() - l.inputPos);
+}
+
+int MemorySerialWriteCalls(int port) { return lines[port].writeCalls; }
+void MemorySerialLimitWrites(int port, int bytesPerWrite, int stalls) {
+    lines[port].writeLimit = bytesPerWrite;
+    lines[port].stalls = stalls;
 }
 
 bool MemorySerialIsOpen(int port) { return lines[port].open; }

@@ -16,6 +16,10 @@ void MemorySerialInject(int port, const std::string &bytes);
 void MemorySerialInjectLineErrors(int port, int comStatBits);  // seen by the next status query
 void MemorySerialLosePort(int port);                           // the open device fails from now on; reopening fails
 std::string MemorySerialTakeWritten(int port);
+int MemorySerialWriteCalls(int port);  // write calls the open devices of the port got
+// From now on a write takes at most bytesPerWrite bytes (0 = all), and the
+// next `stalls` writes take none, as from a full queue.
+void MemorySerialLimitWrites(int port, int bytesPerWrite, int stalls = 0);
 int MemorySerialPending(int port);  // injected bytes not yet read
 bool MemorySerialIsOpen(int port);
 long MemorySerialBaudRate(int port);  // the rate of the last open, 0 if never opened

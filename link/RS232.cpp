@@ -223,6 +223,15 @@ int GetInQLen(int port) {
     return p->lost;
 }
 
+int WaitComInput(int port, int ms) {
+    int error;
+    Port *p = OpenPort(port, &error);
+    if (!p) return error;
+    Refill(p);
+    if (p->rxPos == p->rxLen && !p->lost) p->device->WaitReadable(ms);
+    return 0;
+}
+
 int ComRdByte(int port) {
     int error;
     Port *p = OpenPort(port, &error);
@@ -258,6 +267,32 @@ int ComWrtByte(int port, int byte) {
         p->device->WaitWritable(kWriteWaitMs);
     }
     return Fail(RS232_TIMEOUT, "Serial port %d: the output did not drain in time", port);
+}
+
+int ComWrt(int port, const uint8_t *buffer, int count) {
+    int error;
+    Port *p = OpenPort(port, &error);
+    if (!p) return error;
+    if (p->lost) return p->lost;
+    int sent = 0;
+    bool stalled = false;
+    while (sent < count) {
+        int n = p->device->Write(buffer + sent, count - sent);
+        if (n < 0) {
+            p->lost = n;
+            return n;
+        }
+        if (n > 0) {
+            sent += n;
+            stalled = false;
+            continue;
+        }
+        // The device's queue is full: give it time to drain, once a stall.
+        if (stalled) return Fail(RS232_TIMEOUT, "Serial port %d: the output did not drain in time", port);
+        stalled = true;
+        p->device->WaitWritable(kWriteWaitMs);
+    }
+    return sent;
 }
 
 int GetOutQLen(int port) {

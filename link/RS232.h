@@ -54,6 +54,11 @@ int GetComStat(int port);            // COMSTAT_* bits, cleared by the call
 int FlushInQ(int port);
 int ReturnRS232Err(void);                   // code of the last failure
 const char *GetRS232ErrorString(int code);  // text of the last failure when code is its code
+// The count bytes in one go; count when all were written, or negative.
+int ComWrt(int port, const uint8_t *buffer, int count);
+// Returns when a byte is waiting (at once if one is), the port has gone or
+// ms milliseconds have passed; 0, or negative for a port not open.
+int WaitComInput(int port, int ms);
 
 // ---- Backend interface ----
 

@@ -50,6 +50,7 @@ for script in "$here"/scripts/measure_*.sh; do
     measure_monitoring_cpu.sh) run "$name" "${MONITOR_SECONDS:-60}" ;;
     measure_idle_cpu.sh) run "$name" "${IDLE_SECONDS:-30}" ;;
     measure_bootloader.sh) run "$name" "$build" 3 ;;
+    measure_transfers.sh) run "$name" 3 ;;
     measure_idle_tick.sh | measure_spool_files.sh) run "$name" --benchmark_format=json ;;
     *) run "$name" ;;
   esac
@@ -105,6 +106,18 @@ for script in "$here"/scripts/measure_*.sh; do
       ;;
     measure_port_config_job.sh)
       row "port-configuration job (pseudo-terminal)" "$(awk -F: '/^whole job/ { gsub(/^ +/, "", $2); print $2 }' "$f")" "-" "-" "-"
+      ;;
+    measure_transfers.sh)
+      # One row per job of the table (up to its blank line): the job's name,
+      # then to unit, back, wire ms, waits ms, job ms, ratio, worst.
+      awk '/^job .* ratio +worst$/ { on = 1; next } on && NF == 0 { exit } on && NF >= 9 {
+             name = $1; for (i = 2; i <= NF - 7; i++) name = name " " $i
+             printf "%s|%s|%s|%s|%s\n", name, $(NF - 2), $(NF - 1), $(NF - 4), $(NF - 3)
+           }' "$f" | while IFS='|' read -r job ms ratio wire waits; do
+        rr=$(ratio "$ratio" 1.05)
+        row "$job (paced line)" "job $ms ms, wire $wire ms, waits $waits ms: ${ratio} x" "<= 1.05 x" "$rr" \
+          "$(verdict "$rr")"
+      done
       ;;
     measure_bootloader.sh)
       row "KMX-B list job vs wire time (pseudo-terminal)" \

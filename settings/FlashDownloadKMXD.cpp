@@ -59,14 +59,12 @@ int IncListKMXDErase(void) {
     SetFlashProgressBar(50, 100);
     ProcessSystemEvents();
     int r = AwaitAck(KMXD_ERASE_TIMEOUT_MS);
+    // The outcome is logged before the bar is drawn, which can take a while.
+    AddToConnStatusBox(r == 0 ? " Erased KMX's Inclusion List successfully"
+                              : " Error during Erase of KMX's Inclusion List, no Rx acknowledge");
     SetFlashProgressBar(100, 100);
     ProcessDrawEvents();
-    if (r == 0) {
-        AddToConnStatusBox(" Erased KMX's Inclusion List successfully");
-        return 0;
-    }
-    AddToConnStatusBox(" Error during Erase of KMX's Inclusion List, no Rx acknowledge");
-    return -1;
+    return r == 0 ? 0 : -1;
 }
 
 int DataTransferHandlerKMXD(const InclusionListImage *image) {
@@ -74,8 +72,8 @@ int DataTransferHandlerKMXD(const InclusionListImage *image) {
     linesToSend = FirstBlankLine(image);
     failures = 0;
     for (int n = 0; n < linesToSend && failures < KMXD_FAILURE_BUDGET; ++n) {
+        // Drawn while the line is on its way (DataTransferLineToKMXD).
         SetFlashProgressBar(100 * n / linesToSend, 100);
-        ProcessDrawEvents();
         while (DataTransferLineToKMXD(image, n) != 0)
             if (++failures >= KMXD_FAILURE_BUDGET) break;
     }
@@ -97,6 +95,9 @@ int DataTransferLineToKMXD(const InclusionListImage *image, int line) {
     AppendByte(&length, static_cast<uint8_t>((line >> 8) & 0xFF));
     for (int b = 0; b < 16; ++b) AppendByte(&length, image->bytes[16 * line + b]);
     PutFullTxStringDirect(body);
+    // The progress bar is drawn while the line is on the wire, not between
+    // an acknowledgement and the next line.
+    ProcessDrawEvents();
     return AwaitAck(KMXD_LINE_TIMEOUT_MS);
 }
 
@@ -110,14 +111,11 @@ int IncListKMXDSendCRC(const InclusionListImage *image) {
     SetFlashProgressBar(10, 100);
     ProcessSystemEvents();
     int r = AwaitAck(KMXD_CRC_TIMEOUT_MS);
+    AddToConnStatusBox(r == 0 ? " KMX's Inclusion list validated successfully"
+                              : " Error during CRC send of KMX's Inclusion List, no Rx acknowledge");
     SetFlashProgressBar(100, 100);
     ProcessDrawEvents();
-    if (r == 0) {
-        AddToConnStatusBox(" KMX's Inclusion list validated successfully");
-        return 0;
-    }
-    AddToConnStatusBox(" Error during CRC send of KMX's Inclusion List, no Rx acknowledge");
-    return -1;
+    return r == 0 ? 0 : -1;
 }
 
 int GetKMXDLinesToSend(void) { return linesToSend; }

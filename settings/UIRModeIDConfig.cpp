@@ -91,14 +91,14 @@ int TransmitModeIDChange(void) {
     SetFlashProgressBar(50, 100);
     ProcessSystemEvents();
     int r = WaitForText("PQVRACN", 2000);
+    // The outcome is logged before the bar is drawn, which can take a while.
+    AddToConnStatusBox(r == 1 ? " New operating mode transferred to KMX successfully"
+                              : " Aborted operating mode transfer, no Rx acknowledge");
     SetFlashProgressBar(100, 100);
     ProcessDrawEvents();
     if (r == 1) {
-        AddToConnStatusBox(" New operating mode transferred to KMX successfully");
         modeId = newMode;
         ShowModeIDVisuals();
-    } else {
-        AddToConnStatusBox(" Aborted operating mode transfer, no Rx acknowledge");
     }
     return r;
 }

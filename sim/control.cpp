@@ -92,7 +92,11 @@ std::string Control::help() {
            "  inclusion-crc              CRC-16/XMODEM of the whole stored 8192-byte inclusion image\n"
            "  restart                    restart the unit's firmware (ends bootloader, overlays and session)\n"
            "  unplug                     close the port like a pulled USB adapter\n"
-           "  replug                     open a new port (prints its path)\n";
+           "  replug                     open a new port (prints its path)\n"
+           "  pace [reset]               with --pace: per direction (in = to the unit, out = to\n"
+           "                             the tool) since the last reset: bytes, their wire time,\n"
+           "                             the first byte's ready time, the last byte's due and\n"
+           "                             taken times and the worst lateness, in microseconds\n";
 }
 
 std::string Control::execute(const std::string &rawLine) {
@@ -240,6 +244,7 @@ std::string Control::execute(const std::string &rawLine) {
     }
     if (cmd == "unplug" && hooks_.unplug) return hooks_.unplug();
     if (cmd == "replug" && hooks_.replug) return hooks_.replug();
+    if (cmd == "pace" && hooks_.pace) return hooks_.pace(arg(1));
     return "error: unknown command or bad argument: " + rawLine;
 }
 

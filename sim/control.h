@@ -17,6 +17,7 @@ class Control {
         std::function<void()> quit;
         std::function<std::string()> unplug;  // returns a reply text
         std::function<std::string()> replug;
+        std::function<std::string(const std::string &)> pace;  // "pace [reset]": the paced line's account
     };
 
     Control(Unit &unit, Hooks hooks) : unit_(unit), hooks_(std::move(hooks)) {}

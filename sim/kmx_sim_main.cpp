@@ -1,16 +1,22 @@
 // kmx-sim: a simulated KMX unit on a pseudo-terminal or a serial device.
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/control.h"
@@ -41,6 +47,10 @@ const char *kUsage =
     "  --baud RATE              rate of the unit's port 0 (default 38400); where the tool's\n"
     "                           side runs at another rate it receives garbage\n"
     "  --channel-baud CH:RATE   rate of NMEA input CH 1..8 (default 4800); traffic fits it\n"
+    "  --pace                   model the line's speed both ways: every byte the tool\n"
+    "                           sends reaches the unit, and every byte the unit sends\n"
+    "                           reaches the tool, ten bit times after the one before it\n"
+    "                           (8N1 at the rate in use), as on a real line\n"
     "Identity:\n"
     "  --product ID             0 KMX-B, 3 KMX-C, 4 PVX-A, 6 KMX-CT, 10 KMX-D (default),\n"
     "                           11, 13 KMX-DF; each with current firmware\n"
@@ -77,11 +87,103 @@ const char *kUsage =
     "  --help                   this text\n"
     "\n";
 
-uint64_t nowUs() {
+uint64_t nowNs() {
     using namespace std::chrono;
     static const auto start = steady_clock::now();
-    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now() - start).count());
+    return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now() - start).count());
 }
+
+uint64_t nowUs() { return nowNs() / 1000; }
+
+// The line of --pace between the port and the unit. What the tool sends
+// reaches the unit byte by byte at the line's pace, each byte at its own
+// time on the unit's clock; what the unit answers is ready from the moment
+// the byte that asked for it arrived, and leaves at the line's pace. The
+// unit's output is taken one byte at a time as the line gets free, so that
+// a rate change behind an acknowledgement applies where it stands.
+class PacedLine {
+  public:
+    explicit PacedLine(kmxsim::Unit &unit) : unit_(unit) {}
+
+    // Bytes read from the tool's side at nowNs, sent at its rate.
+    void fromTool(std::string_view bytes, uint64_t nowNs, int rate) { toUnit_.send(bytes, nowNs, rate); }
+
+    // Hands the unit every byte that has reached it by nowNs.
+    void deliver(uint64_t nowNs) {
+        char c;
+        uint64_t at;
+        while (toUnit_.receive(nowNs, &c, &at)) {
+            unit_.tick(at / 1000000);
+            unit_.feed(std::string_view(&c, 1));
+            noteOutput(at);
+        }
+    }
+
+    // Output the unit produced since the last call is ready from readyNs on.
+    void noteOutput(uint64_t readyNs) {
+        uint64_t total = taken_ + unit_.pendingOutput();
+        if (total > produced_) {
+            ready_.emplace_back(total, readyNs);
+            produced_ = total;
+        }
+    }
+
+    // Appends to out every byte of the unit's output that has reached the
+    // tool by nowNs.
+    void release(uint64_t nowNs, std::string &out) {
+        for (;;) {
+            if (fromUnit_.queued() == 0 && unit_.pendingOutput() > 0) {
+                while (!ready_.empty() && ready_.front().first <= taken_) ready_.pop_front();
+                uint64_t ready = ready_.empty() ? nowNs : ready_.front().second;
+                int rate = unit_.outputBaudRate();
+                std::string byte = unit_.takeOutput(1);
+                taken_ += byte.size();
+                fromUnit_.send(byte, ready, rate);
+            }
+            char c;
+            if (!fromUnit_.receive(nowNs, &c)) return;
+            out += c;
+        }
+    }
+
+    // Nobody on the line: the unit's output is lost, nothing is on the way.
+    void drop() {
+        taken_ += unit_.takeOutput().size();
+        produced_ = taken_;
+        ready_.clear();
+        toUnit_.clear();
+        fromUnit_.clear();
+    }
+
+    // When the next byte arrives at either end; UINT64_MAX when none is on the way.
+    uint64_t nextNs() const { return std::min(toUnit_.nextArrivalNs(), fromUnit_.nextArrivalNs()); }
+
+    // The control command "pace": what each direction carried since the
+    // last "pace reset", times in microseconds of the simulator's clock.
+    std::string report() const {
+        auto part = [](const char *name, const kmxsim::Wire::Account &a) {
+            return kmxsim::format(" %s=%llu %s-wire=%llu %s-first=%llu %s-due=%llu %s-taken=%llu %s-late=%llu", name,
+                                  static_cast<unsigned long long>(a.bytes), name,
+                                  static_cast<unsigned long long>(a.wireNs / 1000), name,
+                                  static_cast<unsigned long long>(a.firstReadyNs / 1000), name,
+                                  static_cast<unsigned long long>(a.lastArrivalNs / 1000), name,
+                                  static_cast<unsigned long long>(a.lastTakenNs / 1000), name,
+                                  static_cast<unsigned long long>(a.worstLateNs / 1000));
+        };
+        return "ok pace=on" + part("in", toUnit_.account()) + part("out", fromUnit_.account());
+    }
+    void resetAccount() {
+        toUnit_.resetAccount();
+        fromUnit_.resetAccount();
+    }
+
+  private:
+    kmxsim::Unit &unit_;
+    kmxsim::Wire toUnit_, fromUnit_;
+    uint64_t taken_ = 0;                               // bytes ever taken from the unit
+    uint64_t produced_ = 0;                            // bytes ever produced that have a ready time
+    std::deque<std::pair<uint64_t, uint64_t>> ready_;  // (produced count, ready time) per batch
+};
 
 struct Logger {
     FILE *file = nullptr;
@@ -98,6 +200,7 @@ int main(int argc, char **argv) {
     using namespace kmxsim;
     std::string device;
     bool usePty = true;
+    bool pace = false;
     std::string logPath;
     UnitOptions options;
     std::vector<std::string> commands;  // applied in order, after "product"
@@ -130,6 +233,8 @@ int main(int argc, char **argv) {
         } else if (a == "--device") {
             value(device);
             usePty = false;
+        } else if (a == "--pace") {
+            pace = true;
         } else if (a == "--log") {
             value(logPath);
         } else if (a == "--seed") {
@@ -212,6 +317,15 @@ int main(int argc, char **argv) {
         logger.line(nowUs() / 1000, "   port opened: " + transport->path());
         return "ok " + transport->path();
     };
+    PacedLine line(unit);
+    hooks.pace = [&](const std::string &what) -> std::string {
+        if (what == "reset") {
+            line.resetAccount();
+            return "ok";
+        }
+        if (!what.empty()) return "error: pace [reset]";
+        return pace ? line.report() : "ok pace=off";
+    };
     Control control(unit, hooks);
 
     if (!productCommand.empty()) commands.insert(commands.begin(), productCommand);
@@ -235,6 +349,9 @@ int main(int argc, char **argv) {
     std::printf("%s\n", transport->path().c_str());
     std::fflush(stdout);
     logger.line(0, "   serving on " + transport->path() + ": " + unit.describe());
+    // The line's pace is kept to the microsecond: the kernel may otherwise
+    // let a wake-up slip by 50 us, once for every exchange.
+    if (pace) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
     Garbler inGarbler(0x1234567u), outGarbler(0x7654321u);
     Pacer pacer;
@@ -244,8 +361,11 @@ int main(int argc, char **argv) {
     bool mismatchShown = false;
 
     while (!quit && !gStop) {
-        uint64_t us = nowUs();
+        uint64_t ns = nowNs();
+        uint64_t us = ns / 1000;
+        if (pace) line.deliver(ns);
         unit.tick(us / 1000);
+        if (pace) line.noteOutput(ns);
         transport->setUnitRate(unit.outputBaudRate());
         int peer = transport->isOpen() ? transport->peerRate() : -1;
         bool mismatch = transport->isOpen() && peer != unit.inputBaudRate();
@@ -263,16 +383,27 @@ int main(int argc, char **argv) {
             ssize_t n = transport->read(buffer, sizeof buffer);
             if (n > 0) {
                 std::string bytes(buffer, static_cast<size_t>(n));
-                unit.feed(mismatch ? inGarbler.garble(bytes) : bytes);
+                if (mismatch) bytes = inGarbler.garble(bytes);
+                if (pace) {
+                    line.fromTool(bytes, ns, peer > 0 ? peer : unit.inputBaudRate());
+                } else {
+                    unit.feed(bytes);
+                }
             }
         }
 
         // Output at the unit's pace.
         if (!transport->isOpen()) {
+            if (pace) line.drop();
             unit.takeOutput();  // nobody on the line
             pending.clear();
         } else {
-            if (pending.empty() && unit.pendingOutput() > 0) {
+            if (pace) {
+                line.noteOutput(ns);
+                std::string due;
+                line.release(nowNs(), due);
+                pending += mismatch ? outGarbler.garble(due) : due;
+            } else if (pending.empty() && unit.pendingOutput() > 0) {
                 size_t allowed = pacer.allowance(us, unit.outputBaudRate());
                 if (allowed > 0) {
                     std::string chunk = unit.takeOutput(allowed);
@@ -300,12 +431,17 @@ int main(int argc, char **argv) {
             stdinIndex = static_cast<int>(count);
             fds[count++] = {STDIN_FILENO, POLLIN, 0};
         }
-        int timeoutMs = 2;
-        if (!pending.empty() || unit.pendingOutput() > 0) {
+        uint64_t timeoutNs = 2000000;
+        if (pace) {
+            uint64_t next = line.nextNs(), now = nowNs();
+            if (next != UINT64_MAX) timeoutNs = std::min(timeoutNs, next > now ? next - now : 0);
+            if (!pending.empty()) timeoutNs = std::min<uint64_t>(timeoutNs, 1000000);
+        } else if (!pending.empty() || unit.pendingOutput() > 0) {
             uint64_t wait = pacer.waitUs(unit.outputBaudRate());
-            timeoutMs = wait == 0 ? 0 : static_cast<int>(std::min<uint64_t>(2, (wait + 999) / 1000));
+            timeoutNs = wait == 0 ? 0 : std::min<uint64_t>(2, (wait + 999) / 1000) * 1000000;
         }
-        int ready = poll(fds, count, timeoutMs);
+        timespec timeout{static_cast<time_t>(timeoutNs / 1000000000), static_cast<long>(timeoutNs % 1000000000)};
+        int ready = ppoll(fds, count, &timeout, nullptr);
         if (ready > 0 && stdinIndex >= 0 && (fds[stdinIndex].revents & (POLLIN | POLLHUP | POLLERR))) {
             char buffer[1024];
             ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -315,14 +451,15 @@ int main(int argc, char **argv) {
                 stdinBuffer.append(buffer, static_cast<size_t>(n));
                 size_t eol;
                 while ((eol = stdinBuffer.find('\n')) != std::string::npos) {
-                    std::string line = stdinBuffer.substr(0, eol);
+                    std::string command = stdinBuffer.substr(0, eol);
                     stdinBuffer.erase(0, eol + 1);
-                    if (!line.empty() && line.back() == '\r') line.pop_back();
-                    logger.line(nowUs() / 1000, "   control: " + line);
-                    std::string reply = control.execute(line);
+                    if (!command.empty() && command.back() == '\r') command.pop_back();
+                    logger.line(nowUs() / 1000, "   control: " + command);
+                    std::string reply = control.execute(command);
                     std::printf("%s\n", reply.c_str());
                     std::fflush(stdout);
                 }
+                if (pace) line.noteOutput(nowNs());
             }
         }
     }

@@ -68,6 +68,38 @@ size_t Pacer::allowance(uint64_t nowUs, int rate) {
 
 void Pacer::spend(size_t bytes) { credit_ -= static_cast<double>(bytes); }
 
+uint64_t byteTimeNs(int rate) {
+    if (rate <= 0) return 1000000;  // no rate: a slow trickle rather than none
+    auto r = static_cast<uint64_t>(rate);
+    return (10ULL * 1000000000ULL + r - 1) / r;
+}
+
+void Wire::send(std::string_view bytes, uint64_t readyNs, int rate) {
+    uint64_t t = byteTimeNs(rate);
+    for (char c : bytes) {
+        if (!counting_) {
+            counting_ = true;
+            account_.firstReadyNs = readyNs;
+        }
+        freeAtNs_ = std::max(freeAtNs_, readyNs) + t;
+        queue_.push_back({c, freeAtNs_, t});
+    }
+}
+
+bool Wire::receive(uint64_t nowNs, char *byte, uint64_t *arrivalNs) {
+    if (queue_.empty() || queue_.front().arrivalNs > nowNs) return false;
+    const Byte &b = queue_.front();
+    *byte = b.value;
+    if (arrivalNs) *arrivalNs = b.arrivalNs;
+    ++account_.bytes;
+    account_.wireNs += b.timeNs;
+    account_.lastArrivalNs = b.arrivalNs;
+    account_.lastTakenNs = nowNs;
+    account_.worstLateNs = std::max(account_.worstLateNs, nowNs - b.arrivalNs);
+    queue_.pop_front();
+    return true;
+}
+
 uint64_t Pacer::waitUs(int rate) const {
     if (rate <= 0) return 1000;
     if (credit_ >= 1.0) return 0;

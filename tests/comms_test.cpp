@@ -320,6 +320,54 @@ TEST_F(CommsTest, DirectFramingWritesTheWholeSentence) {
     EXPECT_EQ(MemorySerialTakeWritten(3), "$PQVRRCE,01*7C\r\n");
 }
 
+TEST_F(CommsTest, DirectSendingIsOneWriteASentence) {
+    struct Case {
+        const char *legend;
+        int bytesPerWrite, stalls;
+        int writes;  // write calls for the sentence
+    } cases[] = {
+        {"the device takes it all", 0, 0, 1},
+        {"the device takes 5 bytes a write", 5, 0, 4},
+        {"the device's queue is full once", 0, 1, 2},
+    };
+    MemorySerialAddPort(3);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        MemorySerialLimitWrites(3, c.bytesPerWrite, c.stalls);
+        int before = MemorySerialWriteCalls(3);
+        char body[32] = "PQVRRCE,01";
+        PutFullTxStringDirect(body);
+        EXPECT_EQ(MemorySerialTakeWritten(3), "$PQVRRCE,01*7C\r\n");
+        EXPECT_EQ(MemorySerialWriteCalls(3) - before, c.writes);
+        PutTxStringDirect("PQVRRCO,KnockTwice\r\n");  // unframed, as to the bootloader
+        EXPECT_EQ(MemorySerialTakeWritten(3), "$PQVRRCO,KnockTwice\r\n");
+        EXPECT_EQ(GetPortNumber(0), 3);
+        EXPECT_TRUE(ToolkitPopups().empty());
+    }
+    // A queue that never drains: the port is given up, once, as a lost one.
+    MemorySerialLimitWrites(3, 0, 1000);
+    char body[32] = "PQVRRCE,01";
+    PutFullTxStringDirect(body);
+    PutTxStringDirect("PQVRRCO,KnockTwice\r\n");
+    EXPECT_EQ(GetPortNumber(0), 0);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Comms Port Error");
+}
+
+TEST_F(CommsTest, DirectSendingToALostPortReportsTheLossOnce) {
+    MemorySerialAddPort(3);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    MemorySerialLosePort(3);
+    char body[32] = "PQVRRCE,01";
+    PutFullTxStringDirect(body);
+    PutTxStringDirect("PQVRRCO,KnockTwice\r\n");
+    EXPECT_EQ(GetPortNumber(0), 0);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Comms Port Error");
+    EXPECT_EQ(MemorySerialTakeWritten(3), "");
+}
+
 // ---------------------------------------------------------------- Rate search
 
 // Reads every 125 ms, offset by 62.5 ms from the open, so that no read falls

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/Panels.h"
@@ -142,6 +143,89 @@ TEST_F(ToolkitTest, TicksNestInsideADelay) {
     ProcessSystemEvents();
     EXPECT_EQ(eventLog.maxDepth, 2);
     EXPECT_GE(eventLog.events.size(), 2u);
+}
+
+TEST_F(ToolkitTest, DeferredCallRunsOnceWithTheNextEvents) {
+    static int calls;
+    static void *seen;
+    calls = 0;
+    seen = nullptr;
+    int data = 7;
+    ASSERT_EQ(PostDeferredCall(
+                  [](void *d) {
+                      ++calls;
+                      seen = d;
+                  },
+                  &data),
+              0);
+    EXPECT_EQ(calls, 0) << "not at once";
+    ProcessSystemEvents();  // the clock stands still: no timer is due
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, &data);
+    for (int i = 0; i < 3; ++i) ProcessSystemEvents();
+    EXPECT_EQ(calls, 1);
+    EXPECT_LT(PostDeferredCall(nullptr, nullptr), 0);
+}
+
+// The text of a text box, its lines joined by '|'.
+std::string BoxText(int panel, int control) {
+    int n = 0;
+    GetNumTextBoxLines(panel, control, &n);
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        char line[64] = "";
+        GetTextBoxLine(panel, control, i, line, sizeof line);
+        text += (i ? "|" : "") + std::string(line);
+    }
+    return text;
+}
+
+TEST_F(ToolkitTest, TextBoxLinesAreInsertedAndDeleted) {
+    struct Step {
+        char op;  // 'r' reset to text, 'i' insert text at line, 'd' delete line
+        int line;
+        const char *text;
+        int result;
+        const char *after;
+    };
+    struct Case {
+        const char *legend;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"into an empty box", {{'r', 0, "", 0, ""}, {'i', 0, "a", 0, "a"}, {'i', 0, "b", 0, "b|a"}}},
+        {"at the top, in the middle, at the end and past it",
+         {{'r', 0, "a\nb", 0, "a|b"},
+          {'i', 0, "top", 0, "top|a|b"},
+          {'i', 2, "mid", 0, "top|a|mid|b"},
+          {'i', 4, "end", 0, "top|a|mid|b|end"},
+          {'i', 9, "past", 0, "top|a|mid|b|end|past"},
+          {'i', -1, "neg", 0, "top|a|mid|b|end|past|neg"}}},
+        {"a text of two lines is two lines", {{'r', 0, "a", 0, "a"}, {'i', 0, "x\ny", 0, "x|y|a"}}},
+        {"empty lines count", {{'r', 0, "a", 0, "a"}, {'i', 1, "", 0, "a|"}, {'i', 1, "b", 0, "a|b|"}}},
+        {"deleting the first, a middle, the last and the only line",
+         {{'r', 0, "a\nb\nc\nd", 0, "a|b|c|d"},
+          {'d', 0, nullptr, 0, "b|c|d"},
+          {'d', 1, nullptr, 0, "b|d"},
+          {'d', 1, nullptr, 0, "b"},
+          {'d', 0, nullptr, 0, ""},
+          {'i', 0, "new", 0, "new"}}},
+        {"deleting outside the lines changes nothing",
+         {{'r', 0, "a\nb", 0, "a|b"}, {'d', 2, nullptr, -1, "a|b"}, {'d', -1, nullptr, -1, "a|b"}}},
+        {"nothing to delete in an empty box", {{'r', 0, "", 0, ""}, {'d', 0, nullptr, -1, ""}}},
+        {"a full log: a line in at the top, the oldest out",
+         {{'r', 0, "3\n2\n1", 0, "3|2|1"}, {'d', 2, nullptr, 0, "3|2"}, {'i', 0, "4", 0, "4|3|2"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        for (const Step &s : c.steps) {
+            SCOPED_TRACE(s.op);
+            int r = s.op == 'r'   ? ResetTextBox(main_, MAIN_TEST_FIRST_BOX, s.text)
+                    : s.op == 'i' ? InsertTextBoxLine(main_, MAIN_TEST_FIRST_BOX, s.line, s.text)
+                                  : DeleteTextBoxLine(main_, MAIN_TEST_FIRST_BOX, s.line);
+            EXPECT_EQ(r, s.result);
+            EXPECT_EQ(BoxText(main_, MAIN_TEST_FIRST_BOX), s.after);
+        }
+    }
 }
 
 TEST_F(ToolkitTest, UserActionsRaiseTheirEventsOnly) {

@@ -5,9 +5,9 @@
 // that each row of the job's lifecycle is seen on its own.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "settings/UIRModeIDConfig.h"
@@ -129,6 +129,58 @@ TEST_F(TransferTest, TheFirstByteLeavesWithinOneTimerInterval) {
     EditAndSend();
     ToolkitRunFor(interval, 1.0);
     EXPECT_EQ(unit->Count("PQVRRCP"), 1);
+}
+
+TEST_F(TransferTest, TheFirstStepComesWithTheFirstEventsAfterThePress) {
+    // Not on the timer's next beat: the clock stands still here.
+    struct Case {
+        const char *legend;
+        std::function<void()> press;
+        const char *tag;
+    } cases[] = {
+        {"port configuration", EditAndSend, "PQVRRCP"},
+        {"operating mode",
+         [] {
+             ToolkitQueuePopupAnswer({1, ""});
+             UserClick(_Main, MAIN_MODE_BUTTON);
+         },
+         "PQVRRCN"},
+    };
+    AttachUnit(10, 1085);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        int before = unit->Count(c.tag);
+        c.press();
+        ASSERT_EQ(FlashControllerActive(), 1);
+        EXPECT_EQ(unit->Count(c.tag), before) << "nothing inside the press";
+        ProcessSystemEvents();
+        EXPECT_EQ(unit->Count(c.tag), before + 1);
+        // The rest of the job keeps to the timer: two ticks after the success.
+        EXPECT_EQ(FlashControllerActive(), 1);
+        Tick();
+        Tick();
+        EXPECT_EQ(FlashControllerActive(), 0);
+    }
+}
+
+TEST_F(TransferTest, AJobStoppedBeforeItsFirstEventsSendsNothing) {
+    AttachUnit(10, 1085);
+    EditAndSend();
+    ASSERT_EQ(FlashControllerActive(), 1);
+    SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 0);
+    ProcessSystemEvents();
+    EXPECT_EQ(unit->Count("PQVRRCP"), 0) << "its timer was stopped";
+    // Jobs ended before their events run leave nothing behind: only the
+    // last job's first step runs, once.
+    DisableFlashController();
+    EditAndSend();
+    DisableFlashController();
+    EditAndSend();
+    ProcessSystemEvents();
+    EXPECT_EQ(unit->Count("PQVRRCP"), 1);
+    Tick();
+    Tick();
+    EXPECT_EQ(FlashControllerActive(), 0);
 }
 
 TEST_F(TransferTest, SecondRequestDuringAJobChangesNothing) {

@@ -22,6 +22,8 @@ uint8_t replyLine[REPLY_LINE_SIZE];
 int replyFill;
 int waitDepth;
 enum { WAIT_BURST_BYTES = 64 };
+// How long a wait with nothing to read sleeps before events run again.
+const int kIdleWaitMs = 1;
 
 // Marks a wait as running for as long as it is in scope.
 struct WaitScope {
@@ -140,6 +142,11 @@ int WaitForText(const char *text, uint32_t timeoutMs) {
             if (++burst < WAIT_BURST_BYTES) continue;
         }
         burst = 0;
+        // Nothing there: the wait sleeps until a byte arrives, for at most
+        // a millisecond before events run again. The reply is seen the
+        // moment it comes, and a busy machine wakes a sleeping reader at
+        // once, where it would let a spinning one wait for its turn.
+        if (c <= 0) WaitCommsData(0, kIdleWaitMs);
         ProcessSystemEvents();
     }
     return -2;
@@ -156,6 +163,7 @@ int WaitForRxByte(uint32_t timeoutMs) {
             Record(c);
             return c;
         }
+        WaitCommsData(0, kIdleWaitMs);
         ProcessSystemEvents();
     }
     return -2;

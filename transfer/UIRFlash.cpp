@@ -58,6 +58,17 @@ bool UsesBootloader(void) {
     return dataType == TRANSFER_INCLUSION_LIST && InclusionJobUsesBootloader(ProductRules(JobUnit()->productId));
 }
 
+// The job's first tick comes with the first events after the press rather
+// than at the timer's next beat, up to a whole interval later: the data
+// leaves as soon as the panel is up. A job that ended meanwhile, or whose
+// timer was stopped, is not stepped.
+void FirstTick(void *job) {
+    int enabled = 0;
+    GetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, &enabled);
+    if (enabled == 1 && reinterpret_cast<uintptr_t>(job) == jobNumber)
+        ConnectIntervalTimerCallback(_Flash, FLASH_CONNECT_INTERVAL_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+}
+
 }  // namespace
 
 void InitFlashController(void) {
@@ -105,6 +116,7 @@ void EnableFlashController(int type) {
     UpdateFlashPanelConfig();
     InstallPopup(_Flash);
     SetWindowVisible(WINDOW_FLASH, 1);
+    PostDeferredCall(FirstTick, reinterpret_cast<void *>(static_cast<uintptr_t>(jobNumber)));
 }
 
 void DisableFlashController(void) {

@@ -4,6 +4,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "app/toolkit/ToolkitInternal.h"
 
@@ -174,15 +176,43 @@ int ResetTextBox(int panel, int control, const char *text) {
     return 0;
 }
 
+// Lines are added and removed in place, one block at a time: rebuilding the
+// whole text lays every line out again, about a millisecond for a full
+// connection log, which a transfer job writes to between two sentences. As
+// with a rebuild, the box keeps no undo history.
+namespace {
+
+int TextBoxLines(const QTextDocument *d) { return d->isEmpty() ? 0 : d->blockCount(); }
+
+struct NoUndo {
+    explicit NoUndo(QTextDocument *d) : doc(d), was(d->isUndoRedoEnabled()) { doc->setUndoRedoEnabled(false); }
+    ~NoUndo() { doc->setUndoRedoEnabled(was); }
+    QTextDocument *doc;
+    bool was;
+};
+
+}  // namespace
+
 int InsertTextBoxLine(int panel, int control, int line, const char *text) {
     QPlainTextEdit *t = TextBoxOf(panel, control);
     if (!t) return -1;
     QSignalBlocker block(t);
-    QStringList lines = t->toPlainText().split('\n');
-    if (t->toPlainText().isEmpty()) lines.clear();
-    if (line < 0 || line > lines.size()) line = static_cast<int>(lines.size());
-    lines.insert(line, Latin(text));
-    t->setPlainText(lines.join('\n'));
+    QTextDocument *d = t->document();
+    NoUndo noUndo(d);
+    int lines = TextBoxLines(d);
+    if (line < 0 || line > lines) line = lines;
+    QTextCursor c(d);
+    if (lines == 0) {
+        c.insertText(Latin(text));
+    } else if (line < lines) {
+        c.setPosition(d->findBlockByNumber(line).position());
+        c.insertText(Latin(text));
+        c.insertBlock();
+    } else {
+        c.movePosition(QTextCursor::End);
+        c.insertBlock();
+        c.insertText(Latin(text));
+    }
     return 0;
 }
 
@@ -190,11 +220,24 @@ int DeleteTextBoxLine(int panel, int control, int line) {
     QPlainTextEdit *t = TextBoxOf(panel, control);
     if (!t) return -1;
     QSignalBlocker block(t);
-    QStringList lines = t->toPlainText().split('\n');
-    if (t->toPlainText().isEmpty()) lines.clear();
-    if (line < 0 || line >= lines.size()) return -1;
-    lines.removeAt(line);
-    t->setPlainText(lines.join('\n'));
+    QTextDocument *d = t->document();
+    int lines = TextBoxLines(d);
+    if (line < 0 || line >= lines) return -1;
+    NoUndo noUndo(d);
+    QTextBlock b = d->findBlockByNumber(line);
+    QTextCursor c(d);
+    if (lines == 1) {
+        c.select(QTextCursor::Document);
+    } else if (line + 1 < lines) {
+        // The line and the line end behind it.
+        c.setPosition(b.position());
+        c.setPosition(b.next().position(), QTextCursor::KeepAnchor);
+    } else {
+        // The last line and the line end before it.
+        c.setPosition(b.previous().position() + b.previous().length() - 1);
+        c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+    }
+    c.removeSelectedText();
     return 0;
 }
 

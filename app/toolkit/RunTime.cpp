@@ -157,6 +157,13 @@ int ProcessDrawEvents(void) {
     return 0;
 }
 
+int PostDeferredCall(DeferredCallbackPtr function, void *callbackData) {
+    if (!g_app || !function) return -1;
+    QMetaObject::invokeMethod(
+        g_app, [function, callbackData] { function(callbackData); }, Qt::QueuedConnection);
+    return 0;
+}
+
 int Delay(double seconds) {
     double end = Timer() + seconds;
     if (g_clock.fake) {

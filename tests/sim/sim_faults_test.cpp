@@ -159,7 +159,7 @@ TEST(SimControl, ParsesCommandsAndRefusesNonsense) {
                                  ++unplugged;
                                  return std::string("ok unplugged");
                              },
-                             nullptr});
+                             nullptr, nullptr});
     struct Case {
         const char *line;
         bool ok;

@@ -132,7 +132,8 @@ TEST(SimProcess, HelpDocumentsEveryOption) {
                                "--seed",         "--boot-timeout", "--memtest-duration",
                                "--drop-acks",    "--status-b",     "--bad-checksums",
                                "--silent",       "--faults",       "--memtest-errors",
-                               "--log",          "--log-traffic",  "--help"}) {
+                               "--log",          "--log-traffic",  "--help",
+                               "--pace"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(text.find(option), std::string::npos);
     }

@@ -178,3 +178,80 @@ TEST(SimLink, PacerAllowsTenBitTimesPerByte) {
         EXPECT_NEAR(static_cast<double>(sent), static_cast<double>(c.bytesPerSecond), c.bytesPerSecond * 0.01 + 2);
     }
 }
+
+TEST(SimLink, ByteTimeIsTenBitTimesRoundedUp) {
+    struct Case {
+        int rate;
+        uint64_t ns;
+    } cases[] = {{4800, 2083334}, {9600, 1041667}, {38400, 260417}, {57600, 173612}, {115200, 86806}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rate);
+        EXPECT_EQ(byteTimeNs(c.rate), c.ns);
+        EXPECT_GE(byteTimeNs(c.rate) * static_cast<uint64_t>(c.rate), 10000000000ULL);
+    }
+}
+
+// The paced wire on a clock the test moves: a row per way of handing bytes
+// over and taking them, with every byte's arrival and when it was taken.
+TEST(SimLink, WireDeliversEachByteTenBitTimesAfterTheOneBefore) {
+    const uint64_t T = byteTimeNs(38400);
+    struct Hand {
+        uint64_t readyNs;
+        const char *bytes;
+    };
+    struct Case {
+        const char *legend;
+        std::vector<Hand> hands;
+        std::vector<uint64_t> takeAtNs;  // the receiver's turns
+        std::vector<uint64_t> arrivals;  // of every byte, in order
+    } cases[] = {
+        {"a burst goes out one byte after the other",
+         {{1000, "abc"}},
+         {1000 + 3 * T},
+         {1000 + T, 1000 + 2 * T, 1000 + 3 * T}},
+        {"nothing arrives before its time", {{0, "ab"}}, {T - 1, T, 2 * T - 1, 2 * T}, {T, 2 * T}},
+        {"a byte ready while the line is busy waits for it", {{0, "ab"}, {T / 2, "c"}}, {10 * T}, {T, 2 * T, 3 * T}},
+        {"a byte ready on an idle line starts when it is ready", {{0, "a"}, {5 * T, "b"}}, {10 * T}, {T, 6 * T}},
+        {"a late receiver gets what is due at once; later bytes keep their times",
+         {{0, "abcdef"}},
+         {4 * T + T / 2, 5 * T, 6 * T},
+         {T, 2 * T, 3 * T, 4 * T, 5 * T, 6 * T}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        Wire wire;
+        for (const Hand &h : c.hands) wire.send(h.bytes, h.readyNs, 38400);
+        std::vector<uint64_t> arrivals;
+        for (uint64_t now : c.takeAtNs) {
+            char byte;
+            uint64_t at;
+            while (wire.receive(now, &byte, &at)) {
+                EXPECT_LE(at, now);
+                arrivals.push_back(at);
+            }
+        }
+        EXPECT_EQ(arrivals, c.arrivals);
+        EXPECT_EQ(wire.queued(), 0u);
+        EXPECT_EQ(wire.account().bytes, c.arrivals.size());
+        EXPECT_EQ(wire.account().firstReadyNs, c.hands.front().readyNs);
+        EXPECT_EQ(wire.account().lastArrivalNs, c.arrivals.back());
+        EXPECT_EQ(wire.account().lastTakenNs, c.takeAtNs.back());
+    }
+}
+
+TEST(SimLink, WireCarriesASecondsWorthAtEachRate) {
+    for (int rate : {4800, 38400, 115200}) {
+        SCOPED_TRACE(rate);
+        Wire wire;
+        wire.send(std::string(static_cast<size_t>(rate / 10), 'x'), 0, rate);
+        char byte;
+        size_t got = 0;
+        // A receiver every millisecond for a second.
+        for (uint64_t now = 0; now <= 1000000000ULL; now += 1000000)
+            while (wire.receive(now, &byte)) ++got;
+        // The last byte is just behind the second (rounded up, never ahead).
+        EXPECT_EQ(got, static_cast<size_t>(rate / 10) - 1);
+        EXPECT_TRUE(wire.receive(1000000000ULL + 10000, &byte));
+        EXPECT_LE(wire.account().worstLateNs, 1000000u);
+    }
+}
