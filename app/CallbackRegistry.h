@@ -6,7 +6,7 @@
 // so on stderr when it loads, and the binding test fails.
 #pragma once
 
-#include "app/Toolkit.h"
+#include "app/toolkit/Toolkit.h"
 
 enum CallbackKind { CALLBACK_CONTROL, CALLBACK_PANEL, CALLBACK_MENU };
 

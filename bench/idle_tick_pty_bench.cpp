@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "app/toolkit/Toolkit.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"

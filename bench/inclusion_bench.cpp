@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
 #include "settings/UIRInclusion.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRPortConfig.h"
 #include "ui/WindowLibrary.h"

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "app/toolkit/Toolkit.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
 #include "app/UIRMain.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
 #include "settings/UIRModeIDConfig.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
 #include "settings/UIRInclusion.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/ToolkitTest.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "link/MemorySerial.h"
 #include "link/RS232.h"
 

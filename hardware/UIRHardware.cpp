@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
 #include "hardware/ExcelTime.h"
 #include "hardware/ProductTable.h"
 #include "link/BufferHandler.h"

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "app/toolkit/Toolkit.h"
 #include "link/Comms.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Panels.h"
+#include "app/panels/Panels.h"
 #include "link/Comms.h"
 #include "link/MemorySerial.h"
 #include "settings/FileHandler.h"

@@ -19,9 +19,9 @@
 #include <QEvent>
 #include <QProgressBar>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/ToolkitTest.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"

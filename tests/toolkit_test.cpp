@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 
 namespace {
 

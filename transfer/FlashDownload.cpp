@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Toolkit.h"
+#include "app/toolkit/Toolkit.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"

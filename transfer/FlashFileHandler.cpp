@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Toolkit.h"
+#include "app/toolkit/Toolkit.h"
 #include "hardware/UIRHardware.h"
 
 int _ProgramOverlayDataValid;

@@ -1,9 +1,9 @@
 #include "ui/TabLibrary.h"
 
 #include "app/LinkState.h"
-#include "app/Panels.h"
-#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "settings/UIRModeIDConfig.h"

@@ -1,8 +1,8 @@
 #include "ui/WindowLibrary.h"
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
 #include "hardware/UIRHardware.h"
 #include "transfer/UIRFlash.h"
 #include "ui/UIRMenu.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/CallbackRegistry.h"
-#include "app/PanelTable.h"
+#include "app/panels/PanelTable.h"
 #include "app/toolkit/ToolkitInternal.h"
 
 namespace tk {

@@ -22,7 +22,7 @@
 #include <cstdio>
 
 #include "app/CallbackRegistry.h"
-#include "app/PanelTable.h"
+#include "app/panels/PanelTable.h"
 #include "app/toolkit/ToolkitInternal.h"
 
 namespace tk {

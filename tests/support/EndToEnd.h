@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/UIRPortConfig.h"

@@ -1,6 +1,6 @@
 #include "support/FreshState.h"
 
-#include "app/ToolkitTest.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/Toolkit.h"
+#include "app/toolkit/Toolkit.h"
 #include "transfer/FlashFileHandler.h"
 
 int main(int argc, char **argv) {

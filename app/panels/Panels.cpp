@@ -1,4 +1,4 @@
-#include "app/Panels.h"
+#include "app/panels/Panels.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "app/CallbackRegistry.h"
-#include "app/PanelTable.h"
+#include "app/panels/PanelTable.h"
 #include "ui_AboutPanel.h"
 #include "ui_ConnexPanel.h"
 #include "ui_ErrorPanel.h"
