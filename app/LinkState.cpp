@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
-#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"

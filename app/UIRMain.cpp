@@ -11,15 +11,20 @@
 #include "app/Demo.h"
 #include "app/LinkState.h"
 #include "app/ProgramLayout.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
+#include "link/ReplyWait.h"
 #include "link/Timers.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRInclusion.h"
+#include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "transfer/FlashDownload.h"
 #include "transfer/FlashFileHandler.h"
@@ -28,8 +33,6 @@
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
 #include "ui/WindowLibrary.h"
-
-int _Main, _QDStatus, _KMXConnex, _KMXInfo, _KMXStatus, _Flash, _Error, _About, _Simulate;
 
 namespace {
 
@@ -81,6 +84,15 @@ int LedIndex(int led) { return led == MAIN_TX_LED ? 1 : 0; }
 
 }  // namespace
 
+void RegisterQuaydeskModules(void) {
+    // Handlers of one event run in the order registered here: a forgotten
+    // unit's panel is emptied before its mode is.
+    RegisterUIRHardware();
+    RegisterUIRModeIDConfig();
+    RegisterFileHandler();
+    RegisterUIRMenu();
+}
+
 int LoadQuaydeskPanels(void) {
     const struct {
         int resource;
@@ -117,6 +129,7 @@ int QuaydeskMain(int argc, char **argv) {
     SetProjectDir(ChooseProgramDirectory(options.configDir, layout).c_str());
 
     if (InitCVIRTE(argc, argv) == 0) return -1;
+    RegisterQuaydeskModules();
     if (LoadQuaydeskPanels() != 0) return -1;
     InstallSignalHandlers();
     for (const SerialDeviceOption &d : options.devices) SetSerialDevicePath(d.number, d.path.c_str());

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "settings/UIRInclusion.h"
@@ -49,6 +50,7 @@ void BM_ChannelSwitchRedraw(benchmark::State &state) {
         static char name[] = "inclusion_bench";
         static char *argv[] = {name, nullptr};
         InitCVIRTE(1, argv);
+        RegisterQuaydeskModules();
         LoadQuaydeskPanels();
         OpenQuaydesk();
         DisplayPanel(_Main);

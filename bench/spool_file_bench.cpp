@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
@@ -44,6 +45,7 @@ bool StartToolkit(void) {
     static char arg0[] = "spool_file_bench";
     static char *argv[] = {arg0, nullptr};
     InitCVIRTE(1, argv);
+    RegisterQuaydeskModules();
     if (LoadQuaydeskPanels() != 0) return false;
     SetProjectDir(BenchDir().c_str());
     ToolkitScriptPopups(true);

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/ExcelTime.h"
 #include "hardware/ProductTable.h"
+#include "hardware/UnitIdentity.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/Timers.h"
@@ -18,35 +21,23 @@
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
-#include "ui/WindowLibrary.h"
 
-uint32_t _LastGetHardwareCallbackRequestTime;
-uint32_t _LastPortConfigCallbackRequestTime;
 int _SystemStatusLoopTime;
 
 namespace {
 
-// ------------------------------------------------------------ detection ----
+// ------------------------------------------------ connection status panel ----
 
-int detected;
-int detectionActive;
-int logLineCount;
-uint32_t lastLogSeconds;
 uint32_t infoLedOnTime;
 uint32_t linkLedOnTime;
-
-void ClearConnStatusBox(void) {
-    // The blank line stays below the messages inserted afterwards.
-    ResetTextBox(_KMXConnex, KMXCONNEX_LOG, " ");
-    logLineCount = 0;
-}
+// When each request button was last dimmed by its request.
+uint32_t requestTime[2];
 
 // ------------------------------------------------- hardware information ----
 
-HardwareInfo info = {"", "", "", "", 0, "", "", "", "", "", "", 0, 0, NO_PRODUCT};
-// The unit identified last on the port in use, kept when it is forgotten.
-HardwareInfo lastIdentified = {"", "", "", "", 0, "", "", "", "", "", "", 0, 0, NO_PRODUCT};
-int lastIdentifiedPort;
+// The record being decoded: the identified unit's, copied in and stored back
+// at every exit of the decoder.
+HardwareInfo decoding;
 
 // How a field (or pair of fields) of a type "S" sentence is stored.
 enum Format {
@@ -142,28 +133,28 @@ uint32_t FieldHex(const SentenceFields *fields, int index) {
 // Every text is written with snprintf into its own field: the unit's fields
 // can hold up to 89 characters, more than most of the record's texts, and
 // the excess is cut off.
-char *TextAt(size_t offset) { return reinterpret_cast<char *>(&info) + offset; }
+char *TextAt(size_t offset) { return reinterpret_cast<char *>(&decoding) + offset; }
 
 void FormatHundredths(char *dst, size_t size, uint32_t v) { std::snprintf(dst, size, "%.2f", v / 100.0); }
 void FormatThousandths(char *dst, size_t size, uint32_t v) { std::snprintf(dst, size, "%.3f", v / 1000.0); }
 
 void FormatUpTime(uint32_t v) {
-    info.upTimeSeconds = v;
+    decoding.upTimeSeconds = v;
     unsigned days = v / 86400;
-    std::snprintf(info.upTime, sizeof info.upTime, "%2d %s, %02d:%02d:%02d", static_cast<int>(days),
+    std::snprintf(decoding.upTime, sizeof decoding.upTime, "%2d %s, %02d:%02d:%02d", static_cast<int>(days),
                   days == 1 ? "Day" : "Days", static_cast<int>((v / 3600) % 24), static_cast<int>((v / 60) % 60),
                   static_cast<int>(v % 60));
 }
 
 void FormatCounters(const SentenceFields *fields, int first) {
     size_t used = 0;
-    info.counterList[0] = 0;
+    decoding.counterList[0] = 0;
     for (int i = 0; i < 7; ++i) {
         int32_t v = static_cast<int32_t>(FieldHex(fields, first + i));
-        if (i == 1) info.incListProgCount = v;
-        if (used < sizeof info.counterList) {
-            int n = std::snprintf(info.counterList + used, sizeof info.counterList - used, i < 6 ? "%d - " : "%d",
-                                  static_cast<int>(v));
+        if (i == 1) decoding.incListProgCount = v;
+        if (used < sizeof decoding.counterList) {
+            int n = std::snprintf(decoding.counterList + used, sizeof decoding.counterList - used,
+                                  i < 6 ? "%d - " : "%d", static_cast<int>(v));
             if (n > 0) used += static_cast<size_t>(n);
         }
     }
@@ -190,7 +181,7 @@ void ApplyRow(const LayoutRow &row, const SentenceFields *fields) {
         case FMT_FW_HUNDREDTHS:
         case FMT_FW_THOUSANDTHS: {
             uint32_t v = FieldHex(fields, row.field);
-            info.firmwareVersionNumber = static_cast<int32_t>(v);
+            decoding.firmwareVersionNumber = static_cast<int32_t>(v);
             if (row.format == FMT_FW_HUNDREDTHS)
                 FormatHundredths(dst, row.size, v);
             else
@@ -215,8 +206,8 @@ void ApplyRow(const LayoutRow &row, const SentenceFields *fields) {
         case FMT_UPTIME: FormatUpTime(FieldHex(fields, row.field)); break;
         case FMT_EMPTY_TEXT: dst[0] = 0; break;
         case FMT_EMPTY_COUNTERS:
-            info.counterList[0] = 0;
-            info.incListProgCount = 0;
+            decoding.counterList[0] = 0;
+            decoding.incListProgCount = 0;
             break;
     }
 }
@@ -258,31 +249,18 @@ int Percent(int64_t value, int divisor) {
 
 void InitHardwareController(void) {
     _SystemStatusLoopTime = 0;
-    lastLogSeconds = 0;
-    logLineCount = 0;
-    detected = 0;
-    detectionActive = 0;
+    ResetConnectionLog();
+    ResetHardwareDetection();
     errorPopupTime = 0;
     ClearAllHardwareInfo();
     SetBytePerSecs();
     SetBufferLengths();
 }
 
-int GetHardwareDetection(void) { return detected; }
-int GetHardwareDetectionActive(void) { return detectionActive; }
-void SetHardwareDetectionActive(int value) { detectionActive = value; }
+void RegisterUIRHardware(void) { AddUnitForgottenHandler(HardwareInfoUpdate); }
 
-void ResetHardwareDetection(void) {
-    detected = 0;
-    detectionActive = 0;
-}
-
-void AddToConnStatusBox(const char *text) {
-    int previous = logLineCount;
-    logLineCount = previous + 1;
-    if (previous > 21) DeleteTextBoxLine(_KMXConnex, KMXCONNEX_LOG, 21);
-    InsertTextBoxLine(_KMXConnex, KMXCONNEX_LOG, 0, text);
-    lastLogSeconds = GetSeconds();
+void StampHardwareRequest(int request) {
+    if (request == REQUEST_INCLUSION_LIST || request == REQUEST_PORT_CONFIG) requestTime[request] = GetMilliseconds();
 }
 
 void SetHardwareLED(uint8_t led, uint8_t on) {
@@ -310,9 +288,7 @@ void SetHardwareLED(uint8_t led, uint8_t on) {
 }
 
 void HardwareConnectUpdate(void) {
-    // The stamp is not renewed by the clear, so an idle log is cleared at
-    // every tick; that changes nothing on screen.
-    if (GetSeconds() - lastLogSeconds > 90) ClearConnStatusBox();
+    ClearIdleConnStatusBox();
     SetHardwareLED(HARDWARE_LINK_LED, GetLinkMode() >= LINK_READY ? 1 : 0);
 }
 
@@ -320,9 +296,9 @@ int HardwareUpdateTimerCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_TIMER_TICK) return 0;
     if (GetWindowVisible(WINDOW_KMXCONNEX)) HardwareConnectUpdate();
     SetHardwareLED(HARDWARE_INFO_LED, 0);
-    if (CompareTimes(&_LastGetHardwareCallbackRequestTime, 1000))
+    if (CompareTimes(&requestTime[REQUEST_INCLUSION_LIST], 1000))
         SetCtrlAttribute(_Main, MAIN_INCL_GET_BUTTON, ATTR_DIMMED, 0);
-    if (CompareTimes(&_LastPortConfigCallbackRequestTime, 1000))
+    if (CompareTimes(&requestTime[REQUEST_PORT_CONFIG], 1000))
         SetCtrlAttribute(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED, 0);
     return 0;
 }
@@ -342,34 +318,37 @@ int HardwareConnexCloseCallback(int, int, int event, void *, int, int) {
 // ================================================= hardware information ====
 
 int ConvertHardInfoStatusToDisplay(const SentenceFields *fields) {
-    std::snprintf(info.serialNumber, sizeof info.serialNumber, "%d", static_cast<int32_t>(FieldHex(fields, 1)));
+    decoding = *GetHardwareInfo();
+    std::snprintf(decoding.serialNumber, sizeof decoding.serialNumber, "%d", static_cast<int32_t>(FieldHex(fields, 1)));
     int subType = 0;
     if (std::sscanf(FieldText(fields, 2), "%d", &subType) != 1) subType = -1;
     // An unreadable product ID is no product: the sentence is refused.
     unsigned int rawProduct = 0;
     int productId = std::sscanf(FieldText(fields, 3), "%X", &rawProduct) == 1 ? static_cast<int32_t>(rawProduct) : -1;
 
-    bool productChanged = productId != info.productId;
-    info.productId = productId;
+    bool productChanged = productId != decoding.productId;
+    decoding.productId = productId;
     const ProductRow &product = ProductRules(productId);
-    if (product.name) std::snprintf(info.productName, sizeof info.productName, "%s", product.name);
+    if (product.name) std::snprintf(decoding.productName, sizeof decoding.productName, "%s", product.name);
 
     if (product.infoLayout == INFO_REFUSED) {
+        SetHardwareInfo(decoding);
         AddToConnStatusBox(" Hardware Information - unrecognised QVR Product ID");
         return -5;
     }
     // Every sub-type of a KMX-B is accepted; those without rows show nothing.
     if (product.infoLayout != INFO_KMXB && !LayoutHasSubType(product.infoLayout, subType)) {
+        SetHardwareInfo(decoding);
         AddToConnStatusBox(" Hardware Information - unrecognised sentence type");
         return -4;
     }
     for (const LayoutRow &row : layoutTable)
         if (row.layout == product.infoLayout && row.subType == subType) ApplyRow(row, fields);
+    SetHardwareInfo(decoding);
 
     SetHardwareLED(HARDWARE_INFO_LED, 1);
     HardwareInfoUpdate();
-    detected = 1;
-    detectionActive = 0;
+    MarkHardwareDetected();
     if (productChanged) {
         DisplayActiveTab(2);
         SetOptionMenuSelections();
@@ -381,39 +360,8 @@ int ConvertHardInfoStatusToDisplay(const SentenceFields *fields) {
 
 int ConvertHardPGNListsToDisplay(const SentenceFields *) { return 1; }
 
-const HardwareInfo *GetHardwareInfo(void) { return &info; }
-
-const HardwareInfo *GetLastIdentifiedHardwareInfo(void) {
-    if (info.productId != NO_PRODUCT) return &info;
-    if (lastIdentified.productId != NO_PRODUCT && lastIdentifiedPort != 0 && lastIdentifiedPort == GetPortNumber(0))
-        return &lastIdentified;
-    return &info;
-}
-
-void ForgetLastIdentifiedUnit(void) { lastIdentified.productId = NO_PRODUCT; }
-
-int GetIncListProgCount(void) { return info.incListProgCount; }
-
-void ClearAllHardwareInfo(void) {
-    if (info.productId != NO_PRODUCT) {
-        lastIdentified = info;
-        lastIdentifiedPort = GetPortNumber(0);
-    }
-    char *texts[] = {info.serialNumber,  info.hardwareVersion,  info.firmwareDate, info.firmwareVersion,
-                     info.secondaryDate, info.secondaryVersion, info.upTime,       info.auxiliaryVersion,
-                     info.productName,   info.counterList};
-    for (char *t : texts) t[0] = 0;
-    info.firmwareVersionNumber = 0;
-    info.upTimeSeconds = 0;
-    info.incListProgCount = 0;
-    info.productId = NO_PRODUCT;
-    ResetHardwareDetection();
-    HardwareInfoUpdate();
-    InvalidateModeID();
-    ShowModeIDVisuals();
-}
-
 void HardwareInfoUpdate(void) {
+    const HardwareInfo &info = *GetHardwareInfo();
     SetCtrlVal(_KMXInfo, KMXINFO_SERIAL, info.serialNumber);
     SetCtrlVal(_KMXInfo, KMXINFO_HARDWARE_VERSION, info.hardwareVersion);
     SetCtrlVal(_KMXInfo, KMXINFO_FIRMWARE_DATE, info.firmwareDate);
@@ -443,7 +391,7 @@ int HardwareInfoCloseCallback(int, int, int event, void *, int, int) {
 // ======================================================== system status ====
 
 void SetBytePerSecs(void) {
-    if (!ProductRules(info.productId).hasByteRates) return;
+    if (!ProductRules(GetHardwareInfo()->productId).hasByteRates) return;
     const PortConfigData *config = GetConfigureTempData();
     totalByteRate = 0;
     for (int ch = 0; ch < 5; ++ch) {
@@ -458,11 +406,11 @@ void SetBytePerSecs(void) {
 }
 
 void SetBufferLengths(void) {
-    const ProductRow &product = ProductRules(info.productId);
+    const ProductRow &product = ProductRules(GetHardwareInfo()->productId);
     if (!product.hasBufferLengths) return;
     for (int &len : inputBufferLength) len = product.inputBufferLength;
     outputBufferLength[0] = product.outputBufferLength[0];
-    outputBufferLength[1] = static_cast<uint32_t>(info.firmwareVersionNumber) < product.bufferFirmware
+    outputBufferLength[1] = static_cast<uint32_t>(GetHardwareInfo()->firmwareVersionNumber) < product.bufferFirmware
                                 ? product.outputBuffer1Before
                                 : product.outputBufferLength[1];
 }
@@ -508,7 +456,7 @@ void HardwareStatusUpdate(void) {
     }
     SetCtrlVal(_KMXStatus, KMXSTATUS_TOTAL_LOAD, Percent(average[5], totalByteRate));
     SetCtrlVal(_KMXStatus, KMXSTATUS_BUFFER_LEVEL, status->bufferLevel[9]);
-    const ProductRow &product = ProductRules(info.productId);
+    const ProductRow &product = ProductRules(GetHardwareInfo()->productId);
     for (int j = 0; j < 2; ++j) {
         if (product.hasByteRates)
             SetCtrlVal(_KMXStatus, statusOutputLoad[j], Percent(average[6 + j], outputByteRate[j]));

@@ -14,9 +14,12 @@
 
 #include "app/UIRMain.h"
 #include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/BufferHandler.h"
 #include "link/StringProcess.h"
 #include "link/Timers.h"
@@ -25,7 +28,6 @@
 #include "settings/UIRPortConfig.h"
 #include "transfer/UIRFlash.h"
 #include "transfer/UIRTest.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "app/toolkit/Toolkit.h"
-#include "hardware/UIRHardware.h"
+#include "hardware/ConnectionLog.h"
 #include "link/BufferHandler.h"
+#include "link/ReplyWait.h"
 #include "link/StringProcess.h"
 #include "settings/UIRInclusion.h"
-#include "transfer/FlashDownload.h"
 #include "transfer/UIRFlash.h"
 
 namespace {

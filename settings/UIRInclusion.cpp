@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/BufferHandler.h"
 #include "link/Timers.h"
 #include "transfer/FlashFileHandler.h"
@@ -286,7 +288,7 @@ int DecodeGroupNames(const InclusionListImage *img, int first, int last, Inclusi
 }
 
 int TakeDataLine(const SentenceFields *fields) {
-    _LastGetHardwareCallbackRequestTime = GetMilliseconds();
+    StampHardwareRequest(REQUEST_INCLUSION_LIST);
     unsigned int line = 0;
     if (!HexValue(fields->field[1], &line) || line != static_cast<unsigned int>(expectedLine)) {
         if (!lineErrorReported) {
@@ -743,7 +745,7 @@ int IncListGetHardwareCallback(int, int, int event, void *, int, int) {
     char body[16] = "PQVRRIL";
     PutFullTxString(body);
     SetCtrlAttribute(_Main, MAIN_INCL_GET_BUTTON, ATTR_DIMMED, 1);
-    _LastGetHardwareCallbackRequestTime = GetMilliseconds();
+    StampHardwareRequest(REQUEST_INCLUSION_LIST);
     return 0;
 }
 

@@ -2,20 +2,29 @@
 
 #include <cstdio>
 
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/BufferHandler.h"
+#include "link/ReplyWait.h"
 #include "settings/MakerInfo.h"
-#include "transfer/FlashDownload.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
 
 namespace {
 int modeId = MODE_INVALID;
+
+void ForgetModeID(void) {
+    InvalidateModeID();
+    ShowModeIDVisuals();
 }
+}  // namespace
+
+void RegisterUIRModeIDConfig(void) { AddUnitForgottenHandler(ForgetModeID); }
 
 int GetModeID(void) { return modeId; }
 

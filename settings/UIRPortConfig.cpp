@@ -4,16 +4,18 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
+#include "link/ReplyWait.h"
 #include "link/Timers.h"
 #include "settings/MakerInfo.h"
-#include "transfer/FlashDownload.h"
 #include "transfer/UIRFlash.h"
 
 namespace {
@@ -403,7 +405,7 @@ int PortConfigGetHardwareCallback(int, int, int event, void *, int, int) {
     PutFullTxString(body);
     AddToConnStatusBox(" Getting Port Config");
     SetCtrlAttribute(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED, 1);
-    _LastPortConfigCallbackRequestTime = GetMilliseconds();
+    StampHardwareRequest(REQUEST_PORT_CONFIG);
     return 0;
 }
 

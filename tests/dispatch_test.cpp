@@ -6,6 +6,10 @@
 #include <set>
 #include <string>
 
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
+#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/Timers.h"
 #include "support/HardwareFixture.h"
 #include "transfer/UIRFlash.h"

@@ -19,9 +19,12 @@
 #include <vector>
 
 #include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "hardware/UIRHardware.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/UIRInclusion.h"
@@ -33,7 +36,6 @@
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
 #include "transfer/UIRTest.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 

@@ -15,7 +15,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
+#include "hardware/UnitIdentity.h"
 #include "link/BufferHandler.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
@@ -19,7 +20,6 @@
 #include "settings/FlashDownloadKMXD.h"
 #include "settings/UIRInclusion.h"
 #include "support/UiFixture.h"
-#include "transfer/FlashDownload.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRInclusion.h"
 #include "support/InclusionTestData.h"

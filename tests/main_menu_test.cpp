@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
+#include "hardware/UnitIdentity.h"
 #include "support/UiFixture.h"
 #include "ui/TabLibrary.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 

@@ -6,6 +6,11 @@
 #include <string>
 
 #include "app/CallbackRegistry.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
+#include "hardware/ConnectionLog.h"
+#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/Timers.h"
 #include "settings/UIRPortConfig.h"
 #include "support/HardwareFixture.h"

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
 #include "hardware/ProductTable.h"
+#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "settings/UIRPortConfig.h"
 #include "support/UiFixture.h"
 #include "ui/TabLibrary.h"

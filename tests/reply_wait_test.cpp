@@ -11,8 +11,8 @@
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/MemorySerial.h"
+#include "link/ReplyWait.h"
 #include "support/TestNames.h"
-#include "transfer/FlashDownload.h"
 
 namespace {
 

@@ -8,10 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
 #include "link/BufferHandler.h"
 #include "settings/FileHandler.h"
 #include "support/UiFixture.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/toolkit/Toolkit.h"
-#include "hardware/UIRHardware.h"
+#include "hardware/ConnectionLog.h"
 
 int _ProgramOverlayDataValid;
 int _MemTestOverlayDataValid;

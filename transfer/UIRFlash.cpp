@@ -2,12 +2,15 @@
 
 #include <cstdint>
 
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
-#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
+#include "link/ReplyWait.h"
 #include "settings/FileHandler.h"
 #include "settings/FlashDownloadKMXD.h"
 #include "settings/UIRInclusion.h"
@@ -15,7 +18,6 @@
 #include "settings/UIRPortConfig.h"
 #include "transfer/FlashDownload.h"
 #include "transfer/FlashFileHandler.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
-#include "hardware/UIRHardware.h"
+#include "hardware/ConnectionLog.h"
 #include "link/BufferHandler.h"
 #include "transfer/FlashDownload.h"
 #include "transfer/FlashFileHandler.h"

@@ -1,11 +1,11 @@
 #include "ui/TabLibrary.h"
 
 #include "app/LinkState.h"
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ProductTable.h"
-#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "settings/UIRModeIDConfig.h"
 
 namespace {

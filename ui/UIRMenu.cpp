@@ -6,16 +6,17 @@
 #include <cstdlib>
 
 #include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ProductTable.h"
-#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
-#include "ui/WindowLibrary.h"
 
 int _Menu;
 const char _Version[] = "2.140";
@@ -68,6 +69,8 @@ void ToggleWindow(int window) {
 }
 
 }  // namespace
+
+void RegisterUIRMenu(void) { SetWindowsShownHandler(SetWindowMenuTicks); }
 
 void InitMainMenu(void) {
     _Menu = GetPanelMenuBar(_Main);

@@ -6,6 +6,9 @@
 extern int _Menu;              // the main panel's menu bar
 extern const char _Version[];  // the program's version text
 
+// Registers the module's handlers with the modules below (start-up): the
+// Window marks follow the shown panels.
+void RegisterUIRMenu(void);
 void InitMainMenu(void);
 void SetCommsMenuTicks(void);
 // The Comms marks for a port number and baud code (SetCommsMenuTicks passes

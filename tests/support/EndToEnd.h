@@ -13,14 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/UIRPortConfig.h"
 #include "support/HardwareFixture.h"
 #include "support/SimProcess.h"
-#include "ui/WindowLibrary.h"
 
 namespace e2e {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
