@@ -7,6 +7,7 @@
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"

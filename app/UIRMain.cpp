@@ -17,8 +17,11 @@
 #include "app/toolkit/Toolkit.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
+#include "link/LinkEvents.h"
 #include "link/PortMap.h"
 #include "link/ReplyWait.h"
 #include "link/Timers.h"
@@ -82,15 +85,54 @@ void InstallSignalHandlers(void) {
 
 int LedIndex(int led) { return led == MAIN_TX_LED ? 1 : 0; }
 
+// ---- What the lower layers report ----
+
+void OnByteReceived(int, int, const char *) { SetMainLED(MAIN_RX_LED, 1); }
+void OnByteSent(int, int, const char *) { SetMainLED(MAIN_TX_LED, 1); }
+
+void OnRateSearch(int enabled, int, const char *) {
+    if (_QDStatus > 0) SetCtrlVal(_QDStatus, QDSTATUS_AUTOBAUD, enabled);
+}
+
+void OnByteCounts(int rx, int tx, const char *) { PutByteCountToUIR(rx, tx); }
+
+// A unit that sends no status is forgotten, except while a transfer job or
+// a memory test has it in its bootloader, where it sends none.
+void OnDispatchDone(int, int, const char *) {
+    if (FlashControllerActive() == 0 && GetTestHardwareActive() == 0) ForgetSilentUnit();
+}
+
+void OnPlaybackEnded(void) { ResetControl(0); }
+
+void RegisterUIRMain(void) {
+    AddLinkHandler(LINK_BYTE_RECEIVED, OnByteReceived);
+    AddLinkHandler(LINK_BYTE_SENT, OnByteSent);
+    AddLinkHandler(LINK_RATE_SEARCH, OnRateSearch);
+    AddLinkHandler(LINK_BYTE_COUNTS, OnByteCounts);
+    AddLinkHandler(LINK_DISPATCH_DONE, OnDispatchDone);
+    SetPlaybackEndedHandler(OnPlaybackEnded);
+}
+
 }  // namespace
 
 void RegisterQuaydeskModules(void) {
-    // Handlers of one event run in the order registered here: a forgotten
-    // unit's panel is emptied before its mode is.
+    // Lowest first. Handlers of one event run in the order registered here:
+    // an identified unit is shown on its panel, then on its page, in the
+    // menu and the port configuration; a forgotten unit's panel is emptied
+    // before its mode is.
+    RegisterUnitIdentity();
+    RegisterUnitStatus();
     RegisterUIRHardware();
-    RegisterUIRModeIDConfig();
-    RegisterFileHandler();
+    RegisterTabLibrary();
     RegisterUIRMenu();
+    RegisterUIRPortConfig();
+    RegisterUIRModeIDConfig();
+    RegisterUIRInclusion();
+    RegisterFileHandler();
+    RegisterFlashDownload();
+    RegisterUIRFlash();
+    RegisterUIRTest();
+    RegisterUIRMain();
 }
 
 int LoadQuaydeskPanels(void) {

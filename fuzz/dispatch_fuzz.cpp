@@ -17,6 +17,7 @@
 #include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"

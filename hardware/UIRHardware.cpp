@@ -13,14 +13,10 @@
 #include "hardware/ExcelTime.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UnitIdentity.h"
-#include "link/BufferHandler.h"
+#include "hardware/UnitStatus.h"
+#include "link/BufferDispatch.h"
 #include "link/Comms.h"
 #include "link/Timers.h"
-#include "settings/UIRModeIDConfig.h"
-#include "settings/UIRPortConfig.h"
-#include "transfer/UIRFlash.h"
-#include "ui/TabLibrary.h"
-#include "ui/UIRMenu.h"
 
 int _SystemStatusLoopTime;
 
@@ -32,6 +28,9 @@ uint32_t infoLedOnTime;
 uint32_t linkLedOnTime;
 // When each request button was last dimmed by its request.
 uint32_t requestTime[2];
+// What the panels show of the modules above.
+const int32_t *(*channelBaudCodes)(void);
+int (*linkReady)(void);
 
 // ------------------------------------------------- hardware information ----
 
@@ -257,7 +256,38 @@ void InitHardwareController(void) {
     SetBufferLengths();
 }
 
-void RegisterUIRHardware(void) { AddUnitForgottenHandler(HardwareInfoUpdate); }
+namespace {
+
+// The unit identified: its panel shows it, and a new product brings its
+// buffer lengths.
+void ShowIdentifiedUnit(int productChanged) {
+    SetHardwareLED(HARDWARE_INFO_LED, 1);
+    HardwareInfoUpdate();
+    if (productChanged) SetBufferLengths();
+}
+
+// Split sentences of the hardware-information family live here rather
+// than on the stack.
+SentenceFields decodedInfo;
+
+void DecodeHardwareStatus(const SentenceFields *fields) { ConvertHardInfoStatusToDisplay(fields); }
+void DecodeLists(const SentenceFields *fields) { ConvertHardPGNListsToDisplay(fields); }
+
+}  // namespace
+
+void RegisterUIRHardware(void) {
+    AddUnitIdentifiedHandler(ShowIdentifiedUnit);
+    AddUnitForgottenHandler(HardwareInfoUpdate);
+    SetStatusShownHandler(HardwareStatusUpdate);
+    SetErrorReportHandler(DisplayErrorStatusPopup);
+    RegisterDispatchRow({"PQVRIHS", ExtractHardwareInfo, DecodeHardwareStatus});
+    RegisterDispatchRow({"PQVRIHL", ExtractHardwareInfo, DecodeLists});
+    RegisterDispatchRow({"PQVRIH", ExtractHardwareInfo, nullptr});
+}
+
+void SetChannelBaudCodes(const int32_t *(*baudCodes)(void)) { channelBaudCodes = baudCodes; }
+
+void SetLinkReadyQuery(int (*query)(void)) { linkReady = query; }
 
 void StampHardwareRequest(int request) {
     if (request == REQUEST_INCLUSION_LIST || request == REQUEST_PORT_CONFIG) requestTime[request] = GetMilliseconds();
@@ -289,7 +319,7 @@ void SetHardwareLED(uint8_t led, uint8_t on) {
 
 void HardwareConnectUpdate(void) {
     ClearIdleConnStatusBox();
-    SetHardwareLED(HARDWARE_LINK_LED, GetLinkMode() >= LINK_READY ? 1 : 0);
+    SetHardwareLED(HARDWARE_LINK_LED, linkReady && linkReady() ? 1 : 0);
 }
 
 int HardwareUpdateTimerCallback(int, int, int event, void *, int, int) {
@@ -345,17 +375,18 @@ int ConvertHardInfoStatusToDisplay(const SentenceFields *fields) {
     for (const LayoutRow &row : layoutTable)
         if (row.layout == product.infoLayout && row.subType == subType) ApplyRow(row, fields);
     SetHardwareInfo(decoding);
-
-    SetHardwareLED(HARDWARE_INFO_LED, 1);
-    HardwareInfoUpdate();
-    MarkHardwareDetected();
-    if (productChanged) {
-        DisplayActiveTab(2);
-        SetOptionMenuSelections();
-        SetBufferLengths();
-    }
-    SyncDisplayToBaudRate();
+    ReportUnitIdentified(productChanged ? 1 : 0);
     return 0;
+}
+
+void ExtractHardwareInfo(const DispatchRow &row, const char *) {
+    int r = TakeDispatchedSentence(&decodedInfo);
+    if (r != 0) {
+        AddToConnStatusBox(r == -2 ? " Hardware Information corrupted - checksum error"
+                                   : " Hardware Information corrupted - incomplete sentence");
+        return;
+    }
+    if (row.decode) row.decode(&decodedInfo);
 }
 
 int ConvertHardPGNListsToDisplay(const SentenceFields *) { return 1; }
@@ -374,7 +405,7 @@ void HardwareInfoUpdate(void) {
     SetCtrlVal(_KMXInfo, KMXINFO_COUNTERS, info.counterList);
 }
 
-void HardwareModeIDUpdate(void) { SetCtrlVal(_KMXInfo, KMXINFO_MODE, GetModeIDText()); }
+void HardwareModeIDUpdate(const char *modeText) { SetCtrlVal(_KMXInfo, KMXINFO_MODE, modeText); }
 
 int ResetHardwareInfoCallback(int, int, int event, void *, int, int) {
     if (event == EVENT_COMMIT) ClearAllHardwareInfo();
@@ -392,10 +423,11 @@ int HardwareInfoCloseCallback(int, int, int event, void *, int, int) {
 
 void SetBytePerSecs(void) {
     if (!ProductRules(GetHardwareInfo()->productId).hasByteRates) return;
-    const PortConfigData *config = GetConfigureTempData();
+    if (!channelBaudCodes) return;
+    const int32_t *baudCode = channelBaudCodes();
     totalByteRate = 0;
     for (int ch = 0; ch < 5; ++ch) {
-        int code = config->baudCode[ch];
+        int code = baudCode[ch];
         // An unknown rate of the PC port counts as 480 bit/s: 48 bytes/s.
         int rate = code == -1 ? 480 : (code >= 0 && code < 21 ? _BaudRateValue[code] : 0);
         channelByteRate[ch] = rate / 10;

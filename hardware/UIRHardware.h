@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct DispatchRow;
 struct SentenceFields;
 
 // Activity LEDs driven by SetHardwareLED.
@@ -19,8 +20,14 @@ void StampHardwareRequest(int request);
 // Milliseconds between the last two status displays.
 extern int _SystemStatusLoopTime;
 
-// Registers the module's handlers with the modules below (start-up).
+// Registers the module's handlers and its sentence family ("PQVRIH") with
+// the modules below (start-up).
 void RegisterUIRHardware(void);
+// What the panels show of the modules above, set by them at start-up: the
+// baud codes of channels 0..4 as configured (for the loads), and whether a
+// transfer job's link to the unit is ready (the connection panel's LED).
+void SetChannelBaudCodes(const int32_t *(*baudCodes)(void));
+void SetLinkReadyQuery(int (*linkReady)(void));
 
 // ---- The connection status panel ----
 void InitHardwareController(void);
@@ -35,8 +42,11 @@ int HardwareConnexCloseCallback(int panel, int control, int event, void *callbac
 // 0; -4 the product has no such sub-type; -5 the product is unknown.
 int ConvertHardInfoStatusToDisplay(const SentenceFields *fields);
 int ConvertHardPGNListsToDisplay(const SentenceFields *fields);  // accepted and ignored: 1
+// The take of every row of the "PQVRIH" family, the settings' rows among
+// them: a good sentence goes to the row's decoder, a corrupt one is logged.
+void ExtractHardwareInfo(const DispatchRow &row, const char *header);
 void HardwareInfoUpdate(void);
-void HardwareModeIDUpdate(void);
+void HardwareModeIDUpdate(const char *modeText);
 int ResetHardwareInfoCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int HardwareInfoCloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 

@@ -1,6 +1,7 @@
 #include "hardware/UnitIdentity.h"
 
 #include "link/Comms.h"
+#include "link/LinkEvents.h"
 
 namespace {
 
@@ -12,9 +13,29 @@ int lastIdentifiedPort;
 int detected;
 int detectionActive;
 
+void (*identifiedHandlers[MAX_UNIT_HANDLERS])(int productChanged);
 void (*forgottenHandlers[MAX_UNIT_HANDLERS])(void);
 
+template <typename Handler>
+int AddHandler(Handler (&table)[MAX_UNIT_HANDLERS], Handler handler) {
+    for (Handler &slot : table) {
+        if (slot == handler) return 0;
+        if (slot == nullptr) {
+            slot = handler;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+void OnBuffersEmptied(int, int, const char *) { ResetHardwareDetection(); }
+
 }  // namespace
+
+void RegisterUnitIdentity(void) {
+    AddLinkHandler(LINK_BUFFERS_EMPTIED, OnBuffersEmptied);
+    SetUnitIdentifiedQuery(GetHardwareDetection);
+}
 
 const HardwareInfo *GetHardwareInfo(void) { return &info; }
 
@@ -40,9 +61,11 @@ void ResetHardwareDetection(void) {
     detectionActive = 0;
 }
 
-void MarkHardwareDetected(void) {
+void ReportUnitIdentified(int productChanged) {
     detected = 1;
     detectionActive = 0;
+    for (auto handler : identifiedHandlers)
+        if (handler) handler(productChanged);
 }
 
 void ClearAllHardwareInfo(void) {
@@ -63,13 +86,6 @@ void ClearAllHardwareInfo(void) {
         if (handler) handler();
 }
 
-int AddUnitForgottenHandler(void (*handler)(void)) {
-    for (void (*&slot)(void) : forgottenHandlers) {
-        if (slot == handler) return 0;
-        if (slot == nullptr) {
-            slot = handler;
-            return 0;
-        }
-    }
-    return -1;
-}
+int AddUnitIdentifiedHandler(void (*handler)(int productChanged)) { return AddHandler(identifiedHandlers, handler); }
+
+int AddUnitForgottenHandler(void (*handler)(void)) { return AddHandler(forgottenHandlers, handler); }

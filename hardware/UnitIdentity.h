@@ -38,18 +38,27 @@ int GetIncListProgCount(void);
 // Replaces the record: the decoder changes the values a sentence carries.
 void SetHardwareInfo(const HardwareInfo &info);
 
+// Registers the module's handlers with the link (start-up): emptied buffers
+// reset detection, and the rate search asks here whether a unit is detected.
+void RegisterUnitIdentity(void);
+
 // ---- Detection ----
 int GetHardwareDetection(void);        // 1 once a hardware-information sentence identified the unit
 int GetHardwareDetectionActive(void);  // 1 while a request for it is outstanding
 void SetHardwareDetectionActive(int value);
 void ResetHardwareDetection(void);
-// Detected, and no request outstanding any more.
-void MarkHardwareDetected(void);
 
+// The decoder has identified the unit: it is detected, no request is
+// outstanding any more, and every identified handler is called with
+// productChanged (1 when the product differs from the record's before).
+void ReportUnitIdentified(int productChanged);
 // Forgets the unit: the record is emptied (an identified unit is kept as the
-// last identified one), detection is reset, then every handler added below
-// is called in the order added.
+// last identified one), detection is reset, then every forgotten handler is
+// called.
 void ClearAllHardwareInfo(void);
+
+// Handlers are called in the order added. 0, or -1 when the table is full;
+// a handler added twice is called once.
 enum { MAX_UNIT_HANDLERS = 4 };
-// 0, or -1 when the table is full. A handler added twice is called once.
+int AddUnitIdentifiedHandler(void (*handler)(int productChanged));
 int AddUnitForgottenHandler(void (*handler)(void));

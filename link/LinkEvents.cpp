@@ -27,3 +27,11 @@ void ReportLinkEvent(LinkEvent event, int value, int value2, const char *text) {
         handler(value, value2, text);
     }
 }
+
+namespace {
+int (*unitIdentified)(void);
+}
+
+void SetUnitIdentifiedQuery(int (*query)(void)) { unitIdentified = query; }
+
+int IsUnitIdentified(void) { return unitIdentified ? unitIdentified() : 0; }

@@ -612,6 +612,12 @@ void RecordReplyByte(int byte, int, const char *) {
 
 void RegisterFileHandler(void) { AddLinkHandler(LINK_REPLY_BYTE, RecordReplyByte); }
 
+namespace {
+void (*playbackEnded)(void);
+}
+
+void SetPlaybackEndedHandler(void (*handler)(void)) { playbackEnded = handler; }
+
 int RecordNMEAFileHandler(int stop) {
     if (stop != 0) {
         if (!recordFile) return 0;
@@ -667,7 +673,7 @@ int ReadNMEAFileData(void) {
         ++playReadCount;
         if (v == -1) {
             PlayNMEAFileHandler(1);
-            ResetControl(0);
+            if (playbackEnded) playbackEnded();
         }
     }
     if (v >= 0 && recordFile) std::fputc(v, recordFile);

@@ -10,7 +10,9 @@
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
+#include "link/LinkEvents.h"
 #include "link/Timers.h"
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
@@ -364,7 +366,20 @@ int TakeSummaryLine(const SentenceFields *fields) {
     return 0;
 }
 
+void DecodeInclusionLine(const SentenceFields *fields) { ConvertHardIncListToDisplay(fields); }
+
+void OnChannelSentence(int channel, int, const char *header) { CountReceivedSentence(channel, header); }
+
+// The counts are of what arrived since the port was opened.
+void OnBuffersEmptied(int, int, const char *) { ResetReceivedSentenceCounts(); }
+
 }  // namespace
+
+void RegisterUIRInclusion(void) {
+    RegisterDispatchRow({"PQVRIHI", ExtractHardwareInfo, DecodeInclusionLine});
+    AddLinkHandler(LINK_CHANNEL_SENTENCE, OnChannelSentence);
+    AddLinkHandler(LINK_BUFFERS_EMPTIED, OnBuffersEmptied);
+}
 
 // ------------------------------------------------------------------ Model
 

@@ -9,6 +9,7 @@
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/ReplyWait.h"
 #include "settings/MakerInfo.h"
@@ -22,9 +23,15 @@ void ForgetModeID(void) {
     InvalidateModeID();
     ShowModeIDVisuals();
 }
+
+void DecodeMode(const SentenceFields *fields) { ConvertModeIDToDisplay(fields); }
+
 }  // namespace
 
-void RegisterUIRModeIDConfig(void) { AddUnitForgottenHandler(ForgetModeID); }
+void RegisterUIRModeIDConfig(void) {
+    RegisterDispatchRow({"PQVRIHN", ExtractHardwareInfo, DecodeMode});
+    AddUnitForgottenHandler(ForgetModeID);
+}
 
 int GetModeID(void) { return modeId; }
 
@@ -57,7 +64,7 @@ void ShowModeIDButton(void) {
 
 void ShowModeIDVisuals(void) {
     ShowModeIDButton();
-    HardwareModeIDUpdate();
+    HardwareModeIDUpdate(GetModeIDText());
 }
 
 int ConvertModeIDToDisplay(const SentenceFields *fields) {

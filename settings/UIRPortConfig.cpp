@@ -11,6 +11,7 @@
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/ReplyWait.h"
@@ -131,7 +132,26 @@ int BaudRuleAllows(int productId, int c, int v) {
     return -1;
 }
 
+void DecodePortConfig(const SentenceFields *fields) {
+    // A good reply does not restart the pass from slot 0: that would route
+    // the held data sentences into their channels a second time.
+    if (ConvertHardConfigToDisplay(fields) != 0)
+        MessagePopup("Hardware Information data transfer",
+                     "Data sentence read, but EEPROM data corrupted\nPlease retry");
+}
+
+// Channel 0 follows the port's rate whenever a unit is identified.
+void OnUnitIdentified(int) { SyncDisplayToBaudRate(); }
+
+const int32_t *EditedBaudCodes(void) { return edited.baudCode; }
+
 }  // namespace
+
+void RegisterUIRPortConfig(void) {
+    RegisterDispatchRow({"PQVRIHP", ExtractHardwareInfo, DecodePortConfig});
+    AddUnitIdentifiedHandler(OnUnitIdentified);
+    SetChannelBaudCodes(EditedBaudCodes);
+}
 
 void InitConfigController(int useDefaults) {
     pendingSwap = NO_SWAP;

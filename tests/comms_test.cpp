@@ -9,6 +9,7 @@
 
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/MemorySerial.h"

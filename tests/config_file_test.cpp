@@ -24,6 +24,7 @@
 #include "settings/UIRPortConfig.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"
+#include "ui/UIRMenu.h"
 
 namespace {
 

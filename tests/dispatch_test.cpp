@@ -10,6 +10,8 @@
 #include "app/panels/WindowTable.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
+#include "link/BufferDispatch.h"
 #include "link/Timers.h"
 #include "support/HardwareFixture.h"
 #include "transfer/UIRFlash.h"

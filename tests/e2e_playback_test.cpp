@@ -19,6 +19,7 @@
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/ToolkitTest.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"

@@ -23,6 +23,7 @@
 
 #include "app/panels/PanelHandles.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
 #include "link/BufferHandler.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/panels/PanelHandles.h"
+#include "link/BufferDispatch.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRInclusion.h"
 #include "support/InclusionTestData.h"

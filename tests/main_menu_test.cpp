@@ -10,6 +10,7 @@
 #include "hardware/UnitIdentity.h"
 #include "support/UiFixture.h"
 #include "ui/TabLibrary.h"
+#include "ui/UIRMenu.h"
 
 namespace {
 

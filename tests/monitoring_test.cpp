@@ -11,6 +11,7 @@
 #include "hardware/ConnectionLog.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
 #include "link/Timers.h"
 #include "settings/UIRPortConfig.h"
 #include "support/HardwareFixture.h"

@@ -14,6 +14,7 @@
 #include "app/panels/PanelHandles.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "settings/MakerInfo.h"
 #include "settings/UIRModeIDConfig.h"

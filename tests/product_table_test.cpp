@@ -16,9 +16,12 @@
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
+#include "link/BufferDispatch.h"
 #include "settings/UIRPortConfig.h"
 #include "support/UiFixture.h"
 #include "ui/TabLibrary.h"
+#include "ui/UIRMenu.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "app/panels/PanelHandles.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "link/BufferDispatch.h"
 #include "link/Comms.h"
 #include "link/MemorySerial.h"
 #include "settings/UIRPortConfig.h"

@@ -11,6 +11,7 @@
 #include "app/UIRMain.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/WindowTable.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "settings/FileHandler.h"
 #include "support/UiFixture.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "hardware/ConnectionLog.h"
-#include "link/BufferHandler.h"
+#include "link/BufferDispatch.h"
 #include "link/ReplyWait.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRInclusion.h"
@@ -51,6 +51,11 @@ char Coded(int half) { return static_cast<char>(0x30 + (half & 0x0F)); }
 void Log(const char *text) { AddToConnStatusBox(text); }
 
 }  // namespace
+
+void RegisterFlashDownload(void) {
+    // The tool's own bootloader request echoed back by the unit.
+    RegisterDispatchRow({"PQVRRCO", FinishDispatchedSentence, nullptr});
+}
 
 void InitDownloadController(void) {
     Fill(&descriptors[DOWNLOAD_PROGRAM_OVERLAY], DOWNLOAD_PROGRAM_OVERLAY, "Programming Overlay", "PQVRIOL,", "PQVRAOL",

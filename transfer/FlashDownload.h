@@ -6,6 +6,8 @@
 
 struct DownloadLine;
 
+// Registers the echo of the bootloader request with the dispatch (start-up).
+void RegisterFlashDownload(void);
 void InitDownloadController(void);
 void CloseDownloadController(void);
 

@@ -8,8 +8,10 @@
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
+#include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
+#include "link/LinkEvents.h"
 #include "link/ReplyWait.h"
 #include "settings/FileHandler.h"
 #include "settings/FlashDownloadKMXD.h"
@@ -57,7 +59,16 @@ void ShowJobPanel(const char *title, int showProgCount) {
 // dispatched before its first tick must not send it looking for one.
 bool UsesBootloader(void) { return dataType == TRANSFER_INCLUSION_LIST && JobUnit()->productId != 10; }
 
+void OnSentenceTaken(int, int, const char *) { ResetLinkMode(); }
+
+int LinkReady(void) { return linkMode >= LINK_READY ? 1 : 0; }
+
 }  // namespace
+
+void RegisterUIRFlash(void) {
+    AddLinkHandler(LINK_SENTENCE_TAKEN, OnSentenceTaken);
+    SetLinkReadyQuery(LinkReady);
+}
 
 void InitFlashController(void) {
     DisableFlashController();

@@ -89,6 +89,15 @@ int ReferenceTop(int page) {
 
 }  // namespace
 
+namespace {
+// A newly identified product is shown on its port-configuration page.
+void OnUnitIdentified(int productChanged) {
+    if (productChanged) DisplayActiveTab(2);
+}
+}  // namespace
+
+void RegisterTabLibrary(void) { AddUnitIdentifiedHandler(OnUnitIdentified); }
+
 void InitDisplayTabs(void) {
     activePage = 0;
     // The design lays the pages out one below another; they share page

@@ -13,6 +13,7 @@
 #include "hardware/ProductTable.h"
 #include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
+#include "link/LinkEvents.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"
 #include "transfer/UIRFlash.h"
@@ -70,7 +71,23 @@ void ToggleWindow(int window) {
 
 }  // namespace
 
-void RegisterUIRMenu(void) { SetWindowsShownHandler(SetWindowMenuTicks); }
+namespace {
+
+void OnPortChanged(int, int, const char *) { SetCommsMenuTicks(); }
+
+void OnUnitIdentified(int productChanged) {
+    if (productChanged) SetOptionMenuSelections();
+}
+
+}  // namespace
+
+void RegisterUIRMenu(void) {
+    SetWindowsShownHandler(SetWindowMenuTicks);
+    AddLinkHandler(LINK_PORT_OPENED, OnPortChanged);
+    AddLinkHandler(LINK_PORT_CLOSED, OnPortChanged);
+    AddLinkHandler(LINK_PORT_LOST, OnPortChanged);
+    AddUnitIdentifiedHandler(OnUnitIdentified);
+}
 
 void InitMainMenu(void) {
     _Menu = GetPanelMenuBar(_Main);

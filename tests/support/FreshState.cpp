@@ -2,6 +2,8 @@
 
 #include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitStatus.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 
 void FreshBuffers(void) { InitialiseBuffers(); }
