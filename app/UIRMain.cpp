@@ -14,6 +14,7 @@
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
+#include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
@@ -105,6 +106,20 @@ void OnDispatchDone(int, int, const char *) {
 void OnPlaybackEnded(void) { ResetControl(0); }
 
 void RegisterUIRMain(void) {
+    REGISTER_CONTROL_CALLBACK(IdleTimerCallback);
+    REGISTER_CONTROL_CALLBACK(MainUpdateTimerCallback);
+    REGISTER_CONTROL_CALLBACK(SimUpdateTimerCallback);
+    REGISTER_PANEL_CALLBACK(MainPanelCallback);
+    REGISTER_CONTROL_CALLBACK(InclusionListTabCallback);
+    REGISTER_CONTROL_CALLBACK(PortConfigureTabCallback);
+    REGISTER_CONTROL_CALLBACK(TestHardwareTabCallback);
+    REGISTER_CONTROL_CALLBACK(RxDataChannelSelectCallback);
+    REGISTER_CONTROL_CALLBACK(QDStatusCloseCallback);
+    REGISTER_CONTROL_CALLBACK(SimulateCloseCallback);
+    REGISTER_CONTROL_CALLBACK(PlaybackNMEAFileCallback);
+    REGISTER_CONTROL_CALLBACK(RecordNMEAFileCallback);
+    REGISTER_CONTROL_CALLBACK(UpdateHardwareTOTCallback);
+    REGISTER_CONTROL_CALLBACK(ResetWorkEEPROMCallback);
     AddLinkHandler(LINK_BYTE_RECEIVED, OnByteReceived);
     AddLinkHandler(LINK_BYTE_SENT, OnByteSent);
     AddLinkHandler(LINK_RATE_SEARCH, OnRateSearch);
@@ -120,11 +135,13 @@ void RegisterQuaydeskModules(void) {
     // an identified unit is shown on its panel, then on its page, in the
     // menu and the port configuration; a forgotten unit's panel is emptied
     // before its mode is.
+    RegisterComms();
     RegisterUnitIdentity();
     RegisterUnitStatus();
     RegisterUIRHardware();
     RegisterTabLibrary();
     RegisterUIRMenu();
+    RegisterWindowLibrary();
     RegisterUIRPortConfig();
     RegisterUIRModeIDConfig();
     RegisterUIRInclusion();

@@ -8,6 +8,7 @@
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
+#include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
 #include "hardware/ExcelTime.h"
@@ -276,6 +277,13 @@ void DecodeLists(const SentenceFields *fields) { ConvertHardPGNListsToDisplay(fi
 }  // namespace
 
 void RegisterUIRHardware(void) {
+    REGISTER_CONTROL_CALLBACK(HardwareUpdateTimerCallback);
+    REGISTER_CONTROL_CALLBACK(ResetConnectionStatusCallback);
+    REGISTER_CONTROL_CALLBACK(HardwareConnexCloseCallback);
+    REGISTER_CONTROL_CALLBACK(ResetHardwareInfoCallback);
+    REGISTER_CONTROL_CALLBACK(HardwareInfoCloseCallback);
+    REGISTER_CONTROL_CALLBACK(ErrorStatusOKCallback);
+    REGISTER_CONTROL_CALLBACK(HardwareStatusCloseCallback);
     AddUnitIdentifiedHandler(ShowIdentifiedUnit);
     AddUnitForgottenHandler(HardwareInfoUpdate);
     SetStatusShownHandler(HardwareStatusUpdate);

@@ -20,8 +20,8 @@ void StampHardwareRequest(int request);
 // Milliseconds between the last two status displays.
 extern int _SystemStatusLoopTime;
 
-// Registers the module's handlers and its sentence family ("PQVRIH") with
-// the modules below (start-up).
+// Registers the module's callbacks, handlers and sentence family ("PQVRIH")
+// with the modules below (start-up).
 void RegisterUIRHardware(void);
 // What the panels show of the modules above, set by them at start-up: the
 // baud codes of channels 0..4 as configured (for the loads), and whether a

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
@@ -54,6 +55,8 @@ void PortLost(CommPortEntry &e) {
 }
 
 }  // namespace
+
+void RegisterComms(void) { REGISTER_CONTROL_CALLBACK(SelectAutoBaudMode); }
 
 void InitialiseComms(void) {
     for (CommPortEntry &e : ports) {

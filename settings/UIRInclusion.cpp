@@ -5,6 +5,7 @@
 
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
@@ -376,6 +377,15 @@ void OnBuffersEmptied(int, int, const char *) { ResetReceivedSentenceCounts(); }
 }  // namespace
 
 void RegisterUIRInclusion(void) {
+    REGISTER_CONTROL_CALLBACK(IncListChannelSelectCallback);
+    REGISTER_CONTROL_CALLBACK(AllIndividualBoxCallback);
+    REGISTER_CONTROL_CALLBACK(AllGroupBoxCallback);
+    REGISTER_CONTROL_CALLBACK(InclListSetAllDataCallback);
+    REGISTER_CONTROL_CALLBACK(InclListClearAllDataCallback);
+    REGISTER_CONTROL_CALLBACK(IncListResetCallback);
+    REGISTER_CONTROL_CALLBACK(IncListLearnTrafficCallback);
+    REGISTER_CONTROL_CALLBACK(IncListSendHardwareCallback);
+    REGISTER_CONTROL_CALLBACK(IncListGetHardwareCallback);
     RegisterDispatchRow({"PQVRIHI", ExtractHardwareInfo, DecodeInclusionLine});
     AddLinkHandler(LINK_CHANNEL_SENTENCE, OnChannelSentence);
     AddLinkHandler(LINK_BUFFERS_EMPTIED, OnBuffersEmptied);

@@ -54,8 +54,8 @@ struct InclusionListImage {
     uint8_t bytes[INCL_IMAGE_SIZE];
 };
 
-// Registers the module's handlers and its list reply ("PQVRIHI") with the
-// modules below (start-up): the sentences seen on the inputs are counted.
+// Registers the module's callbacks, handlers and list reply ("PQVRIHI") with
+// the modules below (start-up): the sentences seen on the inputs are counted.
 void RegisterUIRInclusion(void);
 
 // ---- Model and page ----

@@ -4,6 +4,7 @@
 
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
@@ -29,6 +30,7 @@ void DecodeMode(const SentenceFields *fields) { ConvertModeIDToDisplay(fields); 
 }  // namespace
 
 void RegisterUIRModeIDConfig(void) {
+    REGISTER_CONTROL_CALLBACK(PortConfigSendModeIDCallback);
     RegisterDispatchRow({"PQVRIHN", ExtractHardwareInfo, DecodeMode});
     AddUnitForgottenHandler(ForgetModeID);
 }

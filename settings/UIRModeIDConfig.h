@@ -5,8 +5,8 @@ struct SentenceFields;
 
 enum { MODE_COMBINER = 0, MODE_AUTOSWITCH = 1, MODE_OEM = 2, MODE_INVALID = 3 };
 
-// Registers the module's handlers and its mode reply ("PQVRIHN") with the
-// modules below (start-up): a forgotten unit leaves no mode behind.
+// Registers the module's callbacks, handlers and mode reply ("PQVRIHN") with
+// the modules below (start-up): a forgotten unit leaves no mode behind.
 void RegisterUIRModeIDConfig(void);
 int GetModeID(void);
 void InvalidateModeID(void);

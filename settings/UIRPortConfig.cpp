@@ -6,6 +6,7 @@
 
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
@@ -148,6 +149,14 @@ const int32_t *EditedBaudCodes(void) { return edited.baudCode; }
 }  // namespace
 
 void RegisterUIRPortConfig(void) {
+    REGISTER_CONTROL_CALLBACK(BaudRateChangeCallback);
+    REGISTER_CONTROL_CALLBACK(RS232PcodeEnableCallback);
+    REGISTER_CONTROL_CALLBACK(DuplicateDeleteEnableCallback);
+    REGISTER_CONTROL_CALLBACK(RS232CloneModeEnableCallback);
+    REGISTER_CONTROL_CALLBACK(PriorityListBoxCallback);
+    REGISTER_CONTROL_CALLBACK(PortConfigResetCallback);
+    REGISTER_CONTROL_CALLBACK(PortConfigGetHardwareCallback);
+    REGISTER_CONTROL_CALLBACK(PortConfigSendHardwareCallback);
     RegisterDispatchRow({"PQVRIHP", ExtractHardwareInfo, DecodePortConfig});
     AddUnitIdentifiedHandler(OnUnitIdentified);
     SetChannelBaudCodes(EditedBaudCodes);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/CallbackRegistry.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/WindowTable.h"
 #include "hardware/ConnectionLog.h"

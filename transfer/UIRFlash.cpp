@@ -5,6 +5,7 @@
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
+#include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
@@ -66,6 +67,8 @@ int LinkReady(void) { return linkMode >= LINK_READY ? 1 : 0; }
 }  // namespace
 
 void RegisterUIRFlash(void) {
+    REGISTER_CONTROL_CALLBACK(ConnectIntervalTimerCallback);
+    REGISTER_CONTROL_CALLBACK(CloseFlashPopupCallback);
     AddLinkHandler(LINK_SENTENCE_TAKEN, OnSentenceTaken);
     SetLinkReadyQuery(LinkReady);
 }

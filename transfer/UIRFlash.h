@@ -17,9 +17,9 @@ enum LinkMode { LINK_SEARCHING = 0, LINK_LOADING_OVERLAY = 1, LINK_READY = 2, LI
 // Width of the panel's progress bar in steps.
 enum { FLASH_PROGRESS_STEPS = 290 };
 
-// Registers the module's handlers with the modules below (start-up): every
-// sentence the dispatch takes ends a link (ResetLinkMode), and the
-// connection panel's link LED asks whether the link is ready.
+// Registers the module's callbacks and handlers with the modules below
+// (start-up): every sentence the dispatch takes ends a link (ResetLinkMode),
+// and the connection panel's link LED asks whether the link is ready.
 void RegisterUIRFlash(void);
 void InitFlashController(void);
 void CloseFlashController(void);

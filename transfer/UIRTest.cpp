@@ -9,6 +9,7 @@
 
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
 #include "link/BufferDispatch.h"
@@ -87,6 +88,8 @@ void StoreFinalResult(const SentenceFields *fields) {
 }  // namespace
 
 void RegisterUIRTest(void) {
+    REGISTER_CONTROL_CALLBACK(TestHardwareMemoryCallback);
+    REGISTER_CONTROL_CALLBACK(TestHardwareClearCallback);
     RegisterDispatchRow({"PQVRMTB", ExtractMemoryTestResults, StoreFirstResult});
     RegisterDispatchRow({"PQVRMTD", ExtractMemoryTestResults, StoreResult});
     RegisterDispatchRow({"PQVRMTI", ExtractMemoryTestResults, StoreFinalResult});

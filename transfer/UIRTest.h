@@ -2,8 +2,8 @@
 // Overlay download and the results file <program dir>/Data/Results.txt.
 #pragma once
 
-// Registers the module's sentence family ("PQVRMT") with the dispatch
-// (start-up).
+// Registers the module's callbacks and its sentence family ("PQVRMT") with
+// the toolkit and the dispatch (start-up).
 void RegisterUIRTest(void);
 void InitTestController(void);
 void CloseTestController(void);

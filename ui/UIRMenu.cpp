@@ -9,6 +9,7 @@
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
+#include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UnitIdentity.h"
@@ -82,6 +83,22 @@ void OnUnitIdentified(int productChanged) {
 }  // namespace
 
 void RegisterUIRMenu(void) {
+    REGISTER_MENU_CALLBACK(MenuLoadConfigFile);
+    REGISTER_MENU_CALLBACK(MenuSaveConfigFile);
+    REGISTER_MENU_CALLBACK(MenuFileExit);
+    REGISTER_MENU_CALLBACK(MenuOptionsInclusionConfig);
+    REGISTER_MENU_CALLBACK(MenuOptionsPortConfig);
+    REGISTER_MENU_CALLBACK(MenuOptionsTestHardware);
+    REGISTER_MENU_CALLBACK(MenuCommsChange);
+    REGISTER_MENU_CALLBACK(MenuCommsUserSelect);
+    REGISTER_MENU_CALLBACK(MenuWindowQDPortStatus);
+    REGISTER_MENU_CALLBACK(MenuWindowKMXPortStatus);
+    REGISTER_MENU_CALLBACK(MenuWindowKMXConnectStatus);
+    REGISTER_MENU_CALLBACK(MenuWindowKMXInformation);
+    REGISTER_MENU_CALLBACK(MenuWindowSimulation);
+    REGISTER_MENU_CALLBACK(MenuHelpQDHelp);
+    REGISTER_MENU_CALLBACK(MenuHelpAboutQD);
+    REGISTER_PANEL_CALLBACK(CloseAboutPanelCallback);
     SetWindowsShownHandler(SetWindowMenuTicks);
     AddLinkHandler(LINK_PORT_OPENED, OnPortChanged);
     AddLinkHandler(LINK_PORT_CLOSED, OnPortChanged);

@@ -6,9 +6,9 @@
 extern int _Menu;              // the main panel's menu bar
 extern const char _Version[];  // the program's version text
 
-// Registers the module's handlers with the modules below (start-up): the
-// Window marks follow the shown panels, the Comms marks the port, the
-// Options items a newly identified product.
+// Registers the module's callbacks and handlers with the modules below
+// (start-up): the Window marks follow the shown panels, the Comms marks the
+// port, the Options items a newly identified product.
 void RegisterUIRMenu(void);
 void InitMainMenu(void);
 void SetCommsMenuTicks(void);

@@ -3,6 +3,7 @@
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
+#include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/UIRHardware.h"
 #include "transfer/UIRFlash.h"
@@ -139,6 +140,8 @@ void FitPanelsToScreen(void) {
 }
 
 }  // namespace
+
+void RegisterWindowLibrary(void) { REGISTER_PANEL_CALLBACK(PanelMoveSnapCallback); }
 
 void InitWindowLibrary(int useDefaults) {
     int captionHeight = GetSystemMetrics(SM_CYCAPTION);

@@ -9,6 +9,8 @@ enum {
     SNAP_DISTANCE = 12,  // edges closer than this line up
 };
 
+// Registers the snapping of moved panels with the toolkit (start-up).
+void RegisterWindowLibrary(void);
 void InitWindowLibrary(int useDefaults);
 void CloseWindowLibrary(void);
 void CentreToMainWindow(int index);
