@@ -126,6 +126,7 @@ void RegisterUIRMain(void) {
     AddLinkHandler(LINK_BYTE_COUNTS, OnByteCounts);
     AddLinkHandler(LINK_DISPATCH_DONE, OnDispatchDone);
     SetPlaybackEndedHandler(OnPlaybackEnded);
+    SetExitQuery(ControlExitUserInterface);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/UIRMain.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
@@ -73,6 +72,8 @@ void ToggleWindow(int window) {
 }  // namespace
 
 namespace {
+
+void (*exitQuery)(void);
 
 void OnPortChanged(int, int, const char *) { SetCommsMenuTicks(); }
 
@@ -170,7 +171,11 @@ void MenuLoadConfigFile(int, int, void *, int) { UserSelectReadConfigFile(); }
 
 void MenuSaveConfigFile(int, int, void *, int) { UserSelectWriteConfigFile(); }
 
-void MenuFileExit(int, int, void *, int) { ControlExitUserInterface(); }
+void MenuFileExit(int, int, void *, int) {
+    if (exitQuery) exitQuery();
+}
+
+void SetExitQuery(void (*query)(void)) { exitQuery = query; }
 
 void MenuOptionsInclusionConfig(int, int, void *, int) { DisplayActiveTab(1); }
 

@@ -10,6 +10,8 @@ extern const char _Version[];  // the program's version text
 // (start-up): the Window marks follow the shown panels, the Comms marks the
 // port, the Options items a newly identified product.
 void RegisterUIRMenu(void);
+// File > Exit asks the exit query the program's start sets here.
+void SetExitQuery(void (*query)(void));
 void InitMainMenu(void);
 void SetCommsMenuTicks(void);
 // The Comms marks for a port number and baud code (SetCommsMenuTicks passes
