@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
-#include "hardware/UIRHardware.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
+#include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"

@@ -10,16 +10,25 @@
 #include "app/CommandLine.h"
 #include "app/Demo.h"
 #include "app/LinkState.h"
-#include "app/Panels.h"
 #include "app/ProgramLayout.h"
-#include "app/Toolkit.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/CallbackRegistry.h"
+#include "app/toolkit/Toolkit.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
+#include "link/LinkEvents.h"
 #include "link/PortMap.h"
+#include "link/ReplyWait.h"
 #include "link/Timers.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRInclusion.h"
+#include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "transfer/FlashDownload.h"
 #include "transfer/FlashFileHandler.h"
@@ -28,8 +37,6 @@
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
 #include "ui/WindowLibrary.h"
-
-int _Main, _QDStatus, _KMXConnex, _KMXInfo, _KMXStatus, _Flash, _Error, _About, _Simulate;
 
 namespace {
 
@@ -86,7 +93,72 @@ void WatchSignalPipe(void) {
 
 int LedIndex(int led) { return led == MAIN_TX_LED ? 1 : 0; }
 
+// ---- What the lower layers report ----
+
+void OnByteReceived(int, int, const char *) { SetMainLED(MAIN_RX_LED, 1); }
+void OnByteSent(int, int, const char *) { SetMainLED(MAIN_TX_LED, 1); }
+
+void OnRateSearch(int enabled, int, const char *) {
+    if (_QDStatus > 0) SetCtrlVal(_QDStatus, QDSTATUS_AUTOBAUD, enabled);
+}
+
+void OnByteCounts(int rx, int tx, const char *) { PutByteCountToUIR(rx, tx); }
+
+// A unit that sends no status is forgotten, except while a transfer job or
+// a memory test has it in its bootloader, where it sends none.
+void OnDispatchDone(int, int, const char *) {
+    if (FlashControllerActive() == 0 && GetTestHardwareActive() == 0) ForgetSilentUnit();
+}
+
+void OnPlaybackEnded(void) { ResetControl(0); }
+
+void RegisterUIRMain(void) {
+    REGISTER_CONTROL_CALLBACK(IdleTimerCallback);
+    REGISTER_CONTROL_CALLBACK(MainUpdateTimerCallback);
+    REGISTER_CONTROL_CALLBACK(SimUpdateTimerCallback);
+    REGISTER_PANEL_CALLBACK(MainPanelCallback);
+    REGISTER_CONTROL_CALLBACK(InclusionListTabCallback);
+    REGISTER_CONTROL_CALLBACK(PortConfigureTabCallback);
+    REGISTER_CONTROL_CALLBACK(TestHardwareTabCallback);
+    REGISTER_CONTROL_CALLBACK(RxDataChannelSelectCallback);
+    REGISTER_CONTROL_CALLBACK(QDStatusCloseCallback);
+    REGISTER_CONTROL_CALLBACK(SimulateCloseCallback);
+    REGISTER_CONTROL_CALLBACK(PlaybackNMEAFileCallback);
+    REGISTER_CONTROL_CALLBACK(RecordNMEAFileCallback);
+    REGISTER_CONTROL_CALLBACK(UpdateHardwareTOTCallback);
+    REGISTER_CONTROL_CALLBACK(ResetWorkEEPROMCallback);
+    AddLinkHandler(LINK_BYTE_RECEIVED, OnByteReceived);
+    AddLinkHandler(LINK_BYTE_SENT, OnByteSent);
+    AddLinkHandler(LINK_RATE_SEARCH, OnRateSearch);
+    AddLinkHandler(LINK_BYTE_COUNTS, OnByteCounts);
+    AddLinkHandler(LINK_DISPATCH_DONE, OnDispatchDone);
+    SetPlaybackEndedHandler(OnPlaybackEnded);
+    SetExitQuery(ControlExitUserInterface);
+}
+
 }  // namespace
+
+void RegisterQuaydeskModules(void) {
+    // Lowest first. Handlers of one event run in the order registered here:
+    // an identified unit is shown on its panel, then on its page, in the
+    // menu and the port configuration; a forgotten unit's panel is emptied
+    // before its mode is.
+    RegisterComms();
+    RegisterUnitIdentity();
+    RegisterUnitStatus();
+    RegisterUIRHardware();
+    RegisterTabLibrary();
+    RegisterUIRMenu();
+    RegisterWindowLibrary();
+    RegisterUIRPortConfig();
+    RegisterUIRModeIDConfig();
+    RegisterUIRInclusion();
+    RegisterFileHandler();
+    RegisterFlashDownload();
+    RegisterUIRFlash();
+    RegisterUIRTest();
+    RegisterUIRMain();
+}
 
 int LoadQuaydeskPanels(void) {
     const struct {
@@ -126,6 +198,7 @@ int QuaydeskMain(int argc, char **argv) {
     InstallSignalHandlers();
     if (InitCVIRTE(argc, argv) == 0) return -1;
     WatchSignalPipe();
+    RegisterQuaydeskModules();
     if (LoadQuaydeskPanels() != 0) return -1;
     for (const SerialDeviceOption &d : options.devices) SetSerialDevicePath(d.number, d.path.c_str());
     int port = options.port;

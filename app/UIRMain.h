@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-// Panel handles, filled at start-up.
-extern int _Main, _QDStatus, _KMXConnex, _KMXInfo, _KMXStatus, _Flash, _Error, _About, _Simulate;
-
 int QuaydeskMain(int argc, char **argv);
+// Every module registers its handlers with the modules below it; once, at
+// start-up, before the panels load. The tests' start does the same.
+void RegisterQuaydeskModules(void);
 int LoadQuaydeskPanels(void);  // 0, or -1 at the first panel that fails to load
 void OpenQuaydesk(void);
 void CloseQuaydesk(void);

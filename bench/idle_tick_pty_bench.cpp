@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "app/toolkit/Toolkit.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
@@ -48,6 +48,7 @@ void BM_IdleTickKeepsUpWith115200(benchmark::State &state) {
         static char arg0[] = "idle_tick_pty_bench";
         static char *argv[] = {arg0, nullptr};
         InitCVIRTE(1, argv);
+        RegisterQuaydeskModules();
         if (LoadQuaydeskPanels() != 0) {
             state.SkipWithError("panels did not load");
             return;

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
 #include "settings/UIRInclusion.h"
 
 namespace {
@@ -49,6 +50,7 @@ void BM_ChannelSwitchRedraw(benchmark::State &state) {
         static char name[] = "inclusion_bench";
         static char *argv[] = {name, nullptr};
         InitCVIRTE(1, argv);
+        RegisterQuaydeskModules();
         LoadQuaydeskPanels();
         OpenQuaydesk();
         DisplayPanel(_Main);

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRPortConfig.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void Settings(int which) {
     config->duplicateDelete = 1 - which;
     config->cloneMode = which;
     for (int n = 0; n < NO_WINDOWS; ++n)
-        _Window[n] = WindowEntry{which, 100 * n + which, 50 * n, 0, 0, 0, 0, 3, which ? 24 : 19};
+        SetWindowEntry(n, WindowEntry{which, 100 * n + which, 50 * n, 0, 0, 0, 0, 3, which ? 24 : 19});
 }
 
 }  // namespace

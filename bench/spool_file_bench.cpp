@@ -19,10 +19,11 @@
 #include <string>
 #include <thread>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
 #include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
@@ -44,6 +45,7 @@ bool StartToolkit(void) {
     static char arg0[] = "spool_file_bench";
     static char *argv[] = {arg0, nullptr};
     InitCVIRTE(1, argv);
+    RegisterQuaydeskModules();
     if (LoadQuaydeskPanels() != 0) return false;
     SetProjectDir(BenchDir().c_str());
     ToolkitScriptPopups(true);

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "app/toolkit/Toolkit.h"
 
 namespace {
 
@@ -58,6 +58,7 @@ int main(int argc, char **argv) {
     if (!mkdtemp(dir)) return 1;
     SetProjectDir(dir);
     if (InitCVIRTE(argc, argv) == 0) return 1;
+    RegisterQuaydeskModules();
     if (LoadQuaydeskPanels() != 0) return 1;
     OpenQuaydesk();
     QWidget *top = QApplication::activeWindow();

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/ToolkitTest.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "settings/FileHandler.h"
 
 namespace {

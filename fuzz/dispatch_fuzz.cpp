@@ -11,14 +11,16 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
 #include "app/UIRMain.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ namespace {
 bool Start(void) {
     ToolkitUseFakeClock(1000.0);
     ToolkitScriptPopups(true);
+    RegisterQuaydeskModules();
     InitHardwareController();
     return true;
 }

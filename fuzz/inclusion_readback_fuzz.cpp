@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
-#include "hardware/UIRHardware.h"
+#include "app/UIRMain.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "link/BufferHandler.h"
 #include "settings/UIRInclusion.h"
 
@@ -20,6 +20,7 @@ namespace {
 bool Start(void) {
     ToolkitUseFakeClock(1000.0);
     ToolkitScriptPopups(true);
+    RegisterQuaydeskModules();
     return true;
 }
 

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/ToolkitTest.h"
+#include "app/UIRMain.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "link/MemorySerial.h"
 #include "link/RS232.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 bool Start(void) {
     ToolkitUseFakeClock(1000.0);
+    RegisterQuaydeskModules();
     UseMemorySerial();
     MemorySerialAddPort(1);
     return true;

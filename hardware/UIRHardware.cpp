@@ -5,48 +5,39 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/CallbackRegistry.h"
+#include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/ExcelTime.h"
 #include "hardware/ProductTable.h"
-#include "link/BufferHandler.h"
+#include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
+#include "link/BufferDispatch.h"
 #include "link/Comms.h"
 #include "link/Timers.h"
-#include "settings/UIRModeIDConfig.h"
-#include "settings/UIRPortConfig.h"
-#include "transfer/UIRFlash.h"
-#include "ui/TabLibrary.h"
-#include "ui/UIRMenu.h"
-#include "ui/WindowLibrary.h"
 
-uint32_t _LastGetHardwareCallbackRequestTime;
-uint32_t _LastPortConfigCallbackRequestTime;
 int _SystemStatusLoopTime;
 
 namespace {
 
-// ------------------------------------------------------------ detection ----
+// ------------------------------------------------ connection status panel ----
 
-int detected;
-int detectionActive;
-int logLineCount;
-uint32_t lastLogSeconds;
 uint32_t infoLedOnTime;
 uint32_t linkLedOnTime;
-
-void ClearConnStatusBox(void) {
-    // The blank line stays below the messages inserted afterwards.
-    ResetTextBox(_KMXConnex, KMXCONNEX_LOG, " ");
-    logLineCount = 0;
-}
+// When each request button was last dimmed by its request.
+uint32_t requestTime[2];
+// What the panels show of the modules above.
+const int32_t *(*channelBaudCodes)(void);
+int (*linkReady)(void);
 
 // ------------------------------------------------- hardware information ----
 
-HardwareInfo info = {"", "", "", "", 0, "", "", "", "", "", "", 0, 0, NO_PRODUCT};
-// The unit identified last on the port in use, kept when it is forgotten.
-HardwareInfo lastIdentified = {"", "", "", "", 0, "", "", "", "", "", "", 0, 0, NO_PRODUCT};
-int lastIdentifiedPort;
+// The record being decoded: the identified unit's, copied in and stored back
+// at every exit of the decoder.
+HardwareInfo decoding;
 
 // How a field (or pair of fields) of a type "S" sentence is stored.
 enum Format {
@@ -142,28 +133,28 @@ uint32_t FieldHex(const SentenceFields *fields, int index) {
 // Every text is written with snprintf into its own field: the unit's fields
 // can hold up to 89 characters, more than most of the record's texts, and
 // the excess is cut off.
-char *TextAt(size_t offset) { return reinterpret_cast<char *>(&info) + offset; }
+char *TextAt(size_t offset) { return reinterpret_cast<char *>(&decoding) + offset; }
 
 void FormatHundredths(char *dst, size_t size, uint32_t v) { std::snprintf(dst, size, "%.2f", v / 100.0); }
 void FormatThousandths(char *dst, size_t size, uint32_t v) { std::snprintf(dst, size, "%.3f", v / 1000.0); }
 
 void FormatUpTime(uint32_t v) {
-    info.upTimeSeconds = v;
+    decoding.upTimeSeconds = v;
     unsigned days = v / 86400;
-    std::snprintf(info.upTime, sizeof info.upTime, "%2d %s, %02d:%02d:%02d", static_cast<int>(days),
+    std::snprintf(decoding.upTime, sizeof decoding.upTime, "%2d %s, %02d:%02d:%02d", static_cast<int>(days),
                   days == 1 ? "Day" : "Days", static_cast<int>((v / 3600) % 24), static_cast<int>((v / 60) % 60),
                   static_cast<int>(v % 60));
 }
 
 void FormatCounters(const SentenceFields *fields, int first) {
     size_t used = 0;
-    info.counterList[0] = 0;
+    decoding.counterList[0] = 0;
     for (int i = 0; i < 7; ++i) {
         int32_t v = static_cast<int32_t>(FieldHex(fields, first + i));
-        if (i == 1) info.incListProgCount = v;
-        if (used < sizeof info.counterList) {
-            int n = std::snprintf(info.counterList + used, sizeof info.counterList - used, i < 6 ? "%d - " : "%d",
-                                  static_cast<int>(v));
+        if (i == 1) decoding.incListProgCount = v;
+        if (used < sizeof decoding.counterList) {
+            int n = std::snprintf(decoding.counterList + used, sizeof decoding.counterList - used,
+                                  i < 6 ? "%d - " : "%d", static_cast<int>(v));
             if (n > 0) used += static_cast<size_t>(n);
         }
     }
@@ -190,7 +181,7 @@ void ApplyRow(const LayoutRow &row, const SentenceFields *fields) {
         case FMT_FW_HUNDREDTHS:
         case FMT_FW_THOUSANDTHS: {
             uint32_t v = FieldHex(fields, row.field);
-            info.firmwareVersionNumber = static_cast<int32_t>(v);
+            decoding.firmwareVersionNumber = static_cast<int32_t>(v);
             if (row.format == FMT_FW_HUNDREDTHS)
                 FormatHundredths(dst, row.size, v);
             else
@@ -215,8 +206,8 @@ void ApplyRow(const LayoutRow &row, const SentenceFields *fields) {
         case FMT_UPTIME: FormatUpTime(FieldHex(fields, row.field)); break;
         case FMT_EMPTY_TEXT: dst[0] = 0; break;
         case FMT_EMPTY_COUNTERS:
-            info.counterList[0] = 0;
-            info.incListProgCount = 0;
+            decoding.counterList[0] = 0;
+            decoding.incListProgCount = 0;
             break;
     }
 }
@@ -258,31 +249,56 @@ int Percent(int64_t value, int divisor) {
 
 void InitHardwareController(void) {
     _SystemStatusLoopTime = 0;
-    lastLogSeconds = 0;
-    logLineCount = 0;
-    detected = 0;
-    detectionActive = 0;
+    ResetConnectionLog();
+    ResetHardwareDetection();
     errorPopupTime = 0;
     ClearAllHardwareInfo();
     SetBytePerSecs();
     SetBufferLengths();
 }
 
-int GetHardwareDetection(void) { return detected; }
-int GetHardwareDetectionActive(void) { return detectionActive; }
-void SetHardwareDetectionActive(int value) { detectionActive = value; }
+namespace {
 
-void ResetHardwareDetection(void) {
-    detected = 0;
-    detectionActive = 0;
+// The unit identified: its panel shows it, and a new product brings its
+// buffer lengths.
+void ShowIdentifiedUnit(int productChanged) {
+    SetHardwareLED(HARDWARE_INFO_LED, 1);
+    HardwareInfoUpdate();
+    if (productChanged) SetBufferLengths();
 }
 
-void AddToConnStatusBox(const char *text) {
-    int previous = logLineCount;
-    logLineCount = previous + 1;
-    if (previous > 21) DeleteTextBoxLine(_KMXConnex, KMXCONNEX_LOG, 21);
-    InsertTextBoxLine(_KMXConnex, KMXCONNEX_LOG, 0, text);
-    lastLogSeconds = GetSeconds();
+// Split sentences of the hardware-information family live here rather
+// than on the stack.
+SentenceFields decodedInfo;
+
+void DecodeHardwareStatus(const SentenceFields *fields) { ConvertHardInfoStatusToDisplay(fields); }
+void DecodeLists(const SentenceFields *fields) { ConvertHardPGNListsToDisplay(fields); }
+
+}  // namespace
+
+void RegisterUIRHardware(void) {
+    REGISTER_CONTROL_CALLBACK(HardwareUpdateTimerCallback);
+    REGISTER_CONTROL_CALLBACK(ResetConnectionStatusCallback);
+    REGISTER_CONTROL_CALLBACK(HardwareConnexCloseCallback);
+    REGISTER_CONTROL_CALLBACK(ResetHardwareInfoCallback);
+    REGISTER_CONTROL_CALLBACK(HardwareInfoCloseCallback);
+    REGISTER_CONTROL_CALLBACK(ErrorStatusOKCallback);
+    REGISTER_CONTROL_CALLBACK(HardwareStatusCloseCallback);
+    AddUnitIdentifiedHandler(ShowIdentifiedUnit);
+    AddUnitForgottenHandler(HardwareInfoUpdate);
+    SetStatusShownHandler(HardwareStatusUpdate);
+    SetErrorReportHandler(DisplayErrorStatusPopup);
+    RegisterDispatchRow({"PQVRIHS", ExtractHardwareInfo, DecodeHardwareStatus});
+    RegisterDispatchRow({"PQVRIHL", ExtractHardwareInfo, DecodeLists});
+    RegisterDispatchRow({"PQVRIH", ExtractHardwareInfo, nullptr});
+}
+
+void SetChannelBaudCodes(const int32_t *(*baudCodes)(void)) { channelBaudCodes = baudCodes; }
+
+void SetLinkReadyQuery(int (*query)(void)) { linkReady = query; }
+
+void StampHardwareRequest(int request) {
+    if (request == REQUEST_INCLUSION_LIST || request == REQUEST_PORT_CONFIG) requestTime[request] = GetMilliseconds();
 }
 
 void SetHardwareLED(uint8_t led, uint8_t on) {
@@ -310,19 +326,17 @@ void SetHardwareLED(uint8_t led, uint8_t on) {
 }
 
 void HardwareConnectUpdate(void) {
-    // The stamp is not renewed by the clear, so an idle log is cleared at
-    // every tick; that changes nothing on screen.
-    if (GetSeconds() - lastLogSeconds > 90) ClearConnStatusBox();
-    SetHardwareLED(HARDWARE_LINK_LED, GetLinkMode() >= LINK_READY ? 1 : 0);
+    ClearIdleConnStatusBox();
+    SetHardwareLED(HARDWARE_LINK_LED, linkReady && linkReady() ? 1 : 0);
 }
 
 int HardwareUpdateTimerCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_TIMER_TICK) return 0;
     if (GetWindowVisible(WINDOW_KMXCONNEX)) HardwareConnectUpdate();
     SetHardwareLED(HARDWARE_INFO_LED, 0);
-    if (CompareTimes(&_LastGetHardwareCallbackRequestTime, 1000))
+    if (CompareTimes(&requestTime[REQUEST_INCLUSION_LIST], 1000))
         SetCtrlAttribute(_Main, MAIN_INCL_GET_BUTTON, ATTR_DIMMED, 0);
-    if (CompareTimes(&_LastPortConfigCallbackRequestTime, 1000))
+    if (CompareTimes(&requestTime[REQUEST_PORT_CONFIG], 1000))
         SetCtrlAttribute(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED, 0);
     return 0;
 }
@@ -342,78 +356,51 @@ int HardwareConnexCloseCallback(int, int, int event, void *, int, int) {
 // ================================================= hardware information ====
 
 int ConvertHardInfoStatusToDisplay(const SentenceFields *fields) {
-    std::snprintf(info.serialNumber, sizeof info.serialNumber, "%d", static_cast<int32_t>(FieldHex(fields, 1)));
+    decoding = *GetHardwareInfo();
+    std::snprintf(decoding.serialNumber, sizeof decoding.serialNumber, "%d", static_cast<int32_t>(FieldHex(fields, 1)));
     int subType = 0;
     if (std::sscanf(FieldText(fields, 2), "%d", &subType) != 1) subType = -1;
     // An unreadable product ID is no product: the sentence is refused.
     unsigned int rawProduct = 0;
     int productId = std::sscanf(FieldText(fields, 3), "%X", &rawProduct) == 1 ? static_cast<int32_t>(rawProduct) : -1;
 
-    bool productChanged = productId != info.productId;
-    info.productId = productId;
+    bool productChanged = productId != decoding.productId;
+    decoding.productId = productId;
     const ProductRow &product = ProductRules(productId);
-    if (product.name) std::snprintf(info.productName, sizeof info.productName, "%s", product.name);
+    if (product.name) std::snprintf(decoding.productName, sizeof decoding.productName, "%s", product.name);
 
     if (product.infoLayout == INFO_REFUSED) {
+        SetHardwareInfo(decoding);
         AddToConnStatusBox(" Hardware Information - unrecognised QVR Product ID");
         return -5;
     }
     // Every sub-type of a KMX-B is accepted; those without rows show nothing.
     if (product.infoLayout != INFO_KMXB && !LayoutHasSubType(product.infoLayout, subType)) {
+        SetHardwareInfo(decoding);
         AddToConnStatusBox(" Hardware Information - unrecognised sentence type");
         return -4;
     }
     for (const LayoutRow &row : layoutTable)
         if (row.layout == product.infoLayout && row.subType == subType) ApplyRow(row, fields);
-
-    SetHardwareLED(HARDWARE_INFO_LED, 1);
-    HardwareInfoUpdate();
-    detected = 1;
-    detectionActive = 0;
-    if (productChanged) {
-        DisplayActiveTab(2);
-        SetOptionMenuSelections();
-        SetBufferLengths();
-    }
-    SyncDisplayToBaudRate();
+    SetHardwareInfo(decoding);
+    ReportUnitIdentified(productChanged ? 1 : 0);
     return 0;
+}
+
+void ExtractHardwareInfo(const DispatchRow &row, const char *) {
+    int r = TakeDispatchedSentence(&decodedInfo);
+    if (r != 0) {
+        AddToConnStatusBox(r == -2 ? " Hardware Information corrupted - checksum error"
+                                   : " Hardware Information corrupted - incomplete sentence");
+        return;
+    }
+    if (row.decode) row.decode(&decodedInfo);
 }
 
 int ConvertHardPGNListsToDisplay(const SentenceFields *) { return 1; }
 
-const HardwareInfo *GetHardwareInfo(void) { return &info; }
-
-const HardwareInfo *GetLastIdentifiedHardwareInfo(void) {
-    if (info.productId != NO_PRODUCT) return &info;
-    if (lastIdentified.productId != NO_PRODUCT && lastIdentifiedPort != 0 && lastIdentifiedPort == GetPortNumber(0))
-        return &lastIdentified;
-    return &info;
-}
-
-void ForgetLastIdentifiedUnit(void) { lastIdentified.productId = NO_PRODUCT; }
-
-int GetIncListProgCount(void) { return info.incListProgCount; }
-
-void ClearAllHardwareInfo(void) {
-    if (info.productId != NO_PRODUCT) {
-        lastIdentified = info;
-        lastIdentifiedPort = GetPortNumber(0);
-    }
-    char *texts[] = {info.serialNumber,  info.hardwareVersion,  info.firmwareDate, info.firmwareVersion,
-                     info.secondaryDate, info.secondaryVersion, info.upTime,       info.auxiliaryVersion,
-                     info.productName,   info.counterList};
-    for (char *t : texts) t[0] = 0;
-    info.firmwareVersionNumber = 0;
-    info.upTimeSeconds = 0;
-    info.incListProgCount = 0;
-    info.productId = NO_PRODUCT;
-    ResetHardwareDetection();
-    HardwareInfoUpdate();
-    InvalidateModeID();
-    ShowModeIDVisuals();
-}
-
 void HardwareInfoUpdate(void) {
+    const HardwareInfo &info = *GetHardwareInfo();
     SetCtrlVal(_KMXInfo, KMXINFO_SERIAL, info.serialNumber);
     SetCtrlVal(_KMXInfo, KMXINFO_HARDWARE_VERSION, info.hardwareVersion);
     SetCtrlVal(_KMXInfo, KMXINFO_FIRMWARE_DATE, info.firmwareDate);
@@ -426,7 +413,7 @@ void HardwareInfoUpdate(void) {
     SetCtrlVal(_KMXInfo, KMXINFO_COUNTERS, info.counterList);
 }
 
-void HardwareModeIDUpdate(void) { SetCtrlVal(_KMXInfo, KMXINFO_MODE, GetModeIDText()); }
+void HardwareModeIDUpdate(const char *modeText) { SetCtrlVal(_KMXInfo, KMXINFO_MODE, modeText); }
 
 int ResetHardwareInfoCallback(int, int, int event, void *, int, int) {
     if (event == EVENT_COMMIT) ClearAllHardwareInfo();
@@ -443,11 +430,12 @@ int HardwareInfoCloseCallback(int, int, int event, void *, int, int) {
 // ======================================================== system status ====
 
 void SetBytePerSecs(void) {
-    if (!ProductRules(info.productId).hasByteRates) return;
-    const PortConfigData *config = GetConfigureTempData();
+    if (!ProductRules(GetHardwareInfo()->productId).hasByteRates) return;
+    if (!channelBaudCodes) return;
+    const int32_t *baudCode = channelBaudCodes();
     totalByteRate = 0;
     for (int ch = 0; ch < 5; ++ch) {
-        int code = config->baudCode[ch];
+        int code = baudCode[ch];
         // An unknown rate of the PC port counts as 480 bit/s: 48 bytes/s.
         int rate = code == -1 ? 480 : (code >= 0 && code < 21 ? _BaudRateValue[code] : 0);
         channelByteRate[ch] = rate / 10;
@@ -458,11 +446,11 @@ void SetBytePerSecs(void) {
 }
 
 void SetBufferLengths(void) {
-    const ProductRow &product = ProductRules(info.productId);
+    const ProductRow &product = ProductRules(GetHardwareInfo()->productId);
     if (!product.hasBufferLengths) return;
     for (int &len : inputBufferLength) len = product.inputBufferLength;
     outputBufferLength[0] = product.outputBufferLength[0];
-    outputBufferLength[1] = static_cast<uint32_t>(info.firmwareVersionNumber) < product.bufferFirmware
+    outputBufferLength[1] = static_cast<uint32_t>(GetHardwareInfo()->firmwareVersionNumber) < product.bufferFirmware
                                 ? product.outputBuffer1Before
                                 : product.outputBufferLength[1];
 }
@@ -508,7 +496,7 @@ void HardwareStatusUpdate(void) {
     }
     SetCtrlVal(_KMXStatus, KMXSTATUS_TOTAL_LOAD, Percent(average[5], totalByteRate));
     SetCtrlVal(_KMXStatus, KMXSTATUS_BUFFER_LEVEL, status->bufferLevel[9]);
-    const ProductRow &product = ProductRules(info.productId);
+    const ProductRow &product = ProductRules(GetHardwareInfo()->productId);
     for (int j = 0; j < 2; ++j) {
         if (product.hasByteRates)
             SetCtrlVal(_KMXStatus, statusOutputLoad[j], Percent(average[6 + j], outputByteRate[j]));

@@ -1,50 +1,36 @@
-// Unit detection and the connection-status log; the hardware-information
-// panel; the system-status panel and the error pop-up.
+// The unit's panels: the connection status panel (its log is
+// hardware/ConnectionLog), the hardware-information panel and its decoding
+// (the record is hardware/UnitIdentity), the system-status panel and the
+// error pop-up.
 #pragma once
 
 #include <cstdint>
 
-#include "hardware/ProductTable.h"
-
+struct DispatchRow;
 struct SentenceFields;
-
-// The identified unit; productId NO_PRODUCT when none is identified.
-struct HardwareInfo {
-    char serialNumber[20];
-    char hardwareVersion[10];
-    char firmwareDate[25];
-    char firmwareVersion[13];
-    int32_t firmwareVersionNumber;
-    char secondaryDate[25];
-    char secondaryVersion[10];
-    char upTime[30];
-    char auxiliaryVersion[10];
-    char productName[14];
-    char counterList[55];
-    uint32_t upTimeSeconds;
-    int32_t incListProgCount;
-    int32_t productId;
-};
 
 // Activity LEDs driven by SetHardwareLED.
 enum { HARDWARE_INFO_LED = 2, HARDWARE_LINK_LED = 3 };
 
-// Stamps after which the main panel's two request buttons come back: the
-// inclusion-list and port-configuration requests renew them.
-extern uint32_t _LastGetHardwareCallbackRequestTime;
-extern uint32_t _LastPortConfigCallbackRequestTime;
+// The main panel's two request buttons are dimmed by the request that
+// leaves and come back with the first hardware-update tick more than a
+// second after it: the requests stamp their time here.
+enum { REQUEST_INCLUSION_LIST = 0, REQUEST_PORT_CONFIG = 1 };
+void StampHardwareRequest(int request);
 // Milliseconds between the last two status displays.
 extern int _SystemStatusLoopTime;
 
-// ---- Detection and the connection-status log ----
+// Registers the module's callbacks, handlers and sentence family ("PQVRIH")
+// with the modules below (start-up).
+void RegisterUIRHardware(void);
+// What the panels show of the modules above, set by them at start-up: the
+// baud codes of channels 0..4 as configured (for the loads), and whether a
+// transfer job's link to the unit is ready (the connection panel's LED).
+void SetChannelBaudCodes(const int32_t *(*baudCodes)(void));
+void SetLinkReadyQuery(int (*linkReady)(void));
+
+// ---- The connection status panel ----
 void InitHardwareController(void);
-int GetHardwareDetection(void);
-int GetHardwareDetectionActive(void);
-void SetHardwareDetectionActive(int value);
-void ResetHardwareDetection(void);
-// One line, newest on top, at most 22 kept; callers pass the whole text
-// (each begins with a blank).
-void AddToConnStatusBox(const char *text);
 void SetHardwareLED(uint8_t led, uint8_t on);
 void HardwareConnectUpdate(void);
 int HardwareUpdateTimerCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
@@ -56,17 +42,11 @@ int HardwareConnexCloseCallback(int panel, int control, int event, void *callbac
 // 0; -4 the product has no such sub-type; -5 the product is unknown.
 int ConvertHardInfoStatusToDisplay(const SentenceFields *fields);
 int ConvertHardPGNListsToDisplay(const SentenceFields *fields);  // accepted and ignored: 1
-const HardwareInfo *GetHardwareInfo(void);
-// The identified unit or, while none is, the one identified last on the port
-// in use (a unit in its bootloader sends no status and is forgotten); its
-// productId is NO_PRODUCT when there is neither.
-const HardwareInfo *GetLastIdentifiedHardwareInfo(void);
-// After a port change the unit last identified is someone else's.
-void ForgetLastIdentifiedUnit(void);
-int GetIncListProgCount(void);
-void ClearAllHardwareInfo(void);
+// The take of every row of the "PQVRIH" family, the settings' rows among
+// them: a good sentence goes to the row's decoder, a corrupt one is logged.
+void ExtractHardwareInfo(const DispatchRow &row, const char *header);
 void HardwareInfoUpdate(void);
-void HardwareModeIDUpdate(void);
+void HardwareModeIDUpdate(const char *modeText);
 int ResetHardwareInfoCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int HardwareInfoCloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 

@@ -1,58 +1,20 @@
-// The receive dispatch, the status and error decoders and the routing of
-// data sentences into the channel rings: the part of the buffer module
-// that calls up into the rest of the program (hardware monitoring, the
-// settings, the transfer controller, the panels). It is the only source
-// under link/ allowed to; the byte level in BufferHandler.cpp is not.
-//
 // One pass takes every sentence that ring 0 completed since the last pass
-// and routes it by its tag through the dispatch table below; whatever no
-// row takes is NMEA data of the current input channel. Decoders finish
-// their slot; data sentences and channel indicators stay held until the
-// writer needs their room, so the port status view can still show them.
-#include <cstdio>
+// and routes it by its tag through the dispatch table; whatever no row
+// takes is NMEA data of the current input channel. Decoders finish their
+// slot; data sentences and channel indicators stay held until the writer
+// needs their room, so the port status view can still show them.
+#include "link/BufferDispatch.h"
+
 #include <cstring>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
-#include "hardware/ProductTable.h"
-#include "hardware/UIRHardware.h"
-#include "link/BufferHandler.h"
-#include "link/StringProcess.h"
+#include "link/LinkEvents.h"
 #include "link/Timers.h"
-#include "settings/UIRInclusion.h"
-#include "settings/UIRModeIDConfig.h"
-#include "settings/UIRPortConfig.h"
-#include "transfer/UIRFlash.h"
-#include "transfer/UIRTest.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 
 int32_t dispatchSlot;
 int32_t currentChannel = NO_CHANNEL;
-
-SystemStatusInfo systemStatus;
-int32_t lastUnitId = -1;  // the first status sentence always counts as a new unit
-uint32_t lastStatusReportTime;
-uint32_t lastStatusTime;
-int statusSinceReset;  // a status sentence has come since the buffers were last emptied
 uint32_t lastByteCountTime;
-
-// Split sentences live here rather than on the stack of each decoder.
-SentenceFields decoded;
-
-// Common start of every decoder: split and finish the slot; 0 when good.
-int TakeSentence(void) {
-    // Fields a short sentence lacks read as empty, not as what the previous
-    // sentence left behind.
-    std::memset(&decoded, 0, sizeof decoded);
-    int r = GetRxSentence(0, dispatchSlot, &decoded);
-    DeleteRxSentence(0, dispatchSlot);
-    return r;
-}
-
-// ------------------------------------------------------------ dispatch table
 
 void TakeChannelIndicator(const DispatchRow &, const char *header) {
     // Only one digit is read: "PQVRICI,d".
@@ -60,176 +22,72 @@ void TakeChannelIndicator(const DispatchRow &, const char *header) {
     if (d >= 1 && d <= NO_NMEA_CHANNELS) currentChannel = d;
 }
 
-void TakeSystemStatus(const DispatchRow &, const char *) {
-    ExtractSystemStatusValues();
-    // Renewed even when the decoder refused the sentence: a unit that still
-    // talks is not gone, however garbled its status.
-    lastStatusTime = GetMilliseconds();
-    statusSinceReset = 1;
-}
-
-void TakeErrorStatus(const DispatchRow &, const char *) { ExtractErrorStatusValues(); }
-void TakeHardwareInfo(const DispatchRow &row, const char *) { ExtractHardwareInfo(row); }
-void TakeMemoryTest(const DispatchRow &row, const char *) { ExtractMemoryTestResults(row); }
-
-// The tool's own bootloader request echoed back: finished without moving
-// the tail.
-void DiscardSentence(const DispatchRow &, const char *) { FinishRxSentence(0, dispatchSlot); }
-
-// What the owners do with a good sentence of each tag.
-void DecodeHardwareStatus(const SentenceFields *fields) { ConvertHardInfoStatusToDisplay(fields); }
-void DecodeLists(const SentenceFields *fields) { ConvertHardPGNListsToDisplay(fields); }
-void DecodeInclusionLine(const SentenceFields *fields) { ConvertHardIncListToDisplay(fields); }
-void DecodeMode(const SentenceFields *fields) { ConvertModeIDToDisplay(fields); }
-void DecodePortConfig(const SentenceFields *fields) {
-    // A good reply does not restart the pass from slot 0: that would route
-    // the held data sentences into their channels a second time.
-    if (ConvertHardConfigToDisplay(fields) != 0)
-        MessagePopup("Hardware Information data transfer",
-                     "Data sentence read, but EEPROM data corrupted\nPlease retry");
-}
-void StoreFirstResult(const SentenceFields *fields) {
-    StoreResultSentenceToFile(fields);
-    PutMemoryTestResultsToUIR(MAIN_TEST_FIRST_BOX, fields);
-}
-void StoreResult(const SentenceFields *fields) { StoreResultSentenceToFile(fields); }
-void StoreFinalResult(const SentenceFields *fields) {
-    StoreResultSentenceToFile(fields);
-    PutMemoryTestResultsToUIR(MAIN_TEST_FINAL_BOX, fields);
-}
-
-// Routing by tag, first match wins. The hardware-information ("PQVRIH")
-// and memory-test ("PQVRMT") families carry a type letter as the tag's
-// seventh character; a letter without a row of its own falls to its
-// family's six-character row, which reads and finishes the sentence (and
-// reports it if corrupt) but decodes nothing.
-// clang-format off
-const DispatchRow dispatchTable[] = {
-    {"PQVRICI", TakeChannelIndicator, nullptr},
-    {"PQVRISS", TakeSystemStatus,     nullptr},
-    {"PQVRIES", TakeErrorStatus,      nullptr},
-    {"PQVRIHS", TakeHardwareInfo,     DecodeHardwareStatus},
-    {"PQVRIHL", TakeHardwareInfo,     DecodeLists},
-    {"PQVRIHP", TakeHardwareInfo,     DecodePortConfig},
-    {"PQVRIHI", TakeHardwareInfo,     DecodeInclusionLine},
-    {"PQVRIHN", TakeHardwareInfo,     DecodeMode},
-    {"PQVRIH",  TakeHardwareInfo,     nullptr},
-    {"PQVRMTB", TakeMemoryTest,       StoreFirstResult},
-    {"PQVRMTD", TakeMemoryTest,       StoreResult},
-    {"PQVRMTI", TakeMemoryTest,       StoreFinalResult},
-    {"PQVRMT",  TakeMemoryTest,       nullptr},
-    {"PQVRRCO", DiscardSentence,      nullptr},
-};
-// clang-format on
-
-// ------------------------------------------------------------ status layout
-
-#define STATUS_ARRAY(member) offsetof(SystemStatusInfo, member), static_cast<int>(sizeof(SystemStatusInfo::member) / 4)
-
-// Fields 4 onward of "PQVRISS" by the product's status layout and the
-// status type (field 2), in field order. Fields 1 and 3 are the unit
-// identifier and the product, in hex. Worked examples:
-//
-//   KMX-B, type 1:  $PQVRISS,2A17,1,0,480,0,0,0,0,0,0,0,0,480,0*hh
-//     inputRate[0] = 480 (decimal), inputRate[1..8] = 0, outputRate[0] =
-//     480, outputRate[1] = 0; then the hardware-information request rule A
-//   KMX-B, type 2:  fields 4-12 bufferLevel[0..8], 13-14 outputBufferLevel[0..1], decimal
-//   later, type 3:  $PQVRISS,2A17,3,A,1E0,0,0,0,0,0,0,0,0,5,1E0,0,0*hh
-//     inputRate[0] = 480 (hex 1E0), inputRate[9] = 5, outputRate[0] = 480;
-//     then rule B
-//   later, type 4:  fields 4-13 bufferLevel[0..9], 14-16 outputBufferLevel[0..2],
-//     17-19 outputBufferFree[0..2], hex
-//   later, type 5:  $PQVRISS,2A17,5,A,1,2,3,4,5,6,7,8,9,A,B,C,D,E,F,10,11,12*hh
-//     rateSetA[0..8] = 1..9, rateSetB[0..8] = 10..18
-// clang-format off
-const StatusLayoutRow statusLayout[] = {
-    {STATUS_KMXB,  1,  4,  9, STATUS_ARRAY(inputRate),         0},
-    {STATUS_KMXB,  1, 13,  2, STATUS_ARRAY(outputRate),        0},
-    {STATUS_KMXB,  2,  4,  9, STATUS_ARRAY(bufferLevel),       0},
-    {STATUS_KMXB,  2, 13,  2, STATUS_ARRAY(outputBufferLevel), 0},
-    {STATUS_LATER, 3,  4, 10, STATUS_ARRAY(inputRate),         1},
-    {STATUS_LATER, 3, 14,  3, STATUS_ARRAY(outputRate),        1},
-    {STATUS_LATER, 4,  4, 10, STATUS_ARRAY(bufferLevel),       1},
-    {STATUS_LATER, 4, 14,  3, STATUS_ARRAY(outputBufferLevel), 1},
-    {STATUS_LATER, 4, 17,  3, STATUS_ARRAY(outputBufferFree),  1},
-    {STATUS_LATER, 5,  4,  9, STATUS_ARRAY(rateSetA),          1},
-    {STATUS_LATER, 5, 13,  9, STATUS_ARRAY(rateSetB),          1},
-};
-// clang-format on
-
-#undef STATUS_ARRAY
-
-// Per status layout: the type whose sentences ask an undetected unit for
-// its hardware information, whether it is asked only once until it answers
-// (the pending flag), and the type after which the display is refreshed.
-struct StatusCycle {
-    StatusLayout layout;
-    int requestType;
-    int askOnce;
-    int displayType;
-};
-const StatusCycle statusCycles[] = {{STATUS_KMXB, 1, 1, 2}, {STATUS_LATER, 3, 0, 5}};
-
-// ------------------------------------------------------------ error layout
-
-// Fault flags of "PQVRIES" (field 2 the product), two hex digits each, non-zero
-// meaning a fault; the names join in row order. Worked examples:
-//
-//   KMX-B:  $PQVRIES,2A17,0,01,00,01*hh   "EEPROM and UART"
-//   later:  $PQVRIES,2A17,A,01,01*hh      "EEPROM and WATCHDOG"
-struct ErrorFlagRow {
-    ErrorLayout layout;
-    int field;
-    const char *name;
-};
-// clang-format off
-const ErrorFlagRow errorFlags[] = {
-    {ERRORS_EEPROM_RAM_UART, 3, "EEPROM"},
-    {ERRORS_EEPROM_RAM_UART, 4, "RAM"},
-    {ERRORS_EEPROM_RAM_UART, 5, "UART"},
-    {ERRORS_EEPROM_WATCHDOG, 3, "EEPROM"},
-    {ERRORS_EEPROM_WATCHDOG, 4, "WATCHDOG"},
-};
-// clang-format on
-
-bool ParseHex(const char *text, int32_t *value) {
-    unsigned int v;
-    if (std::sscanf(text, "%X", &v) != 1) return false;
-    *value = static_cast<int32_t>(v);
-    return true;
-}
-
-bool ParseDecimal(const char *text, int32_t *value) {
-    int v;
-    if (std::sscanf(text, "%d", &v) != 1) return false;
-    *value = v;
-    return true;
-}
-
-void SendHardwareInfoRequest(void) {
-    char body[16] = "PQVRRHI";
-    PutFullTxString(body);
-}
+// Routing by tag, first match wins. The channel indicator is the
+// dispatch's own row; the owners of the other families add theirs. The
+// hardware-information ("PQVRIH") and memory-test ("PQVRMT") families carry
+// a type letter as the tag's seventh character; a letter without a row of
+// its own falls to its family's six-character row, which reads and
+// finishes the sentence (and reports it if corrupt) but decodes nothing.
+DispatchRow dispatchTable[MAX_DISPATCH_ROWS] = {{"PQVRICI", TakeChannelIndicator, nullptr}};
+int dispatchRows = 1;
 
 const DispatchRow *FindDispatchRow(const char *header) {
-    for (const DispatchRow &d : dispatchTable)
+    for (int i = 0; i < dispatchRows; ++i) {
+        const DispatchRow &d = dispatchTable[i];
         if (std::strncmp(header, d.tag, std::strlen(d.tag)) == 0) return &d;
+    }
     return nullptr;
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- table
+
+int RegisterDispatchRow(const DispatchRow &row) {
+    size_t length = row.tag ? std::strlen(row.tag) : 0;
+    if (length == 0 || length > NMEA_HEADER_LEN || row.take == nullptr) return -1;
+    for (int i = 0; i < dispatchRows; ++i)
+        if (std::strcmp(dispatchTable[i].tag, row.tag) == 0) {
+            dispatchTable[i] = row;
+            return 0;
+        }
+    if (dispatchRows == MAX_DISPATCH_ROWS) return -1;
+    int at = dispatchRows;
+    for (int i = 0; i < dispatchRows; ++i)
+        if (std::strncmp(row.tag, dispatchTable[i].tag, std::strlen(dispatchTable[i].tag)) == 0) {
+            at = i;
+            break;
+        }
+    for (int i = dispatchRows; i > at; --i) dispatchTable[i] = dispatchTable[i - 1];
+    dispatchTable[at] = row;
+    ++dispatchRows;
+    return 0;
+}
+
+const DispatchRow *GetDispatchTable(int *count) {
+    *count = dispatchRows;
+    return dispatchTable;
+}
+
+int TakeDispatchedSentence(SentenceFields *fields) {
+    // Fields a short sentence lacks read as empty, not as what the previous
+    // sentence left behind.
+    std::memset(fields, 0, sizeof *fields);
+    int r = GetRxSentence(0, dispatchSlot, fields);
+    DeleteRxSentence(0, dispatchSlot);
+    return r;
+}
+
+void FinishDispatchedSentence(const DispatchRow &, const char *) { FinishRxSentence(0, dispatchSlot); }
 
 // ---------------------------------------------------------------- state
 
 void InitialiseBuffers(void) {
     ResetRxPointers();
     ResetTxPointers();
-    ResetSystemStatusInfo();
-    ResetHardwareDetection();
     dispatchSlot = 0;
     currentChannel = NO_CHANNEL;
-    ResetReceivedSentenceCounts();
-    statusSinceReset = 0;
+    ReportLinkEvent(LINK_BUFFERS_EMPTIED);
 }
 
 int GetRxNum(void) {
@@ -242,32 +100,7 @@ int GetRxNum(void) {
 
 int GetDispatchSlot(void) { return dispatchSlot; }
 
-int GetLastStatusAge(uint32_t *ageMs) {
-    if (!statusSinceReset) return 0;
-    if (ageMs) *ageMs = CalcTimeDifference(lastStatusTime);
-    return 1;
-}
 int GetCurrentChannel(void) { return currentChannel; }
-
-void GetKMXSystemStatus(SystemStatusInfo **pointer) { *pointer = &systemStatus; }
-
-// The entries a product does not report every cycle (the upper input and
-// buffer entries, the upper rate-set entries) keep their last values.
-void ResetSystemStatusInfo(void) {
-    for (int i = 0; i < 6; ++i) {
-        systemStatus.inputRate[i] = 0;
-        systemStatus.bufferLevel[i] = 0;
-    }
-    for (int i = 0; i < 5; ++i) {
-        systemStatus.rateSetA[i] = 0;
-        systemStatus.rateSetB[i] = 0;
-    }
-    for (int i = 0; i < 3; ++i) {
-        systemStatus.outputRate[i] = 0;
-        systemStatus.outputBufferLevel[i] = 0;
-        systemStatus.outputBufferFree[i] = 0;
-    }
-}
 
 // ---------------------------------------------------------------- dispatch
 
@@ -276,7 +109,7 @@ void SeperateNMEAChannels(void) {
     const SentenceRing &r0 = *GetSentenceRing(0);
     while (dispatchSlot != r0.head) {
         const char *header = GetRxSentenceHeader(0, dispatchSlot);
-        ResetLinkMode();
+        ReportLinkEvent(LINK_SENTENCE_TAKEN);
         if (header != nullptr) {
             const DispatchRow *row = FindDispatchRow(header);
             if (row != nullptr)
@@ -286,127 +119,15 @@ void SeperateNMEAChannels(void) {
         }
         dispatchSlot = dispatchSlot + 1 == NO_NMEA_POINTERS ? 0 : dispatchSlot + 1;
     }
-    if (GetHardwareDetection() == 1 && FlashControllerActive() == 0 && GetTestHardwareActive() == 0 &&
-        GetMilliseconds() - lastStatusTime > 5000)
-        ClearAllHardwareInfo();
+    ReportLinkEvent(LINK_DISPATCH_DONE);
     if (CompareTimes(&lastByteCountTime, 1000)) {
-        PutByteCountToUIR(r0.byteCount, GetTxBuffer()->txByteCount);
+        ReportLinkEvent(LINK_BYTE_COUNTS, r0.byteCount, GetTxBuffer()->txByteCount);
         ResetByteCounts();
     }
 }
 
 void CopyToNMEAStoreChannel(void) {
     if (currentChannel < 1 || currentChannel > NO_NMEA_CHANNELS) return;
-    CountReceivedSentence(currentChannel, GetRxSentenceHeader(0, dispatchSlot));
+    ReportLinkEvent(LINK_CHANNEL_SENTENCE, currentChannel, 0, GetRxSentenceHeader(0, dispatchSlot));
     CopyRxSentence(dispatchSlot, currentChannel);
-}
-
-// ---------------------------------------------------------------- decoders
-
-void ExtractSystemStatusValues(void) {
-    int r = TakeSentence();
-    if (r != 0) {
-        // A unit at the wrong rate or on a noisy line garbles every status
-        // sentence: say so at most every 5 s.
-        if (CompareTimes(&lastStatusReportTime, 5000))
-            AddToConnStatusBox(r == -2 ? " System Status information corrupted - checksum error"
-                                       : " System Status information corrupted - incomplete sentence");
-        return;
-    }
-    // An unreadable identifier does not count as another unit.
-    int32_t unitId = lastUnitId;
-    int32_t type = -1;
-    int32_t productId = -1;
-    ParseHex(decoded.field[1], &unitId);
-    ParseDecimal(decoded.field[2], &type);
-    ParseHex(decoded.field[3], &productId);
-    if (unitId != lastUnitId) {
-        ClearAllHardwareInfo();
-        lastUnitId = unitId;
-    }
-    StatusLayout layout = ProductRules(productId).statusLayout;
-    if (layout == STATUS_REFUSED) {
-        AddToConnStatusBox(" System Status information - QVR Product ID not recognised");
-        return;
-    }
-    for (const StatusLayoutRow &row : statusLayout) {
-        if (row.layout != layout || row.statusType != type) continue;
-        int32_t *array = reinterpret_cast<int32_t *>(reinterpret_cast<char *>(&systemStatus) + row.offset);
-        for (int i = 0; i < row.count; ++i) {
-            const char *text = decoded.field[row.firstField + i];
-            if (row.hex)
-                ParseHex(text, &array[i]);
-            else
-                ParseDecimal(text, &array[i]);
-        }
-    }
-    for (const StatusCycle &cycle : statusCycles) {
-        if (cycle.layout != layout) continue;
-        if (type == cycle.requestType && GetHardwareDetection() == 0 &&
-            !(cycle.askOnce && GetHardwareDetectionActive() == 1)) {
-            SendHardwareInfoRequest();
-            if (cycle.askOnce) SetHardwareDetectionActive(1);
-        }
-        if (type == cycle.displayType) HardwareStatusUpdate();
-    }
-}
-
-void ExtractErrorStatusValues(void) {
-    // While the pop-up is up the report is left unread: no second pop-up.
-    if (GetWindowVisible(WINDOW_ERROR)) return;
-    int r = TakeSentence();
-    if (r != 0) {
-        AddToConnStatusBox(r == -2 ? " Error Status information corrupted - checksum error"
-                                   : " Error Status information corrupted - incomplete sentence");
-        return;
-    }
-    int32_t productId = -1;
-    ParseHex(decoded.field[2], &productId);
-    ErrorLayout layout = ProductRules(productId).errorLayout;
-    if (layout == ERRORS_REFUSED) {
-        AddToConnStatusBox(" Error Status information - QVR Product ID not recognised");
-        return;
-    }
-    const char *names[4];
-    int n = 0;
-    for (const ErrorFlagRow &flag : errorFlags)
-        if (flag.layout == layout && ASCIItoUBYTE(decoded.field[flag.field]) != 0) names[n++] = flag.name;
-    char text[64] = "";
-    if (n == 1)
-        std::snprintf(text, sizeof text, "%s", names[0]);
-    else if (n == 2)
-        std::snprintf(text, sizeof text, "%s and %s", names[0], names[1]);
-    else if (n == 3)
-        std::snprintf(text, sizeof text, "%s, %s and %s", names[0], names[1], names[2]);
-    DisplayErrorStatusPopup(text);
-}
-
-void ExtractHardwareInfo(const DispatchRow &row) {
-    int r = TakeSentence();
-    if (r != 0) {
-        AddToConnStatusBox(r == -2 ? " Hardware Information corrupted - checksum error"
-                                   : " Hardware Information corrupted - incomplete sentence");
-        return;
-    }
-    if (row.decode) row.decode(&decoded);
-}
-
-void ExtractMemoryTestResults(const DispatchRow &row) {
-    int r = TakeSentence();
-    if (r != 0) {
-        AddToConnStatusBox(r == -2 ? " Memory Test Result corrupted - checksum error"
-                                   : " Memory Test Result corrupted - incomplete sentence");
-        return;
-    }
-    if (row.decode) row.decode(&decoded);
-}
-
-const DispatchRow *GetDispatchTable(int *count) {
-    *count = static_cast<int>(sizeof dispatchTable / sizeof dispatchTable[0]);
-    return dispatchTable;
-}
-
-const StatusLayoutRow *GetStatusLayoutTable(int *count) {
-    *count = static_cast<int>(sizeof statusLayout / sizeof statusLayout[0]);
-    return statusLayout;
 }

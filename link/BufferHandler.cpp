@@ -1,8 +1,7 @@
 // The byte level of the receive and transmit buffers: the rings, their
 // sentence index, splitting and framing. It depends only on the serial layer
 // and the string helpers; the build keeps it that way (see CMakeLists.txt).
-// The dispatch and the decoders, which call up into the rest of the
-// program, are in BufferDispatch.cpp.
+// What becomes of each sentence is the dispatch's (link/BufferDispatch).
 #include "link/BufferHandler.h"
 
 #include <cstring>

@@ -3,7 +3,8 @@
 // Ring 0 holds every byte received from the unit and an index of where each
 // complete sentence starts; rings 1..NO_NMEA_CHANNELS hold the sentences of
 // the unit's input channels. The transmit ring holds framed sentences until
-// the port handler sends them.
+// the port handler sends them. What becomes of each sentence of ring 0 is
+// the dispatch's (link/BufferDispatch).
 #pragma once
 
 #include <cstddef>
@@ -47,16 +48,12 @@ struct TxBuffer {
 };
 
 // ---- Receive ----
-// Empties every ring and the transmit ring, and resets the dispatch, the
-// status record and detection (in BufferDispatch.cpp, as it reaches up).
-void InitialiseBuffers(void);
 void ResetRxPointers(void);
 int PutRxByte(int byte);                              // 0, or -1 when the oldest sentence of ring 0 was dropped
 int GetRxByte(int ring, int slot, int offset);        // byte as a signed char, -1 when the slot is empty
 const char *GetRxSentenceHeader(int ring, int slot);  // static text, or null when the slot is empty
 int GetRxSentence(int ring, int slot, SentenceFields *fields);  // 0 good, -1 empty, -2 checksum
 void DeleteRxSentence(int ring, int slot);
-int GetRxNum(void);  // bytes of ring 0 not yet dispatched (BufferDispatch.cpp)
 // Marks a slot finished without moving the ring's tail.
 void FinishRxSentence(int ring, int slot);
 // Appends the sentence at a slot of ring 0 to a channel ring (1..NO_NMEA_CHANNELS).
@@ -66,17 +63,6 @@ void ResetByteCounts(void);
 
 // Read access to a ring (0..NO_NMEA_CHANNELS), null when out of range.
 const SentenceRing *GetSentenceRing(int ring);
-
-// Dispatcher position and the input channel of the following data sentences.
-int GetDispatchSlot(void);
-// 1 and the milliseconds since the last status sentence when one has come
-// since the buffers were last emptied (port opened or changed); else 0.
-int GetLastStatusAge(uint32_t *ageMs);
-int GetCurrentChannel(void);
-// The receive dispatch: sends each new sentence of ring 0 by its tag through the dispatch table.
-void SeperateNMEAChannels(void);
-
-void ResetSystemStatusInfo(void);
 
 // ---- Transmit ----
 // The framing operations write into the caller's text; size is the size of
@@ -105,56 +91,11 @@ void PutFullTxStringDirect(char (&body)[N]) {
     PutFullTxStringDirect(body, N);
 }
 
-// ---- Receive dispatch, status decoding and the channel store ----
-// (BufferDispatch.cpp: the one source of this module that calls upward.)
+// ---- The received-data view ----
 
-// The unit's latest data rates and buffer levels (system-status sentences).
-struct SystemStatusInfo {
-    int32_t inputRate[10];
-    int32_t bufferLevel[10];
-    int32_t rateSetB[9];
-    int32_t rateSetA[9];
-    int32_t outputRate[3];
-    int32_t outputBufferLevel[3];
-    int32_t outputBufferFree[3];
-};
-
-// One row of the routing table: a sentence tag (or a family's first six
-// characters) compared with the start of the header, how the slot is taken,
-// and what the information's owner does with a good sentence.
-struct DispatchRow {
-    const char *tag;
-    void (*take)(const DispatchRow &row, const char *header);
-    void (*decode)(const SentenceFields *fields);  // nullptr: nothing decoded
-};
-
-// Fields of a system-status sentence going into one array of SystemStatusInfo.
-struct StatusLayoutRow {
-    int layout;      // the product's StatusLayout (hardware/ProductTable.h)
-    int statusType;  // field 2
-    int firstField;
-    int count;
-    size_t offset;  // the int32 array in SystemStatusInfo
-    int capacity;   // its number of entries
-    int hex;        // 1: "%X", 0: "%d"
-};
-
-void GetKMXSystemStatus(SystemStatusInfo **pointer);
-// Decoders of the sentence at the dispatcher's slot of ring 0; the two
-// families run the row's decoder on a good sentence.
-void ExtractSystemStatusValues(void);
-void ExtractErrorStatusValues(void);
-void ExtractHardwareInfo(const DispatchRow &row);
-void ExtractMemoryTestResults(const DispatchRow &row);
-// Copies the sentence at the dispatcher's slot into the current channel's ring.
-void CopyToNMEAStoreChannel(void);
 // The newest sentences of a ring (0..NO_NMEA_CHANNELS), newest first, each
 // ended by its CR (or LF); null when nothing changed since the last build
 // and force is 0, or when the ring is empty. Static text, at most
 // RX_VIEW_TEXT_LEN characters.
 enum { RX_VIEW_TEXT_LEN = 5999, MAX_VIEW_LINES = 512 };
 const char *GetRxNmeaBoxAsString(int ring, int maxLines, int force);
-
-// The routing and layout tables, for their consistency tests.
-const DispatchRow *GetDispatchTable(int *count);
-const StatusLayoutRow *GetStatusLayoutTable(int *count);

@@ -2,14 +2,13 @@
 
 #include <cstdio>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
-#include "hardware/UIRHardware.h"
+#include "app/toolkit/CallbackRegistry.h"
+#include "app/toolkit/Toolkit.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
+#include "link/LinkEvents.h"
 #include "link/RS232.h"
 #include "link/Timers.h"
-#include "ui/UIRMenu.h"
 
 const int32_t _BaudRateValue[NO_BAUD_CODES] = {1200,   2400,   4800,   9600,   19200,   38400, 57600,
                                                115200, 230400, 460800, 921600, -1,      -1,    31250,
@@ -43,21 +42,21 @@ uint32_t ScaledMs(uint32_t ms) { return static_cast<uint32_t>(ms * rateSearchTim
 
 bool ValidIndex(int index) { return index >= 0 && index < NO_COMM_PORTS; }
 
-void ShowAutoBaudMode(void) {
-    if (_QDStatus > 0) SetCtrlVal(_QDStatus, QDSTATUS_AUTOBAUD, autoBaudEnabled);
-}
+void ShowAutoBaudMode(void) { ReportLinkEvent(LINK_RATE_SEARCH, autoBaudEnabled); }
 
 // The port has gone (adapter pulled out): offline without closing through
 // the library, which has nothing left to close.
 void PortLost(CommPortEntry &e) {
     e.portNumber = 0;
-    SetCommsMenuTicks();
+    ReportLinkEvent(LINK_PORT_LOST);
     MessagePopup("Comms Port Error",
                  "Current Comms Port has disappeared. Comms Port reset back to 'Offline' status.\n"
                  "If you have not unplugged a USB device - please check the USB cable for problems.");
 }
 
 }  // namespace
+
+void RegisterComms(void) { REGISTER_CONTROL_CALLBACK(SelectAutoBaudMode); }
 
 void InitialiseComms(void) {
     for (CommPortEntry &e : ports) {
@@ -130,7 +129,7 @@ int OpenCommPort(int index, int portNumber, int baudCode, int flags) {
     rate = _BaudRateValue[baudCode];
 
     if (portNumber == e.portNumber && baudCode == e.baudCode) {
-        SetCommsMenuTicks();
+        ReportLinkEvent(LINK_PORT_OPENED);
         return 0;
     }
     int oldPort = e.portNumber;
@@ -159,7 +158,7 @@ int OpenCommPort(int index, int portNumber, int baudCode, int flags) {
         EnableBreakOnLibraryErrors();
         e.lastChangeTime = Timer();
         rxSinceOpen = 0;
-        SetCommsMenuTicks();
+        ReportLinkEvent(LINK_PORT_OPENED);
     }
     InitialiseBuffers();
     return result;
@@ -181,7 +180,7 @@ int CloseCommPort(int index) {
         e.baudCode = -1;
         e.lastChangeTime = Timer();
     }
-    SetCommsMenuTicks();
+    ReportLinkEvent(LINK_PORT_CLOSED);
     return result;
 }
 
@@ -217,7 +216,7 @@ void FlushPortInputQueue(int index) {
 int ReadCommsData(int index) {
     if (!ValidIndex(index) || ports[index].portNumber == 0) return -1;
     CommPortEntry &e = ports[index];
-    if (autoBaudEnabled && GetHardwareDetection() == 0 &&
+    if (autoBaudEnabled && IsUnitIdentified() == 0 &&
         Timer() - e.lastChangeTime > kAutoBaudQuietSeconds * rateSearchTimeScale) {
         AutoBaudRateControl(index);
         if (e.portNumber == 0) return -1;  // the search's reopen failed
@@ -232,7 +231,7 @@ int ReadCommsData(int index) {
         PortLost(e);
         return c;
     }
-    SetMainLED(MAIN_RX_LED, 1);
+    ReportLinkEvent(LINK_BYTE_RECEIVED, c);
     lastRxTime = GetMilliseconds();
     rxSinceOpen = 1;
     return c;
@@ -249,7 +248,7 @@ int WriteCommsData(int index, int byte) {
         // A failure must read as negative: callers stop at a negative result.
         return r < 0 ? r : -1;
     }
-    SetMainLED(MAIN_TX_LED, 1);
+    ReportLinkEvent(LINK_BYTE_SENT, byte);
     return r;
 }
 
@@ -263,7 +262,7 @@ int WriteCommsBlock(int index, const uint8_t *bytes, int count) {
         PortLost(e);
         return r < 0 ? r : -1;
     }
-    if (count > 0) SetMainLED(MAIN_TX_LED, 1);
+    if (count > 0) ReportLinkEvent(LINK_BYTE_SENT, bytes[count - 1]);
     return r;
 }
 

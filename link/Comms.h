@@ -25,6 +25,8 @@ struct CommPortEntry {
 // Baud code -> bit rate; -1 for the codes without a rate.
 extern const int32_t _BaudRateValue[NO_BAUD_CODES];
 
+// Registers the rate search's switch with the toolkit (start-up).
+void RegisterComms(void);
 void InitialiseComms(void);
 void CloseComms(void);
 // portNumber -1 / baudCode -1 keep the current one. flags bit 0: pop-up on a

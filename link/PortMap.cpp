@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Toolkit.h"
+#include "app/toolkit/Toolkit.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Toolkit.h"
+#include "app/toolkit/Toolkit.h"
 
 namespace {
 uint32_t elapsedStamp = 0;

@@ -13,12 +13,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Toolkit.h"
 #include "app/UIRMain.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/Toolkit.h"
 #include "link/Comms.h"
+#include "link/LinkEvents.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ int ApplyConfigText(PendingPort *pending) {
             if (!InRange(a, 0, NO_WINDOWS - 1)) continue;
             int v[9];
             for (int i = 0; i < 9; ++i) v[i] = ToInt(t.value[2 + i]);
-            _Window[a] = WindowEntry{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+            SetWindowEntry(a, WindowEntry{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
         }
     }
     return 0;
@@ -460,7 +461,7 @@ void CreateConfigString(char *buffer) {
     Append(&t, "_PortNumber = %d\r\n", port);
     Append(&t, "\r\nWindow Co-ordinate Parameters:\r\n");
     for (int n = 0; n < NO_WINDOWS; ++n) {
-        const WindowEntry &w = _Window[n];
+        const WindowEntry &w = *GetWindowEntry(n);
         Append(&t, "_Window, %2d = %d, %4d, %4d, %4d, %4d, %4d, %4d, %2d, %2d\r\n", n, w.visible, w.top, w.left,
                w.outerTop, w.outerLeft, w.outerBottom, w.outerRight, w.frameWidth, w.captionHeight);
     }
@@ -568,12 +569,12 @@ void UserSelectReadConfigFile(void) {
     FileInclusionRecord incl[FILE_INCL_SLOTS];
     std::memcpy(incl, InclusionRecords(), sizeof incl);
     WindowEntry windows[NO_WINDOWS];
-    std::memcpy(windows, _Window, sizeof windows);
+    for (int n = 0; n < NO_WINDOWS; ++n) windows[n] = *GetWindowEntry(n);
     int result = ReadConfigAndOpenPort(path, true);
     if (result != 0) {
         *GetConfigureTempData() = config;
         std::memcpy(InclusionRecords(), incl, sizeof incl);
-        std::memcpy(_Window, windows, sizeof windows);
+        for (int n = 0; n < NO_WINDOWS; ++n) SetWindowEntry(n, windows[n]);
         // An old file has had its own message.
         if (result != -10) {
             char text[sizeof lastError + 200];
@@ -586,7 +587,7 @@ void UserSelectReadConfigFile(void) {
     }
     // The windows stay where the user has them now; their places are a
     // start-up matter.
-    std::memcpy(_Window, windows, sizeof windows);
+    for (int n = 0; n < NO_WINDOWS; ++n) SetWindowEntry(n, windows[n]);
     UpdateConfigurationDisplay();
     UpdateInclusionListDisplay();
     SetInclusionModified(1);
@@ -600,6 +601,22 @@ void UserSelectReadConfigFile(void) {
 void SaveKMXConfigurationFile(const PortConfigData *) {}
 
 // ================================================================ spool ====
+
+namespace {
+// A reply wait reads the port itself: what it reads goes into a running
+// recording as the port handler's reads do.
+void RecordReplyByte(int byte, int, const char *) {
+    if (GetRecordNMEAFileStatus() != 0) WriteNMEAFileData(byte);
+}
+}  // namespace
+
+void RegisterFileHandler(void) { AddLinkHandler(LINK_REPLY_BYTE, RecordReplyByte); }
+
+namespace {
+void (*playbackEnded)(void);
+}
+
+void SetPlaybackEndedHandler(void (*handler)(void)) { playbackEnded = handler; }
 
 int RecordNMEAFileHandler(int stop) {
     if (stop != 0) {
@@ -656,7 +673,7 @@ int ReadNMEAFileData(void) {
         ++playReadCount;
         if (v == -1) {
             PlayNMEAFileHandler(1);
-            ResetControl(0);
+            if (playbackEnded) playbackEnded();
         }
     }
     if (v >= 0 && recordFile) std::fputc(v, recordFile);

@@ -59,6 +59,13 @@ void UserSelectReadConfigFile(void);
 struct PortConfigData;
 void SaveKMXConfigurationFile(const PortConfigData *config);
 
+// Registers the module's handlers with the modules below (start-up): the
+// bytes a reply wait reads are recorded too.
+void RegisterFileHandler(void);
+// Called when a playback has played its file to the end (the playback
+// toggle goes off).
+void SetPlaybackEndedHandler(void (*handler)(void));
+
 // Spool files. stop 0 starts (file dialog), anything else stops; 0 on
 // success, -1 when cancelled or the file cannot be opened.
 int RecordNMEAFileHandler(int stop);

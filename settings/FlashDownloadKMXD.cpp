@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Toolkit.h"
-#include "hardware/UIRHardware.h"
+#include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "link/BufferHandler.h"
+#include "link/ReplyWait.h"
 #include "link/StringProcess.h"
 #include "settings/UIRInclusion.h"
-#include "transfer/FlashDownload.h"
 #include "transfer/UIRFlash.h"
 
 namespace {

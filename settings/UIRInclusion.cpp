@@ -3,12 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/CallbackRegistry.h"
+#include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
+#include "link/LinkEvents.h"
 #include "link/Timers.h"
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
@@ -286,7 +291,7 @@ int DecodeGroupNames(const InclusionListImage *img, int first, int last, Inclusi
 }
 
 int TakeDataLine(const SentenceFields *fields) {
-    _LastGetHardwareCallbackRequestTime = GetMilliseconds();
+    StampHardwareRequest(REQUEST_INCLUSION_LIST);
     unsigned int line = 0;
     if (!HexValue(fields->field[1], &line) || line != static_cast<unsigned int>(expectedLine)) {
         if (!lineErrorReported) {
@@ -362,7 +367,29 @@ int TakeSummaryLine(const SentenceFields *fields) {
     return 0;
 }
 
+void DecodeInclusionLine(const SentenceFields *fields) { ConvertHardIncListToDisplay(fields); }
+
+void OnChannelSentence(int channel, int, const char *header) { CountReceivedSentence(channel, header); }
+
+// The counts are of what arrived since the port was opened.
+void OnBuffersEmptied(int, int, const char *) { ResetReceivedSentenceCounts(); }
+
 }  // namespace
+
+void RegisterUIRInclusion(void) {
+    REGISTER_CONTROL_CALLBACK(IncListChannelSelectCallback);
+    REGISTER_CONTROL_CALLBACK(AllIndividualBoxCallback);
+    REGISTER_CONTROL_CALLBACK(AllGroupBoxCallback);
+    REGISTER_CONTROL_CALLBACK(InclListSetAllDataCallback);
+    REGISTER_CONTROL_CALLBACK(InclListClearAllDataCallback);
+    REGISTER_CONTROL_CALLBACK(IncListResetCallback);
+    REGISTER_CONTROL_CALLBACK(IncListLearnTrafficCallback);
+    REGISTER_CONTROL_CALLBACK(IncListSendHardwareCallback);
+    REGISTER_CONTROL_CALLBACK(IncListGetHardwareCallback);
+    RegisterDispatchRow({"PQVRIHI", ExtractHardwareInfo, DecodeInclusionLine});
+    AddLinkHandler(LINK_CHANNEL_SENTENCE, OnChannelSentence);
+    AddLinkHandler(LINK_BUFFERS_EMPTIED, OnBuffersEmptied);
+}
 
 // ------------------------------------------------------------------ Model
 
@@ -739,7 +766,7 @@ int IncListGetHardwareCallback(int, int, int event, void *, int, int) {
     char body[16] = "PQVRRIL";
     PutFullTxString(body);
     SetCtrlAttribute(_Main, MAIN_INCL_GET_BUTTON, ATTR_DIMMED, 1);
-    _LastGetHardwareCallbackRequestTime = GetMilliseconds();
+    StampHardwareRequest(REQUEST_INCLUSION_LIST);
     return 0;
 }
 

@@ -54,6 +54,10 @@ struct InclusionListImage {
     uint8_t bytes[INCL_IMAGE_SIZE];
 };
 
+// Registers the module's callbacks, handlers and list reply ("PQVRIHI") with
+// the modules below (start-up): the sentences seen on the inputs are counted.
+void RegisterUIRInclusion(void);
+
 // ---- Model and page ----
 void InitInclusionController(int useDefaults);
 void CloseInclusionController(void);

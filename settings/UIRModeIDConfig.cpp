@@ -2,19 +2,37 @@
 
 #include <cstdio>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/CallbackRegistry.h"
+#include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
+#include "link/ReplyWait.h"
 #include "settings/MakerInfo.h"
-#include "transfer/FlashDownload.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
 
 namespace {
 int modeId = MODE_INVALID;
+
+void ForgetModeID(void) {
+    InvalidateModeID();
+    ShowModeIDVisuals();
+}
+
+void DecodeMode(const SentenceFields *fields) { ConvertModeIDToDisplay(fields); }
+
+}  // namespace
+
+void RegisterUIRModeIDConfig(void) {
+    REGISTER_CONTROL_CALLBACK(PortConfigSendModeIDCallback);
+    RegisterDispatchRow({"PQVRIHN", ExtractHardwareInfo, DecodeMode});
+    AddUnitForgottenHandler(ForgetModeID);
 }
 
 int GetModeID(void) { return modeId; }
@@ -48,7 +66,7 @@ void ShowModeIDButton(void) {
 
 void ShowModeIDVisuals(void) {
     ShowModeIDButton();
-    HardwareModeIDUpdate();
+    HardwareModeIDUpdate(GetModeIDText());
 }
 
 int ConvertModeIDToDisplay(const SentenceFields *fields) {

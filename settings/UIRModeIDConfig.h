@@ -5,6 +5,9 @@ struct SentenceFields;
 
 enum { MODE_COMBINER = 0, MODE_AUTOSWITCH = 1, MODE_OEM = 2, MODE_INVALID = 3 };
 
+// Registers the module's callbacks, handlers and mode reply ("PQVRIHN") with
+// the modules below (start-up): a forgotten unit leaves no mode behind.
+void RegisterUIRModeIDConfig(void);
 int GetModeID(void);
 void InvalidateModeID(void);
 const char *GetModeIDText(void);

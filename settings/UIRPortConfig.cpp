@@ -4,16 +4,20 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/CallbackRegistry.h"
+#include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
+#include "link/ReplyWait.h"
 #include "link/Timers.h"
 #include "settings/MakerInfo.h"
-#include "transfer/FlashDownload.h"
 #include "transfer/UIRFlash.h"
 
 namespace {
@@ -129,7 +133,34 @@ int BaudRuleAllows(int productId, int c, int v) {
     return -1;
 }
 
+void DecodePortConfig(const SentenceFields *fields) {
+    // A good reply does not restart the pass from slot 0: that would route
+    // the held data sentences into their channels a second time.
+    if (ConvertHardConfigToDisplay(fields) != 0)
+        MessagePopup("Hardware Information data transfer",
+                     "Data sentence read, but EEPROM data corrupted\nPlease retry");
+}
+
+// Channel 0 follows the port's rate whenever a unit is identified.
+void OnUnitIdentified(int) { SyncDisplayToBaudRate(); }
+
+const int32_t *EditedBaudCodes(void) { return edited.baudCode; }
+
 }  // namespace
+
+void RegisterUIRPortConfig(void) {
+    REGISTER_CONTROL_CALLBACK(BaudRateChangeCallback);
+    REGISTER_CONTROL_CALLBACK(RS232PcodeEnableCallback);
+    REGISTER_CONTROL_CALLBACK(DuplicateDeleteEnableCallback);
+    REGISTER_CONTROL_CALLBACK(RS232CloneModeEnableCallback);
+    REGISTER_CONTROL_CALLBACK(PriorityListBoxCallback);
+    REGISTER_CONTROL_CALLBACK(PortConfigResetCallback);
+    REGISTER_CONTROL_CALLBACK(PortConfigGetHardwareCallback);
+    REGISTER_CONTROL_CALLBACK(PortConfigSendHardwareCallback);
+    RegisterDispatchRow({"PQVRIHP", ExtractHardwareInfo, DecodePortConfig});
+    AddUnitIdentifiedHandler(OnUnitIdentified);
+    SetChannelBaudCodes(EditedBaudCodes);
+}
 
 void InitConfigController(int useDefaults) {
     pendingSwap = NO_SWAP;
@@ -403,7 +434,7 @@ int PortConfigGetHardwareCallback(int, int, int event, void *, int, int) {
     PutFullTxString(body);
     AddToConnStatusBox(" Getting Port Config");
     SetCtrlAttribute(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED, 1);
-    _LastPortConfigCallbackRequestTime = GetMilliseconds();
+    StampHardwareRequest(REQUEST_PORT_CONFIG);
     return 0;
 }
 

@@ -23,6 +23,9 @@ struct PortConfigData {
     int32_t cloneMode;
 };
 
+// Registers the module's callbacks, handlers and configuration reply
+// ("PQVRIHP") with the modules below (start-up).
+void RegisterUIRPortConfig(void);
 // useDefaults nonzero: the page's initial settings become the configuration.
 void InitConfigController(int useDefaults);
 void CloseConfigController(void);

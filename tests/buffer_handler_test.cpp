@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "support/FreshState.h"
 #include "support/Sentences.h"

@@ -1,7 +1,7 @@
-// Callback binding: every callback a panel names is registered with the
-// kind the panel uses it as, or its control waits on the not-built list;
-// every registered callback is named by some panel. A control on the list
-// loads dimmed, says why, and stays dimmed when page rules undim its page.
+// Callback binding: every callback a panel names is registered, by the
+// module that owns it, with the kind the panel uses it as; every registered
+// callback is named by some panel. The registrations are the program's own
+// (RegisterQuaydeskModules, run by the tests' start as by the program's).
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -9,11 +9,11 @@
 #include <set>
 #include <string>
 
-#include "app/CallbackRegistry.h"
-#include "app/PanelTable.h"
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/panels/PanelTable.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/CallbackRegistry.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 
 namespace {
 
@@ -43,17 +43,14 @@ std::vector<Named> AllNamedCallbacks(void) {
     return out;
 }
 
-TEST(CallbackBinding, EveryNamedCallbackIsRegisteredOrNotBuiltYet) {
+// A misspelt name in a panel table, or a callback its module forgot to
+// register, leaves a control, window or menu item doing nothing: it fails
+// here.
+TEST(CallbackBinding, EveryNamedCallbackIsRegistered) {
     for (const Named &n : AllNamedCallbacks()) {
         SCOPED_TRACE(n.where);
-        CallbackBinding b = CheckCallbackBinding(n.name.c_str(), n.kind);
-        // Only a control can wait dimmed; a panel or menu callback that is
-        // not registered would leave a live window or item doing nothing.
-        if (n.kind == CALLBACK_CONTROL)
-            EXPECT_TRUE(b == BINDING_REGISTERED || b == BINDING_NOT_BUILT)
-                << n.name << " is neither registered nor on the not-built list";
-        else
-            EXPECT_EQ(b, BINDING_REGISTERED) << n.name << " is not registered as this kind";
+        EXPECT_EQ(CheckCallbackBinding(n.name.c_str(), n.kind), BINDING_REGISTERED)
+            << n.name << " is not registered as this kind";
     }
 }
 
@@ -67,29 +64,15 @@ TEST(CallbackBinding, EveryRegisteredCallbackIsNamedByAPanel) {
         EXPECT_TRUE(named.count({entries[i].name, entries[i].kind})) << entries[i].name << " is named by no panel";
 }
 
-TEST(CallbackBinding, NotBuiltListHoldsOnlyUnregisteredNamesPanelsUse) {
-    std::set<std::string> named;
-    for (const Named &n : AllNamedCallbacks())
-        if (n.kind == CALLBACK_CONTROL) named.insert(n.name);
-    int count = 0;
-    const char *const *notBuilt = GetNotBuiltCallbacks(&count);
-    std::set<std::string> seen;
-    for (int i = 0; i < count; ++i) {
-        SCOPED_TRACE(notBuilt[i]);
-        EXPECT_TRUE(named.count(notBuilt[i])) << "no panel control names it";
-        EXPECT_EQ(FindCallback(notBuilt[i]), nullptr) << "registered: take it off the not-built list";
-        EXPECT_TRUE(seen.insert(notBuilt[i]).second) << "listed twice";
-    }
-}
-
 class LoadedBindingTest : public ::testing::Test {
   protected:
     void TearDown() override { ToolkitResetAll(); }
 };
 
 // clang-format off
-// Whether a control is dimmed follows the not-built list as it stands, so
-// the table holds when a feature arrives and leaves the list.
+// Controls that name a callback load live: the panel's design and its
+// bound callback, not a list of unfinished features, decide. Page rules and
+// request timers dim and undim them by id.
 struct DimCase {
     int resource;
     int control;
@@ -110,24 +93,27 @@ const DimCase kDimCases[] = {
 };
 // clang-format on
 
-TEST_F(LoadedBindingTest, NotBuiltControlsLoadDimmedAndStaySo) {
+TEST_F(LoadedBindingTest, ControlsLoadLiveAndFollowTheirDimming) {
     int panels[RES_SIMULATE + 1] = {};
     for (const DimCase &c : kDimCases) {
         SCOPED_TRACE("resource " + std::to_string(c.resource) + " control " + std::to_string(c.control));
+        if (c.callback) {
+            EXPECT_EQ(CheckCallbackBinding(c.callback, CALLBACK_CONTROL), BINDING_REGISTERED);
+        }
         if (!panels[c.resource]) panels[c.resource] = LoadPanel(0, "Quaydesk.uir", c.resource);
         ASSERT_GT(panels[c.resource], 0);
         int dimmed = -1;
         GetCtrlAttribute(panels[c.resource], c.control, ATTR_DIMMED, &dimmed);
-        const int notBuilt = c.callback && IsCallbackNotBuilt(c.callback) ? 1 : 0;
-        EXPECT_EQ(dimmed, notBuilt);
-        // A page rule or a request timer undims by id.
-        SetCtrlAttribute(panels[c.resource], c.control, ATTR_DIMMED, 0);
-        GetCtrlAttribute(panels[c.resource], c.control, ATTR_DIMMED, &dimmed);
-        EXPECT_EQ(dimmed, notBuilt);
+        EXPECT_EQ(dimmed, 0);
+        for (int want : {1, 0}) {
+            SetCtrlAttribute(panels[c.resource], c.control, ATTR_DIMMED, want);
+            GetCtrlAttribute(panels[c.resource], c.control, ATTR_DIMMED, &dimmed);
+            EXPECT_EQ(dimmed, want);
+        }
     }
 }
 
-TEST_F(LoadedBindingTest, NotBuiltControlsSaySo) {
+TEST_F(LoadedBindingTest, EveryControlOfTheMainDesignIsBuiltEnabled) {
     const PanelDesc *d = FindPanelDesc(RES_MAIN);
     ASSERT_NE(d, nullptr);
     std::unique_ptr<QWidget> root(d->create());
@@ -137,9 +123,7 @@ TEST_F(LoadedBindingTest, NotBuiltControlsSaySo) {
         SCOPED_TRACE(c.objectName);
         QWidget *w = root->findChild<QWidget *>(c.objectName);
         ASSERT_NE(w, nullptr);
-        const bool notBuilt = c.callback && IsCallbackNotBuilt(c.callback);
-        EXPECT_EQ(w->isEnabled(), !notBuilt);
-        EXPECT_EQ(w->toolTip() == "Not available yet", notBuilt);
+        EXPECT_TRUE(w->isEnabled());
     }
 }
 

@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"
-#include "ui/WindowLibrary.h"
+#include "ui/UIRMenu.h"
 
 namespace {
 
@@ -88,19 +91,14 @@ class ConfigFileTest : public UiFixture {
     }
     // A fixed table, as a user's run would leave it.
     static void FixedWindows(void) {
-        for (int n = 0; n < NO_WINDOWS; ++n) {
-            WindowEntry &e = _Window[n];
-            e = WindowEntry{n == WINDOW_MAIN || n == WINDOW_KMXINFO,
-                            40 * n,
-                            7 * n - 3,
-                            40 * n - 23,
-                            7 * n - 6,
-                            40 * n + 300,
-                            7 * n + 410,
-                            3,
-                            20};
-        }
-        _Window[0] = WindowEntry{};
+        for (int n = 0; n < NO_WINDOWS; ++n)
+            SetWindowEntry(n, WindowEntry{n == WINDOW_MAIN || n == WINDOW_KMXINFO, 40 * n, 7 * n - 3, 40 * n - 23,
+                                          7 * n - 6, 40 * n + 300, 7 * n + 410, 3, 20});
+        SetWindowEntry(0, WindowEntry{});
+    }
+    // The whole window table as it stands.
+    static void CopyWindows(WindowEntry (&out)[NO_WINDOWS]) {
+        for (int n = 0; n < NO_WINDOWS; ++n) out[n] = *GetWindowEntry(n);
     }
     std::string configPath;
 };
@@ -130,7 +128,7 @@ TEST_F(ConfigFileTest, WrittenFileMatchesGolden) {
 
 TEST_F(ConfigFileTest, LineLayouts) {
     FixedWindows();
-    _Window[7] = WindowEntry{1, -5, 12345, 0, 1, 22, 333, 3, 19};
+    SetWindowEntry(7, WindowEntry{1, -5, 12345, 0, 1, 22, 333, 3, 19});
     PortConfigData *config = GetConfigureTempData();
     config->baudCode[4] = 7;
     config->baudIndex[4] = 5;
@@ -223,7 +221,7 @@ const ReaderCase readerCases[] = {
      [] {
          for (int c = 0; c < 9; ++c) EXPECT_NE(Config().baudCode[c], 7) << c;
          EXPECT_EQ(Config().priority[8], 8);
-         for (int n = 0; n < NO_WINDOWS; ++n) EXPECT_NE(_Window[n].captionHeight, 9) << n;
+         for (int n = 0; n < NO_WINDOWS; ++n) EXPECT_NE(GetWindowEntry(n)->captionHeight, 9) << n;
          for (int c = 0; c < 9; ++c) {
              EXPECT_EQ(LineOf("_InclusionList Channel S," + std::to_string(c)).find("000"), std::string::npos);
              EXPECT_EQ(LineOf("_InclusionList Channel G," + std::to_string(c)).find("000"), std::string::npos);
@@ -244,7 +242,7 @@ const ReaderCase readerCases[] = {
      }},
     {"window_entry", "_Window, 6 = 1, 100, 200, 77, 197, 500, 603, 3, 23\r\n", 0,
      [] {
-         const WindowEntry &e = _Window[6];
+         const WindowEntry &e = *GetWindowEntry(6);
          EXPECT_EQ(e.visible, 1);
          EXPECT_EQ(e.top, 100);
          EXPECT_EQ(e.left, 200);
@@ -258,7 +256,7 @@ const ReaderCase readerCases[] = {
     {"more_than_twelve_fields", "_Window, 6 = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13\r\n_RS232PcodeEnabled = 1\r\n",
      0,
      [] {
-         EXPECT_EQ(_Window[6].captionHeight, 9);
+         EXPECT_EQ(GetWindowEntry(6)->captionHeight, 9);
          EXPECT_EQ(Config().pcodeEnable, 1);
      }},
     {"version_none", "_RS232PcodeEnabled = 1\r\n", 0, [] { EXPECT_EQ(Config().pcodeEnable, 1); }},
@@ -316,25 +314,27 @@ TEST_F(ConfigFileTest, RoundTripRestoresEverySetting) {
         for (int n = 0; n < NO_WINDOWS; ++n) {
             int v[9];
             for (int &x : v) x = static_cast<int>(random() % 4000) - 1000;
-            _Window[n] = WindowEntry{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+            SetWindowEntry(n, WindowEntry{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
         }
         const int port = round % 2 ? 9 : 12;
         config.baudCode[0] = 2 + static_cast<int>(random() % 6);
         ASSERT_EQ(OpenCommPort(0, port, config.baudCode[0], 0), 0);
         const PortConfigData savedConfig = config;
         WindowEntry savedWindows[NO_WINDOWS];
-        std::memcpy(savedWindows, _Window, sizeof savedWindows);
+        CopyWindows(savedWindows);
         const std::string written = ConfigText();
         ASSERT_EQ(WriteConfigFile(configPath.c_str()), 0);
 
         // Another run: everything cleared, the port closed, then read back.
         CloseCommPort(0);
         config = PortConfigData{};
-        std::memset(_Window, 0, sizeof _Window);
+        for (int n = 0; n < NO_WINDOWS; ++n) SetWindowEntry(n, WindowEntry{});
         ReadText(version + "_InclusionList Channel S,4 = 0, 0\r\n");
         ASSERT_EQ(ReadConfigFile(configPath.c_str()), 0);
         EXPECT_EQ(std::memcmp(&config, &savedConfig, sizeof config), 0);
-        EXPECT_EQ(std::memcmp(_Window, savedWindows, sizeof savedWindows), 0);
+        WindowEntry readWindows[NO_WINDOWS];
+        CopyWindows(readWindows);
+        EXPECT_EQ(std::memcmp(readWindows, savedWindows, sizeof savedWindows), 0);
         EXPECT_EQ(GetPortNumber(0), port);
         EXPECT_EQ(GetPortBaudCode(0), savedConfig.baudCode[0]);
         EXPECT_EQ(ConfigText(), written);  // the inclusion lines among them
@@ -373,9 +373,9 @@ TEST_F(ConfigFileTest, PanelsStoredBeyondTheScreenComeBackOntoIt) {
     EXPECT_LT(top, 5000);
     EXPECT_LT(left, 6000);
     // The table holds where the panel is, so the next file does too.
-    EXPECT_EQ(_Window[6].top, top);
-    EXPECT_EQ(_Window[6].left, left);
-    EXPECT_EQ(_Window[6].outerTop, top - 20 - 3);
+    EXPECT_EQ(GetWindowEntry(6)->top, top);
+    EXPECT_EQ(GetWindowEntry(6)->left, left);
+    EXPECT_EQ(GetWindowEntry(6)->outerTop, top - 20 - 3);
 }
 
 TEST_F(ConfigFileTest, MissingPortStaysClosedAndTheRestApplies) {
@@ -524,14 +524,16 @@ TEST_P(FailedLoadTest, KeepsTheSettingsAndClaimsNothing) {
     if (!GetParam().contents.empty()) WriteFile(path, GetParam().contents);
     const PortConfigData before = Config();
     WindowEntry windows[NO_WINDOWS];
-    std::memcpy(windows, _Window, sizeof windows);
+    CopyWindows(windows);
     const std::string text = ConfigText();
     ToolkitQueuePopupAnswer({1, path});
     UserSelectMenuItem(_Menu, MENUBAR_FILE_LOAD);
     ASSERT_EQ(ToolkitPopups().size(), 2u);
     EXPECT_EQ(ToolkitPopups()[1].title, GetParam().message);
     EXPECT_EQ(std::memcmp(&before, &Config(), sizeof before), 0);
-    EXPECT_EQ(std::memcmp(windows, _Window, sizeof windows), 0);
+    WindowEntry after[NO_WINDOWS];
+    CopyWindows(after);
+    EXPECT_EQ(std::memcmp(windows, after, sizeof windows), 0);
     EXPECT_EQ(ConfigText(), text);
     EXPECT_EQ(GetPortConfigModified(), 0);
     EXPECT_EQ(GetInclusionModified(), 0);

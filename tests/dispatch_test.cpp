@@ -6,6 +6,12 @@
 #include <set>
 #include <string>
 
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
+#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
+#include "link/BufferDispatch.h"
 #include "link/Timers.h"
 #include "support/HardwareFixture.h"
 #include "transfer/UIRFlash.h"

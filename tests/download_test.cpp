@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Panels.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "hardware/UIRHardware.h"
 #include "link/Comms.h"
 #include "link/MemorySerial.h"
 #include "settings/FileHandler.h"

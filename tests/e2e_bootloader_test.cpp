@@ -18,10 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
 #include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
+#include "hardware/UIRHardware.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/UIRInclusion.h"
@@ -34,7 +37,6 @@
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
 #include "transfer/UIRTest.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 

@@ -19,10 +19,11 @@
 #include <QEvent>
 #include <QProgressBar>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
-#include "hardware/UIRHardware.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
+#include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/FlashDownloadKMXD.h"

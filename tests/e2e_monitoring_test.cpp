@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
+#include "hardware/UnitIdentity.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"

@@ -15,7 +15,11 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/ToolkitTest.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/ToolkitTest.h"
+#include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
+#include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
 #include "link/BufferHandler.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/panels/PanelHandles.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "support/EndToEnd.h"

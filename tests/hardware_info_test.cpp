@@ -5,11 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/BufferHandler.h"
 #include "support/HardwareFixture.h"
 

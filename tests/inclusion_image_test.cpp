@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
+#include "hardware/UIRHardware.h"
 #include "settings/UIRInclusion.h"
 #include "support/InclusionTestData.h"
 #include "support/UiFixture.h"

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/panels/PanelHandles.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
@@ -19,7 +20,6 @@
 #include "settings/FlashDownloadKMXD.h"
 #include "settings/UIRInclusion.h"
 #include "support/UiFixture.h"
-#include "transfer/FlashDownload.h"
 
 namespace {
 

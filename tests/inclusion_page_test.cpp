@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
+#include "link/BufferDispatch.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRInclusion.h"
 #include "support/InclusionTestData.h"

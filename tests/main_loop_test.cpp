@@ -5,10 +5,11 @@
 
 #include <string>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
 #include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "link/Comms.h"
 #include "link/MemorySerial.h"
 #include "settings/UIRInclusion.h"

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
+#include "hardware/UnitIdentity.h"
 #include "support/UiFixture.h"
 #include "ui/TabLibrary.h"
-#include "ui/WindowLibrary.h"
+#include "ui/UIRMenu.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
 #include "support/ScriptedUnit.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"

@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "app/CallbackRegistry.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
+#include "hardware/ConnectionLog.h"
+#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
 #include "link/Timers.h"
 #include "settings/UIRPortConfig.h"
 #include "support/HardwareFixture.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "support/HardwareFixture.h"
 #include "support/TestNames.h"
 #include "transfer/FlashFileHandler.h"

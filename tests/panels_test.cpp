@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "app/PanelTable.h"
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/panels/PanelTable.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 
 namespace {
 

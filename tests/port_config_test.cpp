@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
+#include "hardware/UnitIdentity.h"
 #include "settings/UIRPortConfig.h"
 #include "support/UiFixture.h"
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
+#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "settings/MakerInfo.h"
 #include "settings/UIRModeIDConfig.h"

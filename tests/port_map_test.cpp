@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/Toolkit.h"
+#include "app/toolkit/Toolkit.h"
 #include "link/PortMap.h"
 
 namespace {

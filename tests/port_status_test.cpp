@@ -5,6 +5,13 @@
 
 #include <string>
 
+#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
+#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
+#include "link/BufferDispatch.h"
 #include "link/Comms.h"
 #include "link/MemorySerial.h"
 #include "support/HardwareFixture.h"

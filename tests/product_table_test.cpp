@@ -14,13 +14,20 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
 #include "hardware/ProductTable.h"
+#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
+#include "link/BufferDispatch.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "support/UiFixture.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
+#include "ui/UIRMenu.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ProgramLayout.h"
-#include "app/Toolkit.h"
+#include "app/toolkit/Toolkit.h"
 #include "support/HardwareFixture.h"
 #include "transfer/FlashFileHandler.h"
 

@@ -15,6 +15,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/panels/PanelHandles.h"
+#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
+#include "link/BufferDispatch.h"
 #include "link/Comms.h"
 #include "link/MemorySerial.h"
 #include "settings/UIRPortConfig.h"

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/MemorySerial.h"
+#include "link/ReplyWait.h"
 #include "support/TestNames.h"
-#include "transfer/FlashDownload.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
 #include "app/UIRMain.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/MemorySerial.h"

@@ -8,10 +8,13 @@
 #include <sstream>
 #include <string>
 
+#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "settings/FileHandler.h"
 #include "support/UiFixture.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 

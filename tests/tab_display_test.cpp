@@ -9,6 +9,9 @@
 #include <QStatusBar>
 #include <string>
 
+#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "hardware/UnitIdentity.h"
 #include "settings/UIRModeIDConfig.h"
 #include "support/UiFixture.h"
 #include "ui/TabLibrary.h"

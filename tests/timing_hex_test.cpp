@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/ToolkitTest.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "link/StringProcess.h"
 #include "link/Timers.h"
 

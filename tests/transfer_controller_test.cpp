@@ -10,12 +10,13 @@
 #include <ostream>
 #include <string>
 
+#include "app/panels/PanelHandles.h"
+#include "hardware/UIRHardware.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "support/FakeUnit.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"
-#include "transfer/FlashDownload.h"
 #include "transfer/UIRFlash.h"
 #include "ui/WindowLibrary.h"
 

@@ -3,6 +3,9 @@
 // height between runs, the close boxes.
 #include <gtest/gtest.h>
 
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
+#include "hardware/UIRHardware.h"
 #include "support/UiFixture.h"
 #include "ui/WindowLibrary.h"
 
@@ -35,7 +38,7 @@ class WindowLibraryTest : public UiFixture {
 };
 
 void ExpectEntry(int index, int panel) {
-    const WindowEntry &e = _Window[index];
+    const WindowEntry &e = *GetWindowEntry(index);
     int top = PanelAttr(panel, ATTR_TOP), left = PanelAttr(panel, ATTR_LEFT);
     int height = PanelAttr(panel, ATTR_HEIGHT), width = PanelAttr(panel, ATTR_WIDTH);
     EXPECT_EQ(e.top, top);
@@ -57,8 +60,8 @@ TEST_F(WindowLibraryTest, DefaultsShowOnlyTheMainPanel) {
                    {WINDOW_KMXINFO, &_KMXInfo}, {WINDOW_KMXSTATUS, &_KMXStatus}};
     for (const auto &w : windows) {
         SCOPED_TRACE(w.index);
-        EXPECT_EQ(_Window[w.index].visible, w.index == WINDOW_MAIN ? 1 : 0);
-        EXPECT_EQ(_Window[w.index].captionHeight, 20);
+        EXPECT_EQ(GetWindowEntry(w.index)->visible, w.index == WINDOW_MAIN ? 1 : 0);
+        EXPECT_EQ(GetWindowEntry(w.index)->captionHeight, 20);
         EXPECT_EQ(ToolkitPanelVisible(*w.panel), w.index == WINDOW_MAIN);
         ExpectEntry(w.index, *w.panel);
     }
@@ -153,7 +156,7 @@ TEST_F(WindowLibraryTest, MovingTheMainPanelRecentresThePopups) {
     Place(WINDOW_KMXCONNEX, _KMXConnex, 900, 900, 100, 100);
     Drop(_KMXConnex, 950, 990);
     EXPECT_EQ(PanelAttr(_About, ATTR_TOP), aboutTop);
-    EXPECT_EQ(_Window[WINDOW_ABOUT].top, aboutTop);
+    EXPECT_EQ(GetWindowEntry(WINDOW_ABOUT)->top, aboutTop);
 }
 
 // ------------------------------------------------------ stored positions
@@ -162,18 +165,18 @@ TEST_F(WindowLibraryTest, ATallerTitleBarMovesStoredPanelsDown) {
     // Entries as a configuration file written with a 19-pixel title bar
     // holds them.
     for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
-        WindowEntry &e = _Window[i];
-        e = {i == WINDOW_MAIN || i == WINDOW_KMXINFO, 100 + 10 * i, 50 + 10 * i, 0, 0, 0, 0, 3, 19};
+        WindowEntry e = {i == WINDOW_MAIN || i == WINDOW_KMXINFO, 100 + 10 * i, 50 + 10 * i, 0, 0, 0, 0, 3, 19};
         e.outerTop = e.top - 19 - 3;
         e.outerLeft = e.left - 3;
         e.outerBottom = e.top + 400;
         e.outerRight = e.left + 300;
+        SetWindowEntry(i, e);
     }
     ToolkitSetCaptionHeight(23);
     InitWindowLibrary(0);
     for (int i = WINDOW_QDSTATUS; i <= WINDOW_KMXSTATUS; ++i) {
         SCOPED_TRACE(i);
-        const WindowEntry &e = _Window[i];
+        const WindowEntry &e = *GetWindowEntry(i);
         if (i != WINDOW_ERROR && i != WINDOW_FLASH) {  // the pop-ups are centred afresh
             EXPECT_EQ(e.top, 104 + 10 * i);
             EXPECT_EQ(e.outerTop, 104 + 10 * i - 19 - 3);

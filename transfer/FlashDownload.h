@@ -1,27 +1,15 @@
-// Reply waiting, bootloader protocol and download engine.
+// Bootloader protocol and download engine. The replies are waited for with
+// link/ReplyWait.
 #pragma once
 
 #include <cstdint>
 
-enum { REPLY_LINE_SIZE = 144 };
-
 struct DownloadLine;
 
+// Registers the echo of the bootloader request with the dispatch (start-up).
+void RegisterFlashDownload(void);
 void InitDownloadController(void);
 void CloseDownloadController(void);
-
-// Reads the port until the text (compared as unsigned bytes, anywhere in the
-// stream) has arrived; '$' lines that arrive meanwhile go on to the receive
-// ring. 1 found, -1 no port open, -2 time-out, -3 reply line overflow.
-int WaitForText(const char *text, uint32_t timeoutMs);
-// The next byte from the port: 1..255, -1 no port open, -2 time-out.
-int WaitForRxByte(uint32_t timeoutMs);
-// 1 while a WaitForText or WaitForRxByte runs: no second reader may start.
-int ReplyWaitActive(void);
-// Tests only: every reply wait lasts `scale` times its time-out (1 unless a
-// test sets it). End-to-end tests on a busy machine wait longer where no
-// reply is meant to go missing, and shorter where every reply is lost.
-void SetReplyWaitTimeScale(double scale);
 
 // ---- Bootloader protocol and download engine ----
 

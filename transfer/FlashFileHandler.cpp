@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Toolkit.h"
-#include "hardware/UIRHardware.h"
+#include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 
 int _ProgramOverlayDataValid;
 int _MemTestOverlayDataValid;

@@ -2,12 +2,18 @@
 
 #include <cstdint>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/CallbackRegistry.h"
+#include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
+#include "link/LinkEvents.h"
+#include "link/ReplyWait.h"
 #include "settings/FileHandler.h"
 #include "settings/FlashDownloadKMXD.h"
 #include "settings/UIRInclusion.h"
@@ -15,7 +21,6 @@
 #include "settings/UIRPortConfig.h"
 #include "transfer/FlashDownload.h"
 #include "transfer/FlashFileHandler.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 
@@ -69,7 +74,18 @@ void FirstTick(void *job) {
         ConnectIntervalTimerCallback(_Flash, FLASH_CONNECT_INTERVAL_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
 }
 
+void OnSentenceTaken(int, int, const char *) { ResetLinkMode(); }
+
+int LinkReady(void) { return linkMode >= LINK_READY ? 1 : 0; }
+
 }  // namespace
+
+void RegisterUIRFlash(void) {
+    REGISTER_CONTROL_CALLBACK(ConnectIntervalTimerCallback);
+    REGISTER_CONTROL_CALLBACK(CloseFlashPopupCallback);
+    AddLinkHandler(LINK_SENTENCE_TAKEN, OnSentenceTaken);
+    SetLinkReadyQuery(LinkReady);
+}
 
 void InitFlashController(void) {
     DisableFlashController();

@@ -17,6 +17,10 @@ enum LinkMode { LINK_SEARCHING = 0, LINK_LOADING_OVERLAY = 1, LINK_READY = 2, LI
 // Width of the panel's progress bar in steps.
 enum { FLASH_PROGRESS_STEPS = 290 };
 
+// Registers the module's callbacks and handlers with the modules below
+// (start-up): every sentence the dispatch takes ends a link (ResetLinkMode),
+// and the connection panel's link LED asks whether the link is ready.
+void RegisterUIRFlash(void);
 void InitFlashController(void);
 void CloseFlashController(void);
 int FlashControllerActive(void);  // 1 while a transfer job's panel is shown

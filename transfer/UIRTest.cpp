@@ -7,11 +7,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
-#include "hardware/UIRHardware.h"
-#include "link/BufferHandler.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/CallbackRegistry.h"
+#include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
+#include "link/BufferDispatch.h"
 #include "transfer/FlashDownload.h"
 #include "transfer/FlashFileHandler.h"
 
@@ -70,7 +71,40 @@ void OpenResultsFile(void) {
     }
 }
 
+// Split sentences of the memory-test family live here rather than on the
+// stack.
+SentenceFields decodedResult;
+
+void StoreFirstResult(const SentenceFields *fields) {
+    StoreResultSentenceToFile(fields);
+    PutMemoryTestResultsToUIR(MAIN_TEST_FIRST_BOX, fields);
+}
+void StoreResult(const SentenceFields *fields) { StoreResultSentenceToFile(fields); }
+void StoreFinalResult(const SentenceFields *fields) {
+    StoreResultSentenceToFile(fields);
+    PutMemoryTestResultsToUIR(MAIN_TEST_FINAL_BOX, fields);
+}
+
 }  // namespace
+
+void RegisterUIRTest(void) {
+    REGISTER_CONTROL_CALLBACK(TestHardwareMemoryCallback);
+    REGISTER_CONTROL_CALLBACK(TestHardwareClearCallback);
+    RegisterDispatchRow({"PQVRMTB", ExtractMemoryTestResults, StoreFirstResult});
+    RegisterDispatchRow({"PQVRMTD", ExtractMemoryTestResults, StoreResult});
+    RegisterDispatchRow({"PQVRMTI", ExtractMemoryTestResults, StoreFinalResult});
+    RegisterDispatchRow({"PQVRMT", ExtractMemoryTestResults, nullptr});
+}
+
+void ExtractMemoryTestResults(const DispatchRow &row, const char *) {
+    int r = TakeDispatchedSentence(&decodedResult);
+    if (r != 0) {
+        AddToConnStatusBox(r == -2 ? " Memory Test Result corrupted - checksum error"
+                                   : " Memory Test Result corrupted - incomplete sentence");
+        return;
+    }
+    if (row.decode) row.decode(&decodedResult);
+}
 
 const char *GetResultsFilePath(void) {
     char dir[MAX_PATHNAME_LEN] = "";

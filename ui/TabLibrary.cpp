@@ -1,11 +1,11 @@
 #include "ui/TabLibrary.h"
 
 #include "app/LinkState.h"
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
 #include "hardware/ProductTable.h"
-#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "settings/UIRModeIDConfig.h"
 
 namespace {
@@ -88,6 +88,15 @@ int ReferenceTop(int page) {
 }
 
 }  // namespace
+
+namespace {
+// A newly identified product is shown on its port-configuration page.
+void OnUnitIdentified(int productChanged) {
+    if (productChanged) DisplayActiveTab(2);
+}
+}  // namespace
+
+void RegisterTabLibrary(void) { AddUnitIdentifiedHandler(OnUnitIdentified); }
 
 void InitDisplayTabs(void) {
     activePage = 0;

@@ -5,6 +5,9 @@
 
 enum { SELECTOR_SHOWN = 0, SELECTOR_NOT_SHOWN = 200 };  // the selectors' mark (attribute 610)
 
+// Registers the module's handler with the unit's identity (start-up): a
+// newly identified product shows its port-configuration page.
+void RegisterTabLibrary(void);
 void InitDisplayTabs(void);
 void DisplayActiveTab(int page);
 int GetActiveTab(void);  // 0 before the first page is shown

@@ -5,17 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/CallbackRegistry.h"
+#include "app/toolkit/Toolkit.h"
 #include "hardware/ProductTable.h"
-#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
+#include "link/LinkEvents.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
-#include "ui/WindowLibrary.h"
 
 int _Menu;
 const char _Version[] = "2.140";
@@ -68,6 +70,42 @@ void ToggleWindow(int window) {
 }
 
 }  // namespace
+
+namespace {
+
+void (*exitQuery)(void);
+
+void OnPortChanged(int, int, const char *) { SetCommsMenuTicks(); }
+
+void OnUnitIdentified(int productChanged) {
+    if (productChanged) SetOptionMenuSelections();
+}
+
+}  // namespace
+
+void RegisterUIRMenu(void) {
+    REGISTER_MENU_CALLBACK(MenuLoadConfigFile);
+    REGISTER_MENU_CALLBACK(MenuSaveConfigFile);
+    REGISTER_MENU_CALLBACK(MenuFileExit);
+    REGISTER_MENU_CALLBACK(MenuOptionsInclusionConfig);
+    REGISTER_MENU_CALLBACK(MenuOptionsPortConfig);
+    REGISTER_MENU_CALLBACK(MenuOptionsTestHardware);
+    REGISTER_MENU_CALLBACK(MenuCommsChange);
+    REGISTER_MENU_CALLBACK(MenuCommsUserSelect);
+    REGISTER_MENU_CALLBACK(MenuWindowQDPortStatus);
+    REGISTER_MENU_CALLBACK(MenuWindowKMXPortStatus);
+    REGISTER_MENU_CALLBACK(MenuWindowKMXConnectStatus);
+    REGISTER_MENU_CALLBACK(MenuWindowKMXInformation);
+    REGISTER_MENU_CALLBACK(MenuWindowSimulation);
+    REGISTER_MENU_CALLBACK(MenuHelpQDHelp);
+    REGISTER_MENU_CALLBACK(MenuHelpAboutQD);
+    REGISTER_PANEL_CALLBACK(CloseAboutPanelCallback);
+    SetWindowsShownHandler(SetWindowMenuTicks);
+    AddLinkHandler(LINK_PORT_OPENED, OnPortChanged);
+    AddLinkHandler(LINK_PORT_CLOSED, OnPortChanged);
+    AddLinkHandler(LINK_PORT_LOST, OnPortChanged);
+    AddUnitIdentifiedHandler(OnUnitIdentified);
+}
 
 void InitMainMenu(void) {
     _Menu = GetPanelMenuBar(_Main);
@@ -133,7 +171,11 @@ void MenuLoadConfigFile(int, int, void *, int) { UserSelectReadConfigFile(); }
 
 void MenuSaveConfigFile(int, int, void *, int) { UserSelectWriteConfigFile(); }
 
-void MenuFileExit(int, int, void *, int) { ControlExitUserInterface(); }
+void MenuFileExit(int, int, void *, int) {
+    if (exitQuery) exitQuery();
+}
+
+void SetExitQuery(void (*query)(void)) { exitQuery = query; }
 
 void MenuOptionsInclusionConfig(int, int, void *, int) { DisplayActiveTab(1); }
 

@@ -6,6 +6,12 @@
 extern int _Menu;              // the main panel's menu bar
 extern const char _Version[];  // the program's version text
 
+// Registers the module's callbacks and handlers with the modules below
+// (start-up): the Window marks follow the shown panels, the Comms marks the
+// port, the Options items a newly identified product.
+void RegisterUIRMenu(void);
+// File > Exit asks the exit query the program's start sets here.
+void SetExitQuery(void (*query)(void));
 void InitMainMenu(void);
 void SetCommsMenuTicks(void);
 // The Comms marks for a port number and baud code (SetCommsMenuTicks passes

@@ -1,32 +1,15 @@
 #include "ui/WindowLibrary.h"
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/CallbackRegistry.h"
+#include "app/toolkit/Toolkit.h"
 #include "hardware/UIRHardware.h"
 #include "transfer/UIRFlash.h"
 #include "ui/UIRMenu.h"
 
-WindowEntry _Window[NO_WINDOWS];
-
 namespace {
-
-// The panel handle behind each window number. Handles are read when used,
-// so a panel loaded again (as the tests do) is still found.
-int PanelOf(int index) {
-    switch (index) {
-        case WINDOW_ABOUT: return _About;
-        case WINDOW_QDSTATUS: return _QDStatus;
-        case WINDOW_ERROR: return _Error;
-        case WINDOW_FLASH: return _Flash;
-        case WINDOW_MAIN: return _Main;
-        case WINDOW_KMXCONNEX: return _KMXConnex;
-        case WINDOW_KMXINFO: return _KMXInfo;
-        case WINDOW_KMXSTATUS: return _KMXStatus;
-        case WINDOW_SIMULATE: return _Simulate;
-        default: return 0;
-    }
-}
 
 struct PanelRect {
     int top, left, height, width;
@@ -39,16 +22,6 @@ PanelRect ReadPanel(int panel) {
     GetPanelAttribute(panel, ATTR_HEIGHT, &r.height);
     GetPanelAttribute(panel, ATTR_WIDTH, &r.width);
     return r;
-}
-
-// The outer edges of a panel at top/left, with the entry's frame and caption.
-void SetOuterEdges(WindowEntry *e, int top, int left, int height, int width) {
-    e->top = top;
-    e->left = left;
-    e->outerTop = top - e->captionHeight - e->frameWidth;
-    e->outerLeft = left - e->frameWidth;
-    e->outerBottom = top + height + e->frameWidth + 1;
-    e->outerRight = left + width + e->frameWidth;
 }
 
 bool Within(int value, int low, int high) { return value >= low && value <= high; }
@@ -83,19 +56,6 @@ void CloseBox(int index) {
 
 }  // namespace
 
-int GetWindowVisible(int index) { return index >= 0 && index < NO_WINDOWS ? _Window[index].visible : 0; }
-
-void SetWindowVisible(int index, int visible) {
-    if (index >= 0 && index < NO_WINDOWS) _Window[index].visible = visible ? 1 : 0;
-}
-
-int GetWindowIndex(int panel) {
-    if (panel <= 0) return 0;
-    for (int i = 1; i < NO_WINDOWS; ++i)
-        if (PanelOf(i) == panel) return i;
-    return 0;
-}
-
 namespace {
 
 enum { SM_CXFULLSCREEN = 16, SM_CYFULLSCREEN = 17 };
@@ -120,14 +80,14 @@ bool Overlap(const WindowEntry &a, const WindowEntry &b) {
 void FitPanelsToScreen(void) {
     int width = GetSystemMetrics(SM_CXFULLSCREEN), height = GetSystemMetrics(SM_CYFULLSCREEN);
     if (width <= 0 || height <= 0) return;
-    const WindowEntry &m = _Window[WINDOW_MAIN];
+    const WindowEntry m = *GetWindowEntry(WINDOW_MAIN);
     // In the order DisplayActiveWindows shows them: the last one shown is
     // on top, and goes lowest in the cascade.
     const int floating[] = {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS};
     int column[4];
     int inColumn = 0;
     for (int i : floating) {
-        WindowEntry &e = _Window[i];
+        WindowEntry e = *GetWindowEntry(i);
         // A frame edge just beyond the screen's edge is no reason to move.
         bool inside = e.left >= 0 && e.top >= 0 && e.outerRight <= width && e.outerBottom <= height;
         if (inside && !Overlap(e, m)) continue;
@@ -140,12 +100,12 @@ void FitPanelsToScreen(void) {
             // No room beside or below: the panel narrows to the column right
             // of the main panel as far as its layout lets it; narrower, it
             // would cut its captions and fields off.
-            int panel = PanelOf(i), narrowest = 0;
+            int panel = GetWindowPanel(i), narrowest = 0;
             GetPanelAttribute(panel, ATTR_MIN_WIDTH, &narrowest);
             int room = width - m.outerRight - 2 * e.frameWidth;
             SetPanelAttribute(panel, ATTR_WIDTH, room > narrowest ? room : narrowest);
             PanelRect r = ReadPanel(panel);
-            SetOuterEdges(&e, e.top, e.left, r.height, r.width);
+            PlaceWindowEntry(&e, e.top, e.left, r.height, r.width);
             w = e.outerRight - e.outerLeft;
             h = e.outerBottom - e.outerTop;
             outerLeft = m.outerRight;
@@ -156,28 +116,32 @@ void FitPanelsToScreen(void) {
         outerTop = outerTop + h > height ? height - h : outerTop;
         outerTop = outerTop < 0 ? 0 : outerTop;
         int top = outerTop + e.captionHeight + e.frameWidth, left = outerLeft + e.frameWidth;
-        SetOuterEdges(&e, top, left, e.outerBottom - e.top - e.frameWidth - 1, e.outerRight - e.left - e.frameWidth);
-        SetPanelPos(PanelOf(i), top, left);
+        PlaceWindowEntry(&e, top, left, e.outerBottom - e.top - e.frameWidth - 1, e.outerRight - e.left - e.frameWidth);
+        SetWindowEntry(i, e);
+        SetPanelPos(GetWindowPanel(i), top, left);
     }
     if (inColumn < 2) return;
     // The cascade: the lowest panel ends at the screen's foot, the others
     // share the height above its top evenly.
-    const WindowEntry &last = _Window[column[inColumn - 1]];
+    const WindowEntry &last = *GetWindowEntry(column[inColumn - 1]);
     int lastTop = height - (last.outerBottom - last.outerTop);
     int step = lastTop > 0 ? lastTop / (inColumn - 1) : 0;
     for (int k = 0; k < inColumn; ++k) {
-        WindowEntry &e = _Window[column[k]];
+        WindowEntry e = *GetWindowEntry(column[k]);
         int h = e.outerBottom - e.outerTop;
         int outerTop = k * step;
         outerTop = outerTop + h > height ? height - h : outerTop;
         outerTop = outerTop < 0 ? 0 : outerTop;
         int top = outerTop + e.captionHeight + e.frameWidth, left = e.left;
-        SetOuterEdges(&e, top, left, e.outerBottom - e.top - e.frameWidth - 1, e.outerRight - e.left - e.frameWidth);
-        SetPanelPos(PanelOf(column[k]), top, left);
+        PlaceWindowEntry(&e, top, left, e.outerBottom - e.top - e.frameWidth - 1, e.outerRight - e.left - e.frameWidth);
+        SetWindowEntry(column[k], e);
+        SetPanelPos(GetWindowPanel(column[k]), top, left);
     }
 }
 
 }  // namespace
+
+void RegisterWindowLibrary(void) { REGISTER_PANEL_CALLBACK(PanelMoveSnapCallback); }
 
 void InitWindowLibrary(int useDefaults) {
     int captionHeight = GetSystemMetrics(SM_CYCAPTION);
@@ -185,30 +149,32 @@ void InitWindowLibrary(int useDefaults) {
         // The panels' own positions: the floating ones where their designs
         // put them, the main panel where the window system placed it.
         for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
-            WindowEntry &e = _Window[i];
-            PanelRect r = ReadPanel(PanelOf(i));
+            WindowEntry e = *GetWindowEntry(i);
+            PanelRect r = ReadPanel(GetWindowPanel(i));
             e.frameWidth = WINDOW_FRAME_WIDTH;
             e.captionHeight = captionHeight;
-            SetOuterEdges(&e, r.top, r.left, r.height, r.width);
+            PlaceWindowEntry(&e, r.top, r.left, r.height, r.width);
             e.visible = i == WINDOW_MAIN ? 1 : 0;
+            SetWindowEntry(i, e);
         }
         FitPanelsToScreen();
     } else {
         // Entries written on a system with another title bar height keep
         // their client areas where they were relative to the title bars.
         for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
-            WindowEntry &e = _Window[i];
+            WindowEntry e = *GetWindowEntry(i);
             int change = captionHeight - e.captionHeight;
             if (change == 0) continue;
             e.top += change;
             e.outerTop += change;
             e.outerBottom += change;
             e.captionHeight = captionHeight;
+            SetWindowEntry(i, e);
         }
         for (int i = WINDOW_QDSTATUS; i <= WINDOW_KMXSTATUS; ++i)
-            SetPanelPos(PanelOf(i), _Window[i].top, _Window[i].left);
+            SetPanelPos(GetWindowPanel(i), GetWindowEntry(i)->top, GetWindowEntry(i)->left);
         // A settings file without window lines must not hide the program.
-        _Window[WINDOW_MAIN].visible = 1;
+        SetWindowVisible(WINDOW_MAIN, 1);
     }
     CentreToMainWindow(WINDOW_ERROR);
     CentreToMainWindow(WINDOW_FLASH);
@@ -226,36 +192,15 @@ void CloseWindowLibrary(void) {
         }
 }
 
-void DisplayActiveWindows(void) {
-    // Only panels whose state differs are touched, so showing one panel
-    // does not raise the others above it.
-    for (int i = WINDOW_QDSTATUS; i <= WINDOW_SIMULATE; ++i) {
-        int panel = PanelOf(i);
-        if (panel <= 0) continue;
-        int shown = 0;
-        GetPanelAttribute(panel, ATTR_VISIBLE, &shown);
-        if (_Window[i].visible && !shown) {
-            DisplayPanel(panel);
-            // A place beyond this screen (a stored one, made on a larger
-            // screen) was brought onto it: the entry follows.
-            PanelRect r = ReadPanel(panel);
-            if (i != WINDOW_SIMULATE && (r.top != _Window[i].top || r.left != _Window[i].left))
-                SetOuterEdges(&_Window[i], r.top, r.left, r.height, r.width);
-        } else if (!_Window[i].visible && shown)
-            HidePanel(panel);
-    }
-    SetWindowMenuTicks();
-}
-
 void CentreToMainWindow(int index) {
-    int panel = PanelOf(index);
+    int panel = GetWindowPanel(index);
     if (index <= 0 || index >= NO_WINDOWS || panel <= 0 || _Main <= 0) return;
-    const WindowEntry &main = _Window[WINDOW_MAIN];
+    const WindowEntry &main = *GetWindowEntry(WINDOW_MAIN);
     PanelRect m = ReadPanel(_Main);
     PanelRect p = ReadPanel(panel);
     int top = main.top + (m.height - p.height) / 2;
     int left = main.left + (m.width - p.width) / 2;
-    SetOuterEdges(&_Window[index], top, left, p.height, p.width);
+    SetWindowPlace(index, top, left, p.height, p.width);
     SetPanelPos(panel, top, left);
 }
 
@@ -271,10 +216,10 @@ int PanelMoveSnapCallback(int panel, int event, void *, int, int) {
     if (event != EVENT_PANEL_MOVE || me == WINDOW_SIMULATE) return 0;
 
     PanelRect r = ReadPanel(panel);
-    WindowEntry moved = _Window[me];
-    SetOuterEdges(&moved, r.top, r.left, r.height, r.width);
+    WindowEntry moved = *GetWindowEntry(me);
+    PlaceWindowEntry(&moved, r.top, r.left, r.height, r.width);
     for (int j = WINDOW_QDSTATUS; j <= WINDOW_KMXSTATUS; ++j) {
-        const WindowEntry &t = _Window[j];
+        const WindowEntry &t = *GetWindowEntry(j);
         if (j == me || !t.visible) continue;
         // The above/below test looks at the edges as they were before the
         // side-by-side snap moved them.
@@ -290,10 +235,10 @@ int PanelMoveSnapCallback(int panel, int event, void *, int, int) {
                         moved.outerBottom - t.outerBottom};
             top -= FirstSnap(d);
         }
-        SetOuterEdges(&moved, top, left, r.height, r.width);
+        PlaceWindowEntry(&moved, top, left, r.height, r.width);
     }
     SetPanelPos(panel, moved.top, moved.left);
-    _Window[me] = moved;
+    SetWindowEntry(me, moved);
     if (me == WINDOW_MAIN) {
         CentreToMainWindow(WINDOW_ERROR);
         CentreToMainWindow(WINDOW_FLASH);

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "app/Toolkit.h"
+#include "app/toolkit/Toolkit.h"
 
 namespace {
 char g_projectDir[MAX_PATHNAME_LEN] = ".";

@@ -6,8 +6,8 @@
 #include <QMenuBar>
 #include <cstring>
 
-#include "app/CallbackRegistry.h"
-#include "app/PanelTable.h"
+#include "app/panels/PanelTable.h"
+#include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/ToolkitInternal.h"
 
 namespace tk {

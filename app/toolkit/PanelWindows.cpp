@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/CallbackRegistry.h"
-#include "app/PanelTable.h"
+#include "app/panels/PanelTable.h"
+#include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/ToolkitInternal.h"
 
 namespace tk {
@@ -193,6 +193,28 @@ void DropAllPanels() {
 
 using namespace tk;
 
+namespace {
+
+void ReportBinding(const PanelDesc &d, const char *name, CallbackKind kind) {
+    CallbackBinding binding = CheckCallbackBinding(name, kind);
+    if (binding == BINDING_WRONG_KIND)
+        std::fprintf(stderr, "panel %d: callback %s is registered as another kind\n", d.resource, name);
+    else if (binding != BINDING_REGISTERED)
+        std::fprintf(stderr, "panel %d: no callback named %s\n", d.resource, name);
+}
+
+// Every callback the description names is registered with its kind; a name
+// the registry does not know would leave its control dead, and is reported.
+void ReportBindings(const PanelDesc &d) {
+    if (d.callback) ReportBinding(d, d.callback, CALLBACK_PANEL);
+    for (int i = 0; i < d.menuCount; ++i)
+        if (d.menu[i].callback) ReportBinding(d, d.menu[i].callback, CALLBACK_MENU);
+    for (int i = 0; i < d.controlCount; ++i)
+        if (d.controls[i].callback) ReportBinding(d, d.controls[i].callback, CALLBACK_CONTROL);
+}
+
+}  // namespace
+
 int LoadPanel(int parent, const char *file, int resource) {
     (void)parent;
     (void)file;
@@ -201,6 +223,7 @@ int LoadPanel(int parent, const char *file, int resource) {
     if (!d || !d->create) return -2;
     QWidget *content = d->create();
     if (!content) return -3;
+    ReportBindings(*d);
 
     Panel p;
     QVBoxLayout *windowLayout = nullptr;

@@ -11,8 +11,8 @@
 #include <map>
 #include <vector>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"  // PopupKind and PopupAnswer, for the pop-up script hook
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"  // PopupKind and PopupAnswer, for the pop-up script hook
 
 class QAction;
 class QApplication;

@@ -1,6 +1,6 @@
 // Test support of the toolkit layer (app/ToolkitTest.h), built into the test
 // support library only: the fake clock, scripted pop-ups, user actions.
-#include "app/ToolkitTest.h"
+#include "app/toolkit/ToolkitTest.h"
 
 #include <QAbstractButton>
 #include <QAction>

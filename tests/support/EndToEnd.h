@@ -13,14 +13,18 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
+#include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
+#include "link/ReplyWait.h"
 #include "settings/UIRPortConfig.h"
 #include "support/HardwareFixture.h"
 #include "support/SimProcess.h"
-#include "transfer/FlashDownload.h"
 #include "ui/WindowLibrary.h"
 
 namespace e2e {

@@ -1,7 +1,9 @@
 #include "support/FreshState.h"
 
-#include "app/ToolkitTest.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitStatus.h"
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 
 void FreshBuffers(void) { InitialiseBuffers(); }

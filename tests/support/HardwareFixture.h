@@ -9,16 +9,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
 #include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "support/FreshState.h"
 #include "support/Sentences.h"
-#include "ui/WindowLibrary.h"
 
 // A body split at its commas as the receive ring would split it.
 inline SentenceFields Fields(const std::string &body) {

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
-#include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "settings/UIRInclusion.h"
 
 // The sentence's index in SentenceNameTable; a name not in the table fails

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ToolkitTest.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "link/MemorySerial.h"
 
 struct UnitReply {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Toolkit.h"
+#include "app/toolkit/Toolkit.h"
 #include "support/ChildProcess.h"
 
 namespace {

@@ -3,13 +3,16 @@
 
 #include <cstdlib>
 
-#include "app/Toolkit.h"
+#include "app/UIRMain.h"
+#include "app/toolkit/Toolkit.h"
 #include "transfer/FlashFileHandler.h"
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     InitCVIRTE(argc, argv);
+    // The program's handlers, as its start registers them.
+    RegisterQuaydeskModules();
     // The simulator's stand-in overlays: the tests never read the overlays
     // of a program directory.
     SetOverlayDirectory(QD_BINARY_DIR "/standin-overlays");

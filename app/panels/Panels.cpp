@@ -1,15 +1,12 @@
-#include "app/Panels.h"
+#include "app/panels/Panels.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QListWidget>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
-#include <cstdio>
 
-#include "app/CallbackRegistry.h"
-#include "app/PanelTable.h"
+#include "app/panels/PanelTable.h"
 #include "ui_AboutPanel.h"
 #include "ui_ConnexPanel.h"
 #include "ui_ErrorPanel.h"
@@ -54,59 +51,13 @@ void PlaceAtDesignedPosition(QWidget *root) {
     if (top.isValid() && left.isValid()) root->setGeometry(left.toInt(), top.toInt(), root->width(), root->height());
 }
 
-// Holds a control dimmed whatever undims it later: page rules and request
-// timers undim controls by id without knowing whether they do anything yet.
-class KeepDimmed : public QObject {
-  public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::EnabledChange) {
-            auto *w = static_cast<QWidget *>(watched);
-            if (w->isEnabled()) w->setEnabled(false);
-        }
-        return false;
-    }
-};
-
-void Report(const PanelDesc &d, const char *name, CallbackBinding binding) {
-    if (binding == BINDING_WRONG_KIND)
-        std::fprintf(stderr, "panel %d: callback %s is registered as another kind\n", d.resource, name);
-    else if (binding != BINDING_REGISTERED)
-        std::fprintf(stderr, "panel %d: no callback named %s\n", d.resource, name);
-}
-
-// Checks every callback the description names. A control whose feature is
-// not built yet is dimmed and says so rather than sitting there dead; a name
-// the registry does not know is reported, as that control would be dead.
-void CheckBindings(QWidget *root, const PanelDesc &d) {
-    if (d.callback) Report(d, d.callback, CheckCallbackBinding(d.callback, CALLBACK_PANEL));
-    for (int i = 0; i < d.menuCount; ++i)
-        if (d.menu[i].callback) Report(d, d.menu[i].callback, CheckCallbackBinding(d.menu[i].callback, CALLBACK_MENU));
-    for (int i = 0; i < d.controlCount; ++i) {
-        const ControlDesc &c = d.controls[i];
-        if (!c.callback) continue;
-        CallbackBinding binding = CheckCallbackBinding(c.callback, CALLBACK_CONTROL);
-        if (binding != BINDING_NOT_BUILT) {
-            Report(d, c.callback, binding);
-            continue;
-        }
-        if (c.kind != CTRL_WIDGET) continue;
-        QWidget *w = root->findChild<QWidget *>(QLatin1String(c.objectName));
-        if (!w) continue;  // the toolkit reports a missing control
-        w->setEnabled(false);
-        w->setToolTip(QStringLiteral("Not available yet"));
-        w->installEventFilter(new KeepDimmed(w));
-    }
-}
-
-template <class Ui, int resource>
+template <class Ui>
 QWidget *Build() {
     auto *w = new QWidget();
     Ui ui;
     ui.setupUi(w);
     GiveItemValues(w);
     PlaceAtDesignedPosition(w);
-    if (const PanelDesc *d = FindPanelDesc(resource)) CheckBindings(w, *d);
     return w;
 }
 
@@ -463,23 +414,23 @@ const ControlDesc simulateControls[] = {
 // The managed windows snap to each other; the About panel closes on a click.
 const PanelDesc panels[] = {
     {RES_MAIN, "Quaydesk", "MainPanelCallback", mainControls, COUNT(mainControls), mainMenu, COUNT(mainMenu),
-     &Build<Ui::MainPanel, RES_MAIN>},
+     &Build<Ui::MainPanel>},
     {RES_ABOUT, "About Quaydesk", "CloseAboutPanelCallback", aboutControls, COUNT(aboutControls), nullptr, 0,
-     &Build<Ui::AboutPanel, RES_ABOUT>},
+     &Build<Ui::AboutPanel>},
     {RES_QDSTATUS, "Quaydesk Port Status", "PanelMoveSnapCallback", qdStatusControls, COUNT(qdStatusControls), nullptr,
-     0, &Build<Ui::PortStatusPanel, RES_QDSTATUS>},
+     0, &Build<Ui::PortStatusPanel>},
     {RES_FLASH, "Hardware Control", "PanelMoveSnapCallback", flashControls, COUNT(flashControls), nullptr, 0,
-     &Build<Ui::FlashPanel, RES_FLASH>},
+     &Build<Ui::FlashPanel>},
     {RES_ERROR, "KMX Error Status", "PanelMoveSnapCallback", errorControls, COUNT(errorControls), nullptr, 0,
-     &Build<Ui::ErrorPanel, RES_ERROR>},
+     &Build<Ui::ErrorPanel>},
     {RES_KMXCONNEX, "KMX Connection Status", "PanelMoveSnapCallback", connexControls, COUNT(connexControls), nullptr, 0,
-     &Build<Ui::ConnexPanel, RES_KMXCONNEX>},
+     &Build<Ui::ConnexPanel>},
     {RES_KMXINFO, "KMX Information", "PanelMoveSnapCallback", infoControls, COUNT(infoControls), nullptr, 0,
-     &Build<Ui::InfoPanel, RES_KMXINFO>},
+     &Build<Ui::InfoPanel>},
     {RES_KMXSTATUS, "KMX Port Status", "PanelMoveSnapCallback", statusControls, COUNT(statusControls), nullptr, 0,
-     &Build<Ui::StatusPanel, RES_KMXSTATUS>},
+     &Build<Ui::StatusPanel>},
     {RES_SIMULATE, "Simulation", "PanelMoveSnapCallback", simulateControls, COUNT(simulateControls), nullptr, 0,
-     &Build<Ui::SimulatePanel, RES_SIMULATE>},
+     &Build<Ui::SimulatePanel>},
 };
 
 }  // namespace
