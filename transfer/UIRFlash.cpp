@@ -55,6 +55,18 @@ void ShowJobPanel(const char *title, int showProgCount) {
 // dispatched before its first tick must not send it looking for one.
 bool UsesBootloader(void) { return dataType == TRANSFER_INCLUSION_LIST && JobUnit()->productId != 10; }
 
+// After a new port configuration the port is reopened half a second after
+// the unit's acknowledgement, its last byte read; the log line, the bar and
+// the copy made since fall inside that half second instead of before it.
+const double kReopenWaitSeconds = 0.5;
+
+double SecondsSinceAcknowledgement(void) {
+    uint32_t ms = 0;
+    if (GetLastRxAge(0, &ms) == 0) return 0.0;
+    // Whole milliseconds, rounded down: the wait is never short.
+    return ms > 500 ? kReopenWaitSeconds : ms / 1000.0;
+}
+
 // The job's first tick comes with the first events after the press rather
 // than at the timer's next beat, up to a whole interval later: the data
 // leaves as soon as the panel is up. A job that ended meanwhile, or whose
@@ -215,7 +227,7 @@ int ProgramHardwareFlash(void) {
             CopyConfigData(0);
             // The success LED shows during the wait before the reopen.
             UpdateFlashPanelConfig();
-            Delay(0.5);
+            Delay(kReopenWaitSeconds - SecondsSinceAcknowledgement());
             // The unit's port 0 runs at the new rate from its acknowledgement
             // on. A port lost meanwhile stays closed.
             if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), GetConfigureTempPtr()->baudCode[0], 3);
