@@ -61,10 +61,9 @@ bool UsesBootloader(void) { return dataType == TRANSFER_INCLUSION_LIST && JobUni
 const double kReopenWaitSeconds = 0.5;
 
 double SecondsSinceAcknowledgement(void) {
-    uint32_t ms = 0;
-    if (GetLastRxAge(0, &ms) == 0) return 0.0;
-    // Whole milliseconds, rounded down: the wait is never short.
-    return ms > 500 ? kReopenWaitSeconds : ms / 1000.0;
+    double age = SecondsSinceLastRx(0);
+    if (age < 0.0) return 0.0;
+    return age > kReopenWaitSeconds ? kReopenWaitSeconds : age;
 }
 
 // The job's first tick comes with the first events after the press rather
