@@ -43,6 +43,7 @@
 #include "app/ToolkitTest.h"
 #include "app/UIRMain.h"
 #include "hardware/UIRHardware.h"
+#include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "link/PosixSerial.h"
@@ -250,14 +251,20 @@ double Median(std::vector<double> v) {
 }
 
 bool RunJob(Sim &sim, const Job &job, Result *r) {
-    if (!RunLoopUntil([] { return GetHardwareDetection() == 1 && FlashControllerActive() == 0; }, 15000)) {
+    // The job starts just after a status sentence: the unit, silent from
+    // then on, is not forgotten (five seconds without status) before the
+    // job's panel is up, which keeps it for the job.
+    auto freshStatus = [] {
+        uint32_t age = 0;
+        return GetHardwareDetection() == 1 && FlashControllerActive() == 0 && GetLastStatusAge(&age) && age < 200;
+    };
+    if (!RunLoopUntil(freshStatus, 15000)) {
         std::fprintf(stderr, "%s: unit not detected (%s; log: %s)\n", job.name, sim.Ask("state").c_str(),
                      lastLogLine.c_str());
         return false;
     }
     if (job.prepare) job.prepare();
-    // The unit's status shares the line otherwise; a job within five
-    // seconds of the last one does not forget the unit.
+    // The unit's status shares the line otherwise.
     sim.Ask("status-interval 0");
     RunFor(300);
     sim.Ask("pace reset");
@@ -345,6 +352,10 @@ int main(int argc, char **argv) {
     DisplayActiveWindows();
     static TimedBackend backend;
     SetSerialBackend(&backend);
+    // The rate is known. The rate search would take a KMX-B's bootloader
+    // bytes (top bit set) for a wrong rate once the silent unit is
+    // forgotten after its job, and step away from the unit's rate.
+    if (GetAutoBaudMode() == 1) SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
     for (QWidget *w : QApplication::allWidgets())
         if (w->objectName() == "logBox")
             if (auto *box = qobject_cast<QPlainTextEdit *>(w))

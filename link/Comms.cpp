@@ -29,6 +29,7 @@ int32_t lastOpenStatus = -1;
 // When the last byte came, for the state shown to the user; none yet since
 // the last open while rxSinceOpen is 0.
 uint32_t lastRxTime;
+double lastRxSeconds;  // the same on the toolkit's clock, to the microsecond
 int rxSinceOpen;
 
 const double kAutoBaudQuietSeconds = 15.0;
@@ -232,6 +233,7 @@ int ReadCommsData(int index) {
         return c;
     }
     ReportLinkEvent(LINK_BYTE_RECEIVED, c);
+    lastRxSeconds = Timer();
     lastRxTime = GetMilliseconds();
     rxSinceOpen = 1;
     return c;
@@ -297,6 +299,12 @@ int GetLastRxAge(int index, uint32_t *ageMs) {
     if (!ValidIndex(index) || ports[index].portNumber == 0 || !rxSinceOpen) return 0;
     if (ageMs) *ageMs = CalcTimeDifference(lastRxTime);
     return 1;
+}
+
+double SecondsSinceLastRx(int index) {
+    if (!ValidIndex(index) || ports[index].portNumber == 0 || !rxSinceOpen) return -1.0;
+    double age = Timer() - lastRxSeconds;
+    return age > 0.0 ? age : 0.0;
 }
 
 int SelectAutoBaudMode(int, int, int event, void *, int, int) {

@@ -58,4 +58,6 @@ void SetRateSearchTimeScale(double scale);
 // 1 and the milliseconds since the last byte read when the open port has
 // delivered one since it was opened; else 0.
 int GetLastRxAge(int index, uint32_t *ageMs);
+// Seconds since that byte, to the clock's precision; -1 when there is none.
+double SecondsSinceLastRx(int index);
 int SelectAutoBaudMode(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -106,6 +106,27 @@ TEST_F(TransferTest, PortConfigJobFromPressToClose) {
     EXPECT_EQ(unit->Count("PQVRRCP"), 1);
 }
 
+TEST_F(TransferTest, ThePortIsReopenedHalfASecondAfterTheAcknowledgement) {
+    AttachUnit(10, 1085);
+    ASSERT_EQ(UserSetCtrlIndex(_Main, MAIN_BAUD_RING_0, RingIndexOf(_Main, MAIN_BAUD_RING_0, 6)), 0);  // 57600
+    static double answered;
+    answered = -1;
+    // The acknowledgement is read in the same poll that sees the sentence.
+    unit->onLine = [](const std::string &line) {
+        if (line.rfind("$PQVRRCP,", 0) == 0) answered = Timer();
+    };
+    int opens = MemorySerialOpenCount(kPort);
+    UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
+    Tick();
+    ASSERT_GE(answered, 0);
+    ASSERT_EQ(MemorySerialOpenCount(kPort), opens + 1);
+    EXPECT_EQ(MemorySerialBaudRate(kPort), 57600);
+    // Nothing moves the clock after the reopen within the step.
+    double wait = Timer() - answered;
+    EXPECT_GE(wait, 0.5 - 1e-9) << "the unit gets its half second";
+    EXPECT_LT(wait, 0.502);
+}
+
 TEST_F(TransferTest, UnacknowledgedJobClosesAtOnceAndKeepsTheEdits) {
     AttachUnit(10, 1085);
     unit->acknowledge = false;

@@ -63,6 +63,17 @@ bool UsesBootloader(void) {
     return dataType == TRANSFER_INCLUSION_LIST && InclusionJobUsesBootloader(ProductRules(JobUnit()->productId));
 }
 
+// After a new port configuration the port is reopened half a second after
+// the unit's acknowledgement, its last byte read; the log line, the bar and
+// the copy made since fall inside that half second instead of before it.
+const double kReopenWaitSeconds = 0.5;
+
+double SecondsSinceAcknowledgement(void) {
+    double age = SecondsSinceLastRx(0);
+    if (age < 0.0) return 0.0;
+    return age > kReopenWaitSeconds ? kReopenWaitSeconds : age;
+}
+
 // The job's first tick comes with the first events after the press rather
 // than at the timer's next beat, up to a whole interval later: the data
 // leaves as soon as the panel is up. A job that ended meanwhile, or whose
@@ -230,7 +241,7 @@ int ProgramHardwareFlash(void) {
             CopyConfigData(0);
             // The success LED shows during the wait before the reopen.
             UpdateFlashPanelConfig();
-            Delay(0.5);
+            Delay(kReopenWaitSeconds - SecondsSinceAcknowledgement());
             // The unit's port 0 runs at the new rate from its acknowledgement
             // on. A port lost meanwhile stays closed.
             if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), GetConfigureTempPtr()->baudCode[0], 3);

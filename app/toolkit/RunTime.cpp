@@ -177,11 +177,16 @@ int Delay(double seconds) {
         }
         return 0;
     }
+    // Events run while time is left; once it is up after a sleep the delay
+    // returns at once, not after one more pass of events (a redraw can take
+    // a millisecond, which a reopen half a second after an acknowledgement
+    // would wait for).
     for (;;) {
         ProcessSystemEvents();
         double left = end - Timer();
         if (left <= 0) break;
         QThread::usleep(static_cast<unsigned long>(left > 0.002 ? 1000 : left * 1e6));
+        if (Timer() >= end) break;
     }
     return 0;
 }
