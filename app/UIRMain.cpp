@@ -18,6 +18,7 @@
 #include "app/toolkit/Toolkit.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitInfoDecoder.h"
 #include "hardware/UnitStatus.h"
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
@@ -27,6 +28,8 @@
 #include "link/ReplyWait.h"
 #include "link/Timers.h"
 #include "settings/FileHandler.h"
+#include "settings/InclusionReadBack.h"
+#include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
@@ -146,6 +149,7 @@ void RegisterQuaydeskModules(void) {
     RegisterComms();
     RegisterUnitIdentity();
     RegisterUnitStatus();
+    RegisterUnitInfoDecoder();
     RegisterUIRHardware();
     RegisterTabLibrary();
     RegisterUIRMenu();
@@ -153,7 +157,8 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRPortConfig();
     RegisterUIRModeIDConfig();
     RegisterUIRInclusion();
-    RegisterFileHandler();
+    RegisterInclusionReadBack();
+    RegisterSpoolFile();
     RegisterFlashDownload();
     RegisterUIRFlash();
     RegisterUIRTest();
@@ -242,6 +247,7 @@ void OpenQuaydesk(void) {
     InitFlashFileHandler();
     int useDefaults = InitFileHandler();
     InitInclusionController(useDefaults);
+    InitInclusionReadBack();
     InitConfigController(useDefaults);
     InitFlashController();
     InitDownloadController();

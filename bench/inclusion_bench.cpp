@@ -11,6 +11,7 @@
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
+#include "settings/InclusionImage.h"
 #include "settings/UIRInclusion.h"
 
 namespace {

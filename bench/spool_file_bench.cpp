@@ -28,6 +28,7 @@
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"
+#include "settings/SpoolFile.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
 #include "link/BufferHandler.h"
+#include "settings/InclusionImage.h"
+#include "settings/InclusionReadBack.h"
 #include "settings/UIRInclusion.h"
 
 namespace {

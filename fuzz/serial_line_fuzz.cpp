@@ -11,8 +11,8 @@
 
 #include "app/UIRMain.h"
 #include "app/toolkit/ToolkitTest.h"
-#include "link/MemorySerial.h"
 #include "link/RS232.h"
+#include "support/MemorySerial.h"
 
 namespace {
 

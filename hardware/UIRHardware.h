@@ -1,13 +1,11 @@
 // The unit's panels: the connection status panel (its log is
-// hardware/ConnectionLog), the hardware-information panel and its decoding
-// (the record is hardware/UnitIdentity), the system-status panel and the
-// error pop-up.
+// hardware/ConnectionLog), the hardware-information panel (the record is
+// hardware/UnitIdentity, filled by hardware/UnitInfoDecoder), the
+// system-status panel and the error pop-up (hardware/UnitStatus decodes
+// what they show).
 #pragma once
 
 #include <cstdint>
-
-struct DispatchRow;
-struct SentenceFields;
 
 // Activity LEDs driven by SetHardwareLED.
 enum { HARDWARE_INFO_LED = 2, HARDWARE_LINK_LED = 3 };
@@ -20,8 +18,8 @@ void StampHardwareRequest(int request);
 // Milliseconds between the last two status displays.
 extern int _SystemStatusLoopTime;
 
-// Registers the module's callbacks, handlers and sentence family ("PQVRIH")
-// with the modules below (start-up).
+// Registers the module's callbacks and handlers with the modules below
+// (start-up).
 void RegisterUIRHardware(void);
 // What the panels show of the modules above, set by them at start-up: the
 // baud codes of channels 0..4 as configured (for the loads), and whether a
@@ -39,12 +37,6 @@ int ResetConnectionStatusCallback(int panel, int control, int event, void *callb
 int HardwareConnexCloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // ---- Hardware information ----
-// 0; -4 the product has no such sub-type; -5 the product is unknown.
-int ConvertHardInfoStatusToDisplay(const SentenceFields *fields);
-int ConvertHardPGNListsToDisplay(const SentenceFields *fields);  // accepted and ignored: 1
-// The take of every row of the "PQVRIH" family, the settings' rows among
-// them: a good sentence goes to the row's decoder, a corrupt one is logged.
-void ExtractHardwareInfo(const DispatchRow &row, const char *header);
 void HardwareInfoUpdate(void);
 void HardwareModeIDUpdate(const char *modeText);
 int ResetHardwareInfoCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

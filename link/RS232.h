@@ -1,6 +1,7 @@
 // Serial layer: the RS-232 library calls the port manager is written
-// against, over one device interface with two backends (POSIX termios in
-// link/PosixSerial, in-memory in link/MemorySerial).
+// against, over one device interface with exchangeable backends: the
+// program's is POSIX termios (link/PosixSerial); the tests and fuzz targets
+// also have an in-memory one (tests/support/MemorySerial).
 //
 // Ports are numbered 1..255; link/PortMap says which device each number is.
 // Every call returns a negative RS232_* code on failure. The last failure is

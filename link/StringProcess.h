@@ -1,7 +1,8 @@
-// Upper-case hexadecimal text to numbers and back, as the unit's sentences
-// carry most values. Text-to-number reads exactly its fixed count of
-// characters; anything but '0'-'9' and 'A'-'F' counts as 0. Number-to-text
-// results share one static buffer, valid until the next such call.
+// Upper-case hexadecimal text to bytes and back, as the unit's sentences
+// carry most values. Text-to-number reads exactly two characters; anything
+// but '0'-'9' and 'A'-'F' counts as 0, and so does a terminator and what
+// would follow it. The number-to-text result is a static buffer, valid until
+// the next call.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,4 @@
 char HexNibbleToASCII(uint8_t n);
 uint8_t ASCIIToHexNibble(char c);
 uint8_t ASCIItoUBYTE(const char *text);
-uint16_t ASCIItoUWORD(const char *text);
-uint32_t ASCIItoUDWORD(const char *text);
 const char *UBYTEtoASCII(uint8_t b);
-const char *UWORDtoASCII(uint16_t w);
-const char *UDWORDtoASCII(uint32_t d);

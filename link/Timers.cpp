@@ -4,10 +4,6 @@
 
 #include "app/toolkit/Toolkit.h"
 
-namespace {
-uint32_t elapsedStamp = 0;
-}
-
 uint32_t GetMilliseconds(void) {
     // Truncate, then wrap into 32 bits (the clock may run past 2^32 ms). The
     // tiny addition keeps a whole millisecond that the double holds as
@@ -28,15 +24,3 @@ int CompareTimes(uint32_t *stamp, uint32_t limit) {
     }
     return 0;
 }
-
-void WaitMilliseconds(uint32_t ms) {
-    uint32_t start = GetMilliseconds();
-    while (GetMilliseconds() - start < ms) {
-    }
-}
-
-void ResetElapsedMilliseconds(void) { elapsedStamp = GetMilliseconds(); }
-
-uint32_t GetElapsedMilliseconds(void) { return GetMilliseconds() - elapsedStamp; }
-
-uint32_t GetElapsedSeconds(void) { return GetElapsedMilliseconds() / 1000u; }

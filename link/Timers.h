@@ -10,7 +10,3 @@ uint32_t GetSeconds(void);
 uint32_t CalcTimeDifference(uint32_t stamp);
 // More than limit ms since *stamp (strictly): renews *stamp and gives 1; else 0.
 int CompareTimes(uint32_t *stamp, uint32_t limit);
-void WaitMilliseconds(uint32_t ms);  // busy wait, no events
-void ResetElapsedMilliseconds(void);
-uint32_t GetElapsedMilliseconds(void);
-uint32_t GetElapsedSeconds(void);

@@ -13,11 +13,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/UIRMain.h"
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/Toolkit.h"
 #include "link/Comms.h"
-#include "link/LinkEvents.h"
+#include "settings/BootloaderAccessCode.h"
+#include "settings/InclusionImage.h"
+#include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 
@@ -289,46 +290,16 @@ void RemoveStaleTemporaryFiles(const char *path) {
     globfree(&found);
 }
 
-// ---- Spool files --------------------------------------------------------------
-
-FILE *playFile;
-char playPath[MAX_PATHNAME_LEN];
-char playDirectory[MAX_PATHNAME_LEN];
-long playSize;
-long playReadCount;
-FILE *recordFile;
-char recordPath[MAX_PATHNAME_LEN];
-char recordDirectory[MAX_PATHNAME_LEN];
-
-const char *const SPOOL_SPEC = "*.rso";
-const char *const SPOOL_FILTER = "*.rso;*.txt;*.dat";
-
-// Both dialogs open in the program directory's Data folder, where the
-// recordings are made, for the whole run.
-void SpoolDirectory(char *directory) {
-    if (directory[0] != 0) return;
-    char dir[MAX_PATHNAME_LEN];
-    GetProjectDir(dir);
-    JoinPath(directory, dir, "Data");
-}
-
 }  // namespace
 
 // ================================================================= file ====
-
-namespace {
-void ReadBootloaderAccessCodeFile(void);
-}
 
 int InitFileHandler(void) {
     ReadBootloaderAccessCodeFile();
     readPosition = 0;
     std::memset(readBuffer, 0, sizeof readBuffer);
     lastError[0] = 0;
-    playFile = nullptr;
-    recordFile = nullptr;
-    playPath[0] = playDirectory[0] = recordPath[0] = recordDirectory[0] = 0;
-    playSize = playReadCount = 0;
+    InitSpoolFiles();
     SetDefaultInclusionRecords();
     char path[MAX_PATHNAME_LEN];
     ConfigPath(path);
@@ -343,8 +314,7 @@ int InitFileHandler(void) {
 }
 
 void CloseFileHandler(void) {
-    RecordNMEAFileHandler(1);
-    PlayNMEAFileHandler(1);
+    CloseSpoolFiles();
     char path[MAX_PATHNAME_LEN];
     ConfigPath(path);
     if (WriteConfigFile(path) != 0)
@@ -599,130 +569,3 @@ void UserSelectReadConfigFile(void) {
 }
 
 void SaveKMXConfigurationFile(const PortConfigData *) {}
-
-// ================================================================ spool ====
-
-namespace {
-// A reply wait reads the port itself: what it reads goes into a running
-// recording as the port handler's reads do.
-void RecordReplyByte(int byte, int, const char *) {
-    if (GetRecordNMEAFileStatus() != 0) WriteNMEAFileData(byte);
-}
-}  // namespace
-
-void RegisterFileHandler(void) { AddLinkHandler(LINK_REPLY_BYTE, RecordReplyByte); }
-
-namespace {
-void (*playbackEnded)(void);
-}
-
-void SetPlaybackEndedHandler(void (*handler)(void)) { playbackEnded = handler; }
-
-int RecordNMEAFileHandler(int stop) {
-    if (stop != 0) {
-        if (!recordFile) return 0;
-        int result = std::fclose(recordFile);
-        recordFile = nullptr;
-        return result;
-    }
-    SpoolDirectory(recordDirectory);
-    mkdir(recordDirectory, 0777);  // the dialog opens in it; it may exist already
-    if (FileSelectPopup(recordDirectory, SPOOL_SPEC, SPOOL_FILTER, "Save Spool File As", VAL_SAVE_BUTTON, recordPath) <=
-        0)
-        return -1;
-    recordFile = std::fopen(recordPath, "wb+");
-    return recordFile ? 0 : -1;
-}
-
-int PlayNMEAFileHandler(int stop) {
-    if (stop != 0) {
-        if (!playFile) return 0;
-        int result = std::fclose(playFile);
-        playFile = nullptr;
-        return result;
-    }
-    SpoolDirectory(playDirectory);
-    if (FileSelectPopup(playDirectory, SPOOL_SPEC, SPOOL_FILTER, "Select Playback Spool File", VAL_LOAD_BUTTON,
-                        playPath) <= 0)
-        return -1;
-    playFile = std::fopen(playPath, "rb");
-    playSize = 0;
-    GetFileInfo(playPath, &playSize);
-    playReadCount = 0;
-    return playFile ? 0 : -1;
-}
-
-int GetRecordNMEAFileStatus(void) { return recordFile ? 1 : 0; }
-
-int GetPlayNMEAFileStatus(void) { return playFile ? 1 : 0; }
-
-int WriteNMEAFileData(int byte) {
-    if (!recordFile) return 0;
-    // Only 7-bit bytes are kept. Line noise (a rate search, a pulled cable)
-    // carries 0xFF like any other byte from 0x80 up: it is left out and the
-    // recording goes on, as the Record toggle says.
-    if ((byte & 0x80) == 0) std::fputc(byte & 0x7F, recordFile);
-    return 0;
-}
-
-int ReadNMEAFileData(void) {
-    int v = -1;
-    if (playFile) {
-        int c = std::fgetc(playFile);
-        v = c == EOF ? -1 : static_cast<int8_t>(c & 0xFF);
-        ++playReadCount;
-        if (v == -1) {
-            PlayNMEAFileHandler(1);
-            if (playbackEnded) playbackEnded();
-        }
-    }
-    if (v >= 0 && recordFile) std::fputc(v, recordFile);
-    return v;
-}
-
-uint16_t GetPlayNMEAQueueLength(void) {
-    if (!playFile) return 0;
-    long left = playSize - playReadCount;
-    if (left > PLAY_QUEUE_LIMIT) left = PLAY_QUEUE_LIMIT;
-    if (left < 0) left = 0;
-    return static_cast<uint16_t>(left);
-}
-
-namespace {
-char bootloaderAccessCode[BOOTLOADER_ACCESS_CODE_LEN + 1] = "KnockTwice";
-}
-
-const char *GetBootloaderAccessCode(void) { return bootloaderAccessCode; }
-
-int SetBootloaderAccessCode(const char *code) {
-    if (code == nullptr || std::strlen(code) != BOOTLOADER_ACCESS_CODE_LEN) return -1;
-    for (const char *p = code; *p != 0; ++p)
-        if (*p <= ' ' || *p > '~' || *p == ',' || *p == '*' || *p == '$') return -1;
-    std::memcpy(bootloaderAccessCode, code, BOOTLOADER_ACCESS_CODE_LEN + 1);
-    return 0;
-}
-
-namespace {
-// The access code lives beside the configuration file (whose layout has no
-// place for it): one line of ten characters in "bootloader-access-code.txt".
-// No file keeps the default; a file that does not hold a valid code is
-// reported and the default stays.
-void ReadBootloaderAccessCodeFile(void) {
-    static const char defaultCode[] = "KnockTwice";
-    SetBootloaderAccessCode(defaultCode);
-    char dir[MAX_PATHNAME_LEN];
-    char path[MAX_PATHNAME_LEN + 32];
-    GetProjectDir(dir);
-    std::snprintf(path, sizeof path, "%s/%s", dir, BOOTLOADER_ACCESS_CODE_FILE);
-    FILE *f = std::fopen(path, "rb");
-    if (f == nullptr) return;
-    char line[64] = "";
-    bool read = std::fgets(line, sizeof line, f) != nullptr;
-    std::fclose(f);
-    size_t n = std::strlen(line);
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
-    if (!read || SetBootloaderAccessCode(line) != 0)
-        std::fprintf(
-            stderr, "quaydesk: %s does not hold a bootloader access code of ten characters; using the default\n", path);
-}
-}  // namespace

@@ -1,7 +1,7 @@
 // The configuration file (every setting that outlives a run, in one text
-// file of the ".ini" kind), the user's Save and Load of such files, and the
-// spool files: recording of the serial traffic and its playback through the
-// receive path.
+// file of the ".ini" kind) and the user's Save and Load of such files. Its
+// start and end also start and end the spool files (settings/SpoolFile) and
+// read the bootloader access code (settings/BootloaderAccessCode).
 #pragma once
 
 #include <sys/types.h>
@@ -12,7 +12,6 @@ enum {
     CONFIG_FILE_SIZE = 16384,  // always written whole: the text, then zero bytes
     CONFIG_MAX_FIELDS = 12,
     CONFIG_FIELD_SIZE = 200,  // a field holds at most 199 characters
-    PLAY_QUEUE_LIMIT = 50000,
 };
 
 // One line as the reader splits it. value: the field read as a number,
@@ -59,37 +58,6 @@ void UserSelectReadConfigFile(void);
 struct PortConfigData;
 void SaveKMXConfigurationFile(const PortConfigData *config);
 
-// Registers the module's handlers with the modules below (start-up): the
-// bytes a reply wait reads are recorded too.
-void RegisterFileHandler(void);
-// Called when a playback has played its file to the end (the playback
-// toggle goes off).
-void SetPlaybackEndedHandler(void (*handler)(void));
-
-// Spool files. stop 0 starts (file dialog), anything else stops; 0 on
-// success, -1 when cancelled or the file cannot be opened.
-int RecordNMEAFileHandler(int stop);
-int PlayNMEAFileHandler(int stop);
-int GetRecordNMEAFileStatus(void);  // 1 while recording
-int GetPlayNMEAFileStatus(void);    // 1 while playing
-// Records one byte; bytes from 0x80 up (0xFF included) are
-// dropped. Always 0.
-int WriteNMEAFileData(int byte);
-// The next played byte as a signed 8-bit value, or -1 (none, or the end).
-int ReadNMEAFileData(void);
-// Bytes still to play, at most PLAY_QUEUE_LIMIT; 0 when not playing.
-uint16_t GetPlayNMEAQueueLength(void);
-
 // Tests replace the write of the configuration file to make it fail part
 // way (nullptr: the system's write).
 void SetConfigFileWriter(ssize_t (*writer)(int fd, const void *data, size_t count));
-
-// The bootloader access code: ten characters the unit's bootloader checks
-// before it starts ("KnockTwice" unless set otherwise).
-enum { BOOTLOADER_ACCESS_CODE_LEN = 10 };
-// Read at start-up from the program directory, when present.
-inline constexpr char BOOTLOADER_ACCESS_CODE_FILE[] = "bootloader-access-code.txt";
-const char *GetBootloaderAccessCode(void);
-// 0 when taken; -1 when the text is not ten printable characters without
-// ',', '*' or '$' (the code travels inside an unchecked sentence).
-int SetBootloaderAccessCode(const char *code);

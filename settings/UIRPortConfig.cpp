@@ -12,6 +12,7 @@
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitInfoDecoder.h"
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"

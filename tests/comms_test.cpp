@@ -12,8 +12,8 @@
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
-#include "link/MemorySerial.h"
 #include "link/RS232.h"
+#include "support/MemorySerial.h"
 #include "support/TestNames.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "app/UIRMain.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/WindowTable.h"
+#include "settings/BootloaderAccessCode.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"

@@ -27,6 +27,7 @@
 #include "hardware/UIRHardware.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
+#include "settings/InclusionImage.h"
 #include "settings/UIRInclusion.h"
 #include "support/EndToEnd.h"
 #include "support/HardwareFixture.h"

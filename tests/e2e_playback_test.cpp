@@ -22,7 +22,7 @@
 #include "hardware/UnitStatus.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
-#include "settings/FileHandler.h"
+#include "settings/SpoolFile.h"
 #include "support/EndToEnd.h"
 #include "support/HardwareFixture.h"
 #include "support/SimProcess.h"

@@ -25,6 +25,8 @@
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitStatus.h"
 #include "link/BufferHandler.h"
+#include "settings/InclusionImage.h"
+#include "settings/InclusionReadBack.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "support/EndToEnd.h"

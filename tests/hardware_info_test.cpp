@@ -11,6 +11,7 @@
 #include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitInfoDecoder.h"
 #include "link/BufferHandler.h"
 #include "support/HardwareFixture.h"
 

@@ -13,9 +13,12 @@
 
 #include "app/panels/PanelHandles.h"
 #include "hardware/UIRHardware.h"
+#include "settings/InclusionImage.h"
+#include "settings/InclusionReadBack.h"
 #include "settings/UIRInclusion.h"
 #include "support/InclusionTestData.h"
 #include "support/UiFixture.h"
+#include "transfer/FlashFileHandler.h"
 
 namespace {
 

@@ -14,9 +14,11 @@
 #include "app/panels/PanelHandles.h"
 #include "link/BufferDispatch.h"
 #include "settings/FileHandler.h"
+#include "settings/InclusionImage.h"
 #include "settings/UIRInclusion.h"
 #include "support/InclusionTestData.h"
 #include "support/UiFixture.h"
+#include "transfer/FlashFileHandler.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
 #include "link/Comms.h"
-#include "link/MemorySerial.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
+#include "support/MemorySerial.h"
 
 namespace {
 

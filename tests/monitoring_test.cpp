@@ -10,6 +10,7 @@
 #include "hardware/ConnectionLog.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitInfoDecoder.h"
 #include "hardware/UnitStatus.h"
 #include "link/Timers.h"
 #include "settings/UIRPortConfig.h"

@@ -8,13 +8,13 @@
 #include "app/UIRMain.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/WindowTable.h"
-#include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitInfoDecoder.h"
 #include "hardware/UnitStatus.h"
 #include "link/BufferDispatch.h"
 #include "link/Comms.h"
-#include "link/MemorySerial.h"
 #include "support/HardwareFixture.h"
+#include "support/MemorySerial.h"
 
 namespace {
 

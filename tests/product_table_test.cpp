@@ -19,6 +19,7 @@
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
+#include "hardware/UnitInfoDecoder.h"
 #include "hardware/UnitStatus.h"
 #include "link/BufferDispatch.h"
 #include "settings/UIRInclusion.h"

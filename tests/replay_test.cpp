@@ -20,9 +20,9 @@
 #include "hardware/UnitIdentity.h"
 #include "link/BufferDispatch.h"
 #include "link/Comms.h"
-#include "link/MemorySerial.h"
 #include "settings/UIRPortConfig.h"
 #include "support/HardwareFixture.h"
+#include "support/MemorySerial.h"
 
 namespace {
 

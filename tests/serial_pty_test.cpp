@@ -19,10 +19,10 @@
 #include "app/toolkit/ToolkitTest.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
-#include "link/MemorySerial.h"
 #include "link/PortMap.h"
 #include "link/RS232.h"
 #include "support/ChildProcess.h"
+#include "support/MemorySerial.h"
 
 namespace {
 

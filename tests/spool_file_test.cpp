@@ -14,6 +14,7 @@
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "settings/FileHandler.h"
+#include "settings/SpoolFile.h"
 #include "support/UiFixture.h"
 
 namespace {

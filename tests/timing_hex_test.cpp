@@ -7,6 +7,8 @@
 #include "app/toolkit/ToolkitTest.h"
 #include "link/StringProcess.h"
 #include "link/Timers.h"
+#include "support/ElapsedTime.h"
+#include "support/HexWords.h"
 
 class TimersTest : public ::testing::Test {
   protected:

@@ -15,11 +15,12 @@
 #include "link/LinkEvents.h"
 #include "link/ReplyWait.h"
 #include "settings/FileHandler.h"
-#include "settings/FlashDownloadKMXD.h"
+#include "settings/InclusionImage.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "transfer/FlashDownload.h"
+#include "transfer/FlashDownloadKMXD.h"
 #include "transfer/FlashFileHandler.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/toolkit/ToolkitTest.h"
-#include "link/MemorySerial.h"
 #include "support/HardwareFixture.h"
+#include "support/MemorySerial.h"
 
 class FakeUnit {
   public:

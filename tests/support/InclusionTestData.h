@@ -13,6 +13,7 @@
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "settings/InclusionImage.h"
 #include "settings/UIRInclusion.h"
 
 // The sentence's index in SentenceNameTable; a name not in the table fails

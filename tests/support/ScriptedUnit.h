@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/toolkit/ToolkitTest.h"
-#include "link/MemorySerial.h"
+#include "support/MemorySerial.h"
 
 struct UnitReply {
     double delayMs;

@@ -14,12 +14,12 @@
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
-#include "hardware/UIRHardware.h"
+#include "hardware/UnitInfoDecoder.h"
 #include "link/Comms.h"
-#include "link/MemorySerial.h"
 #include "link/PortMap.h"
 #include "support/FreshState.h"
 #include "support/HardwareFixture.h"
+#include "support/MemorySerial.h"
 #include "ui/UIRMenu.h"
 
 // Makes the unit of a product and firmware version the attached one, as

@@ -1,4 +1,4 @@
-#include "link/MemorySerial.h"
+#include "support/MemorySerial.h"
 
 #include <cstdio>
 #include <cstring>

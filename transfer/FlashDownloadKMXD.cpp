@@ -1,4 +1,4 @@
-#include "settings/FlashDownloadKMXD.h"
+#include "transfer/FlashDownloadKMXD.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "link/BufferHandler.h"
 #include "link/ReplyWait.h"
 #include "link/StringProcess.h"
-#include "settings/UIRInclusion.h"
+#include "settings/InclusionImage.h"
 #include "transfer/UIRFlash.h"
 
 namespace {
