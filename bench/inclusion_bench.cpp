@@ -13,6 +13,7 @@
 #include "app/toolkit/Toolkit.h"
 #include "settings/InclusionImage.h"
 #include "settings/UIRInclusion.h"
+#include "transfer/FlashFileHandler.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "hardware/ProductTable.h"
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitStatus.h"
-#include "link/BufferDispatch.h"
 #include "link/Comms.h"
 #include "link/Timers.h"
 

@@ -59,6 +59,6 @@ void ClearAllHardwareInfo(void);
 
 // Handlers are called in the order added. 0, or -1 when the table is full;
 // a handler added twice is called once.
-enum { MAX_UNIT_HANDLERS = 4 };
+enum { MAX_UNIT_HANDLERS = 8 };
 int AddUnitIdentifiedHandler(void (*handler)(int productChanged));
 int AddUnitForgottenHandler(void (*handler)(void));

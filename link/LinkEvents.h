@@ -24,7 +24,7 @@ enum LinkEvent {
 // value, value2 and text as the event says; unused ones are 0 and null.
 typedef void (*LinkHandler)(int value, int value2, const char *text);
 
-enum { MAX_LINK_HANDLERS = 4 };
+enum { MAX_LINK_HANDLERS = 8 };
 
 // 0, or -1 when the event's table is full or there is no such event. A
 // handler added twice to one event is called once.

@@ -17,7 +17,6 @@
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/ReplyWait.h"
-#include "link/Timers.h"
 #include "settings/MakerInfo.h"
 #include "transfer/UIRFlash.h"
 

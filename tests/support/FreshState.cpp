@@ -4,7 +4,6 @@
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitStatus.h"
 #include "link/BufferDispatch.h"
-#include "link/BufferHandler.h"
 
 void FreshBuffers(void) { InitialiseBuffers(); }
 
