@@ -38,11 +38,15 @@
 #include <string>
 #include <vector>
 
-#include "app/Panels.h"
-#include "app/Toolkit.h"
-#include "app/ToolkitTest.h"
 #include "app/UIRMain.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
+#include "app/toolkit/Toolkit.h"
+#include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
+#include "hardware/UnitIdentity.h"
+#include "hardware/UnitStatus.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
@@ -342,7 +346,9 @@ int main(int argc, char **argv) {
     char dir[] = "/tmp/quaydesk-transfer-probe-XXXXXX";
     if (!mkdtemp(dir)) return 1;
     SetProjectDir(dir);
-    if (InitCVIRTE(argc, argv) == 0 || LoadQuaydeskPanels() != 0) return 1;
+    if (InitCVIRTE(argc, argv) == 0) return 1;
+    RegisterQuaydeskModules();
+    if (LoadQuaydeskPanels() != 0) return 1;
     ToolkitScriptPopups(true);
     OpenQuaydesk();
     SetOverlayDirectory(overlays);

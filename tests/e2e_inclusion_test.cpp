@@ -95,7 +95,10 @@ class InclusionEndToEnd : public e2e::ProgramTest {
                 static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "rawValue") {
                 int value = object->property("rawValue").toInt();
                 ++watch_->samples;
-                watch_->between += value > 0 && value < FLASH_PROGRESS_STEPS;
+                // A value counts between the ends when it is seen: the
+                // job's panel is up.
+                watch_->between +=
+                    value > 0 && value < FLASH_PROGRESS_STEPS && static_cast<QWidget *>(object)->isVisible();
                 watch_->top = std::max(watch_->top, value);
             }
             return false;
@@ -111,13 +114,13 @@ class InclusionEndToEnd : public e2e::ProgramTest {
         EXPECT_TRUE(ToolkitPopups().empty());
         EXPECT_EQ(FlashControllerActive(), 1);
         // Every value the job gives the bar, however busy the machine: the
-        // job's panel is up, its first step comes on a later tick. The
-        // toolkit sets a gauge's value with its signals blocked and keeps
-        // the raw value in a property, whose change event always comes.
+        // job's first step comes on a later tick, and its panel goes up with
+        // the first bytes. The toolkit sets a gauge's value with its signals
+        // blocked and keeps the raw value in a property, whose change event
+        // always comes.
         QProgressBar *bar = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->property("qdWindowOf").toInt() == _Flash)
-                bar = w->findChild<QProgressBar *>("progressBar");
+            if (w->property("qdWindowOf").toInt() == _Flash) bar = w->findChild<QProgressBar *>("progressBar");
         EXPECT_NE(bar, nullptr);
         BarWatcher watcher(&watch);
         if (bar) bar->installEventFilter(&watcher);

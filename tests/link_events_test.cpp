@@ -38,8 +38,9 @@ TEST(LinkEvents, AFullTableRefusesMoreAndNoSuchEventNone) {
     int added = 0;
     for (LinkHandler h : more)
         if (AddLinkHandler(LINK_BYTE_SENT, h) == 0) ++added;
-    // The program's own handler (the transmit LED) holds one place.
-    EXPECT_EQ(added, MAX_LINK_HANDLERS - 1);
+    // The program's own handlers (the transmit LED, the job panel's
+    // presentation) hold two places.
+    EXPECT_EQ(added, MAX_LINK_HANDLERS - 2);
     EXPECT_EQ(AddLinkHandler(LINK_BYTE_SENT, Hear<'l'>), -1);
     EXPECT_EQ(AddLinkHandler(NO_LINK_EVENTS, Hear<'m'>), -1);
     EXPECT_EQ(AddLinkHandler(LINK_BYTE_SENT, nullptr), -1);

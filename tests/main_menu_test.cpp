@@ -70,6 +70,10 @@ TEST_F(MainMenuTest, PortItemsNameTheirDevices) {
     SetCommsMenuTicks();
     EXPECT_EQ(MenuName(MENUBAR_COMMS_PORT2), "Comm Port &2\t/dev/pts/7");
     EXPECT_EQ(MenuName(MENUBAR_COMMS_PORT5), "Comm Port &5\t(no device)");
+    // A device that changes while the menu is closed shows when it opens.
+    SetSerialDevicePath(2, "/dev/pts/8");
+    ASSERT_EQ(UserOpenMenu(_Menu, MENUBAR_COMMS), 0);
+    EXPECT_EQ(MenuName(MENUBAR_COMMS_PORT2), "Comm Port &2\t/dev/pts/8");
 }
 
 // ------------------------------------------------------------ Comms actions

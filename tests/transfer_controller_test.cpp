@@ -66,9 +66,10 @@ TEST_F(TransferTest, PortConfigJobFromPressToClose) {
     ASSERT_EQ(UserSetCtrlIndex(_Main, MAIN_BAUD_RING_0, RingIndexOf(_Main, MAIN_BAUD_RING_0, 6)), 0);  // 57600
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
 
-    // Idle -> mode 2: the panel is up, modal, with its timer running.
+    // Idle -> mode 2: the job is on, with its timer running; its panel goes
+    // up, modal, once the job's first bytes are on their way.
     EXPECT_EQ(FlashControllerActive(), 1);
-    EXPECT_EQ(ToolkitModalDepth(), 1);
+    EXPECT_EQ(ToolkitModalDepth(), 0);
     EXPECT_EQ(GetLinkMode(), LINK_READY);
     EXPECT_EQ(Title(), "EEPROM Hardware Control");
     EXPECT_EQ(CtrlAttr(_Flash, FLASH_PROG_COUNT, ATTR_VISIBLE), 0);
@@ -83,6 +84,8 @@ TEST_F(TransferTest, PortConfigJobFromPressToClose) {
     // copy becomes the unit's, and the port follows port 0 to its new rate.
     Tick();
     EXPECT_EQ(unit->Count("PQVRRCP"), 1);
+    EXPECT_EQ(ToolkitModalDepth(), 1);
+    EXPECT_TRUE(ToolkitPanelVisible(_Flash));
     EXPECT_TRUE(LogHas(" Port Config transferred to KMX successfully"));
     EXPECT_TRUE(Led(FLASH_SUCCESS_LED));
     EXPECT_EQ(GetLinkMode(), LINK_SEARCHING);
@@ -213,8 +216,9 @@ TEST_F(TransferTest, SecondRequestDuringAJobChangesNothing) {
     EnableFlashController(TRANSFER_PORT_CONFIG);
     EXPECT_EQ(LogLines(), lines);
     EXPECT_EQ(GetFlashDataType(), TRANSFER_PORT_CONFIG);
-    EXPECT_EQ(ToolkitModalDepth(), 1);
     Tick();
+    // One panel, shown once.
+    EXPECT_EQ(ToolkitModalDepth(), 1);
     EXPECT_EQ(unit->Count("PQVRRCP"), 1);
     EXPECT_EQ(unit->Count("PQVRRCN"), 0);
 }

@@ -75,15 +75,32 @@ double SecondsSinceAcknowledgement(void) {
     return age > kReopenWaitSeconds ? kReopenWaitSeconds : age;
 }
 
+// The job's panel goes up once the job's first bytes are on their way, or
+// after its first tick when that sent none: showing a window costs the
+// better part of a millisecond, which the first line need not wait for.
+// A pop-up that came up first keeps the top; the panel follows on a later
+// tick, when it has gone.
+bool panelDue = false;
+
+void PresentJobPanel(void) {
+    if (!panelDue || dataType == TRANSFER_NONE || ModalWindowUp()) return;
+    panelDue = false;
+    InstallPopup(_Flash);
+}
+
+void OnByteSent(int, int, const char *) {
+    if (panelDue) PresentJobPanel();
+}
+
 // The job's first tick comes with the first events after the press rather
-// than at the timer's next beat, up to a whole interval later: the data
-// leaves as soon as the panel is up. A job that ended meanwhile, or whose
-// timer was stopped, is not stepped.
+// than at the timer's next beat, up to a whole interval later. A job that
+// ended meanwhile, or whose timer was stopped, is not stepped.
 void FirstTick(void *job) {
     int enabled = 0;
     GetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, &enabled);
     if (enabled == 1 && reinterpret_cast<uintptr_t>(job) == jobNumber)
         ConnectIntervalTimerCallback(_Flash, FLASH_CONNECT_INTERVAL_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+    PresentJobPanel();
 }
 
 void OnSentenceTaken(int, int, const char *) { ResetLinkMode(); }
@@ -96,6 +113,7 @@ void RegisterUIRFlash(void) {
     REGISTER_CONTROL_CALLBACK(ConnectIntervalTimerCallback);
     REGISTER_CONTROL_CALLBACK(CloseFlashPopupCallback);
     AddLinkHandler(LINK_SENTENCE_TAKEN, OnSentenceTaken);
+    AddLinkHandler(LINK_BYTE_SENT, OnByteSent);
     SetLinkReadyQuery(LinkReady);
 }
 
@@ -142,7 +160,7 @@ void EnableFlashController(int type) {
         default: AddToConnStatusBox(" Data type error has occurred."); break;
     }
     UpdateFlashPanelConfig();
-    InstallPopup(_Flash);
+    panelDue = true;
     SetWindowVisible(WINDOW_FLASH, 1);
     PostDeferredCall(FirstTick, reinterpret_cast<void *>(static_cast<uintptr_t>(jobNumber)));
 }
@@ -151,6 +169,7 @@ void DisableFlashController(void) {
     SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 0);
     SetFlashProgressBar(0, 100);
     dataType = TRANSFER_NONE;
+    panelDue = false;
     success = 0;
     successTicks = 0;
     closeRequested = false;
@@ -280,6 +299,7 @@ int ConnectIntervalTimerCallback(int, int, int event, void *, int, int) {
         successTicks = 0;
     }
     stepRunning = false;
+    PresentJobPanel();
     // A Close pressed during the step counts now that the step is over: a
     // job that succeeded closes by itself, one that failed has closed.
     if (closeRequested) {

@@ -75,7 +75,11 @@ namespace {
 
 void (*exitQuery)(void);
 
-void OnPortChanged(int, int, const char *) { SetCommsMenuTicks(); }
+// A port change moves the marks only. Naming the port items looks the
+// devices up (a scan of the device folder for each unnamed number), so it
+// waits until the Comms menu opens, when the names are also at their
+// freshest; a port reopened inside a job costs no scan.
+void OnPortChanged(int, int, const char *) { MarkCommsMenu(GetPortNumber(0), GetPortBaudCode(0)); }
 
 void OnUnitIdentified(int productChanged) {
     if (productChanged) SetOptionMenuSelections();
@@ -110,6 +114,7 @@ void RegisterUIRMenu(void) {
 void InitMainMenu(void) {
     _Menu = GetPanelMenuBar(_Main);
     SetCtrlVal(_About, ABOUT_VERSION, _Version);
+    SetMenuOpenCallback(_Menu, MENUBAR_COMMS, NamePortItems);
     SetCommsMenuTicks();
 }
 

@@ -13,6 +13,8 @@ void RegisterUIRMenu(void);
 // File > Exit asks the exit query the program's start sets here.
 void SetExitQuery(void (*query)(void));
 void InitMainMenu(void);
+// Names the port items after their devices and marks the open port and rate;
+// the names are looked up again each time the Comms menu opens.
 void SetCommsMenuTicks(void);
 // The Comms marks for a port number and baud code (SetCommsMenuTicks passes
 // the open port's).

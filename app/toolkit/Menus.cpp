@@ -116,3 +116,10 @@ int GetMenuBarAttribute(int menuBar, int item, int attribute, char *text, int si
     CopyText(text, size, mi->action->text());
     return 0;
 }
+
+int SetMenuOpenCallback(int menuBar, int menu, void (*callback)(void)) {
+    MenuItem *mi = MenuItemOf(menuBar, menu);
+    if (!mi || !mi->menu || !callback) return -1;
+    QObject::connect(mi->menu, &QMenu::aboutToShow, mi->menu, [callback] { callback(); });
+    return 0;
+}

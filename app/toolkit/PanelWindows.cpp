@@ -371,6 +371,8 @@ int InstallPopup(int panel) {
     return 0;
 }
 
+int ModalWindowUp(void) { return !g_modalStack.empty() || QApplication::activeModalWidget() ? 1 : 0; }
+
 int RemovePopup(int all) {
     int removed = 0;
     while (!g_modalStack.empty()) {

@@ -104,6 +104,7 @@ int HidePanel(int panel);  // also removes the panel from the pop-ups when it is
 int DiscardPanel(int panel);
 int InstallPopup(int panel);  // shows the panel modally (returns at once; events keep running)
 int RemovePopup(int all);     // closes the top modal panel (all != 0: every one)
+int ModalWindowUp(void);      // 1 while a modal panel or a pop-up is up
 int SetPanelPos(int panel, int top, int left);
 // Panel top, left, width and height are those of the client area (below the
 // title bar, menu bar included). Setting the height or width sets the
@@ -160,6 +161,9 @@ int SetMenuBarAttribute(int menuBar, int item, int attribute, int value);
 int SetMenuBarAttribute(int menuBar, int item, int attribute, const char *text);
 int GetMenuBarAttribute(int menuBar, int item, int attribute, int *value);
 int GetMenuBarAttribute(int menuBar, int item, int attribute, char *text, int size);
+// Called each time the menu (an item of the bar itself) is about to open:
+// for items that are costly to keep current while nobody looks at them.
+int SetMenuOpenCallback(int menuBar, int menu, void (*callback)(void));
 
 // ---- Pop-ups (all modal) ----
 int MessagePopup(const char *title, const char *message);

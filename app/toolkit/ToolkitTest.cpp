@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QTimer>
 
 #include "app/toolkit/ToolkitInternal.h"
@@ -151,6 +152,13 @@ int UserSelectMenuItem(int menuBar, int item) {
     MenuItem *mi = MenuItemOf(menuBar, item);
     if (!mi || !mi->action || !mi->action->isEnabled()) return -1;
     mi->action->trigger();
+    return 0;
+}
+
+int UserOpenMenu(int menuBar, int menu) {
+    MenuItem *mi = MenuItemOf(menuBar, menu);
+    if (!mi || !mi->menu || !mi->menu->isEnabled()) return -1;
+    emit mi->menu->aboutToShow();
     return 0;
 }
 

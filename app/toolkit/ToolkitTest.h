@@ -46,6 +46,7 @@ int UserCheckListItem(int panel, int control, int index, int checked);
 int UserClick(int panel, int control);  // left click and commit
 int UserCommit(int panel, int control);
 int UserSelectMenuItem(int menuBar, int item);
+int UserOpenMenu(int menuBar, int menu);          // what the menu is told before it opens; it stays closed
 int UserMovePanel(int panel, int top, int left);  // raises the panel-move event
 int UserCloseBox(int panel);                      // the window's close box, as the window system asks
 
