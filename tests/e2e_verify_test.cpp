@@ -278,6 +278,18 @@ TEST_F(VerifyOption, DISABLED_PicturesOfAVerifiedSend) {
     RunFor(0.5);
     shot("verified-log");
     EditListOnThePage();
+    // The job's panel while the list is read back.
+    bool grabbed = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&grabbed] {
+        if (grabbed || PanelText(_Flash, FLASH_VERIFY_CAPTION) != "Reading back from the unit...") return;
+        grabbed = true;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle().contains("Hardware Control"))
+                w->grab().save(QString::fromStdString(folder + "/job-reading-back.png"));
+    });
+    poll.start();
     sim.Ask("hold-other inclusion");
     UserClick(_Main, MAIN_INCL_SEND_BUTTON);
     ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 20));
