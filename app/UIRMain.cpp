@@ -16,6 +16,7 @@
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitInfoDecoder.h"
@@ -242,6 +243,8 @@ void OpenQuaydesk(void) {
     rxBoxRefresh = 0;
     rxBytesPerSecond = 0;
     txBytesPerSecond = 0;
+    // The log of earlier runs first: this run's lines follow it.
+    LoadKeptConnectionLog();
     InitMainMenu();
     InitialiseComms();
     InitFlashFileHandler();
@@ -255,6 +258,8 @@ void OpenQuaydesk(void) {
     InitHardwareController();
     InitDisplayTabs();
     InitWindowLibrary(useDefaults);
+    // The configuration file may have turned the read-back off.
+    SetVerifyMenuTick();
 }
 
 void CloseQuaydesk(void) {
@@ -270,6 +275,7 @@ void CloseQuaydesk(void) {
     CloseTestController();
     CloseComms();
     CloseWindowLibrary();
+    SaveKeptConnectionLog();
 }
 
 void ControlExitUserInterface(void) {

@@ -44,6 +44,7 @@
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitStatus.h"
@@ -54,6 +55,7 @@
 #include "link/RS232.h"
 #include "settings/UIRInclusion.h"
 #include "transfer/FlashFileHandler.h"
+#include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
 #include "ui/WindowLibrary.h"
 
@@ -291,8 +293,7 @@ bool RunJob(Sim &sim, const Job &job, Result *r) {
         std::fprintf(stderr, "%s: did not end; the log, newest first:\n", job.name);
         for (int i = 0; i < 10; ++i) {
             char line[200] = "";
-            if (GetTextBoxLine(_KMXConnex, KMXCONNEX_LOG, i, line, sizeof line) == 0)
-                std::fprintf(stderr, "  %s\n", line);
+            if (GetConnStatusMessage(i, line, sizeof line) == 0) std::fprintf(stderr, "  %s\n", line);
         }
         return false;
     }
@@ -351,6 +352,9 @@ int main(int argc, char **argv) {
     if (LoadQuaydeskPanels() != 0) return 1;
     ToolkitScriptPopups(true);
     OpenQuaydesk();
+    // The send itself is measured against its wire time; the read-back that
+    // follows it is not part of the send.
+    SetVerifySends(0);
     SetOverlayDirectory(overlays);
     InitFlashFileHandler();
     // The panels a user watches a job with.
@@ -366,7 +370,9 @@ int main(int argc, char **argv) {
         if (w->objectName() == "logBox")
             if (auto *box = qobject_cast<QPlainTextEdit *>(w))
                 QObject::connect(box->document(), &QTextDocument::contentsChanged, [box] {
-                    std::string line = box->document()->firstBlock().text().toStdString();
+                    char text[400] = "";
+                    GetConnStatusMessage(0, text, sizeof text);
+                    std::string line = text;
                     if (line == lastLogLine) return;
                     lastLogLine = line;
                     lastLogTime = Now();

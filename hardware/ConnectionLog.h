@@ -5,8 +5,20 @@
 #pragma once
 
 // One line; callers pass the whole text, which begins with a blank
-// (" Port Config Received").
+// (" Port Config Received"). The view shows it after the time of day it
+// was added ("14:02:51 Port Config Received"); the kept log
+// (hardware/LogHistory) takes it with the date.
 void AddToConnStatusBox(const char *text);
+// Line `line` of the view (0 the newest) without its time of day: the text
+// as it was added. 0, or -1 when there is no such line.
+int GetConnStatusMessage(int line, char *text, int size);
+// The kept log between runs: "connection-log.txt" in the program directory,
+// read at start and written at the end.
+void LoadKeptConnectionLog(void);
+int SaveKeptConnectionLog(void);  // 0, or -1 when it could not be written
+// Tests only: the clock the time stamps are taken from (seconds since
+// 1970); null for the system's.
+void SetConnectionLogClock(long long (*clock)(void));
 // Empties the log; a blank line stays below the lines added afterwards.
 void ClearConnStatusBox(void);
 // Clears the log when it has had no new line for more than 90 s. The clear

@@ -187,7 +187,12 @@ const char *GetRxSentenceHeader(int ring, int slot) {
     return headerText;
 }
 
-int GetRxSentence(int ring, int slot, SentenceFields *fields) {
+namespace {
+
+// Splits the sentence whose bytes `byteAt(offset)` gives (offset 0 is the
+// start character; a negative byte ends it unfinished).
+template <typename ByteAt>
+int SplitSentence(ByteAt byteAt, SentenceFields *fields) {
     if (fields == nullptr) return -1;
     uint8_t checksum = 0;
     int field = 0;
@@ -196,7 +201,7 @@ int GetRxSentence(int ring, int slot, SentenceFields *fields) {
     bool starSeen = false;
     bool overlong = false;
     for (;;) {
-        int c = GetRxByte(ring, slot, offset++);
+        int c = byteAt(offset++);
         if (c < 0) return -1;
         if (c == '*') starSeen = true;
         if (!starSeen) checksum ^= static_cast<uint8_t>(c);
@@ -226,6 +231,25 @@ int GetRxSentence(int ring, int slot, SentenceFields *fields) {
     uint8_t expected = ASCIItoUBYTE(digits);
     // Without a '*' there is no checksum, whatever the last field holds.
     return starSeen && !overlong && checksum == expected ? 0 : -2;
+}
+
+}  // namespace
+
+int GetRxSentence(int ring, int slot, SentenceFields *fields) {
+    return SplitSentence([ring, slot](int offset) { return GetRxByte(ring, slot, offset); }, fields);
+}
+
+int SplitSentenceText(const char *line, SentenceFields *fields) {
+    if (line == nullptr) return -1;
+    size_t length = std::strlen(line);
+    return SplitSentence(
+        [line, length](int offset) {
+            // The text's end stands for its line end.
+            if (static_cast<size_t>(offset) > length) return -1;
+            return static_cast<size_t>(offset) == length ? static_cast<int>('\n')
+                                                         : static_cast<int>(static_cast<uint8_t>(line[offset]));
+        },
+        fields);
 }
 
 void DeleteRxSentence(int ring, int slot) {

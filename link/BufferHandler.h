@@ -53,6 +53,9 @@ int PutRxByte(int byte);                              // 0, or -1 when the oldes
 int GetRxByte(int ring, int slot, int offset);        // byte as a signed char, -1 when the slot is empty
 const char *GetRxSentenceHeader(int ring, int slot);  // static text, or null when the slot is empty
 int GetRxSentence(int ring, int slot, SentenceFields *fields);  // 0 good, -1 empty, -2 checksum
+// A sentence held as text ("$TAG,...*HH", its line end optional) split the
+// same way: 0 good, -1 no text, -2 checksum.
+int SplitSentenceText(const char *line, SentenceFields *fields);
 void DeleteRxSentence(int ring, int slot);
 // Marks a slot finished without moving the ring's tail.
 void FinishRxSentence(int ring, int slot);

@@ -1,5 +1,7 @@
 #include "link/ReplyWait.h"
 
+#include <cstring>
+
 #include "app/toolkit/Toolkit.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
@@ -13,7 +15,7 @@ namespace {
 uint8_t replyLine[REPLY_LINE_SIZE];
 int replyFill;
 int waitDepth;
-enum { WAIT_BURST_BYTES = 64 };
+enum { WAIT_BURST_BYTES = 64, SENTENCE_LINE_SIZE = 256 };
 // How long a wait with nothing to read sleeps before events run again.
 const int kIdleWaitMs = 1;
 double replyWaitTimeScale = 1.0;
@@ -87,6 +89,56 @@ int WaitForText(const char *text, uint32_t timeoutMs) {
         if (c <= 0) WaitCommsData(0, kIdleWaitMs);
         ProcessSystemEvents();
     }
+    return -2;
+}
+
+int WaitForSentence(const char *tag, uint32_t timeoutMs, char *line, int size) {
+    uint32_t start = GetMilliseconds();
+    timeoutMs = Scaled(timeoutMs);
+    if (GetPortNumber(0) == 0) return -1;
+    if (line == nullptr || size <= 1) return -2;
+    WaitScope scope;
+    // A line a WaitForText left unfinished goes on here; the sentence taken
+    // is not handed to the receive ring, as a matched text is not.
+    static char held[SENTENCE_LINE_SIZE];
+    int fill = 0;
+    bool overflow = false;
+    for (int i = 0; i < replyFill; ++i) held[fill++] = static_cast<char>(replyLine[i]);
+    replyFill = 0;
+    const size_t tagLength = std::strlen(tag ? tag : "");
+    int burst = 0;
+    while (CalcTimeDifference(start) < timeoutMs) {
+        int c = ReadCommsData(0);
+        if (c > 0) {
+            Record(c);
+            if (fill < SENTENCE_LINE_SIZE)
+                held[fill++] = static_cast<char>(c);
+            else
+                overflow = true;
+            if (c == '\n') {
+                int end = fill;
+                while (end > 0 && (held[end - 1] == '\r' || held[end - 1] == '\n')) --end;
+                bool sentence = !overflow && fill > 0 && held[0] == '$';
+                if (sentence && static_cast<size_t>(end) > tagLength &&
+                    std::strncmp(held + 1, tag ? tag : "", tagLength) == 0 && end < size) {
+                    std::memcpy(line, held, static_cast<size_t>(end));
+                    line[end] = 0;
+                    return 1;
+                }
+                if (sentence)
+                    for (int i = 0; i < fill; ++i) PutRxByte(static_cast<uint8_t>(held[i]));
+                fill = 0;
+                overflow = false;
+            }
+            if (++burst < WAIT_BURST_BYTES) continue;
+        }
+        burst = 0;
+        if (c <= 0) WaitCommsData(0, kIdleWaitMs);
+        ProcessSystemEvents();
+    }
+    // What came of an unfinished line is finished by the next wait.
+    for (int i = 0; i < fill && i < REPLY_LINE_SIZE && !overflow; ++i)
+        replyLine[replyFill++] = static_cast<uint8_t>(held[i]);
     return -2;
 }
 

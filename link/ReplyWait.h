@@ -15,6 +15,12 @@ enum { REPLY_LINE_SIZE = 144 };
 // Every byte read, and CR LF after a found text, is reported as
 // LINK_REPLY_BYTE (the spool recording takes them).
 int WaitForText(const char *text, uint32_t timeoutMs);
+// Reads the port until a whole sentence "$TAG..." whose tag begins with tag
+// has arrived (its line end included) and copies it, without its line end,
+// into line (size bytes). Other '$' lines that arrive meanwhile go on to the
+// receive ring, as in WaitForText; a longer line than line can hold is
+// dropped. 1 found, -1 no port open, -2 time-out.
+int WaitForSentence(const char *tag, uint32_t timeoutMs, char *line, int size);
 // The next byte from the port: 1..255, -1 no port open, -2 time-out.
 int WaitForRxByte(uint32_t timeoutMs);
 // 1 while a WaitForText or WaitForRxByte runs: no second reader may start.

@@ -21,6 +21,7 @@
 #include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
+#include "transfer/SendVerify.h"
 
 namespace {
 
@@ -186,6 +187,8 @@ int ApplyConfigText(PendingPort *pending) {
             if (!InRange(a, 0, 255)) continue;
             pending->port = a;
             pending->baudCode = config->baudCode[0];
+        } else if (std::strcmp(key, "_VerifySends") == 0) {
+            SetVerifySends(a != 0);
         } else if (std::strcmp(key, "_Window") == 0) {
             if (!InRange(a, 0, NO_WINDOWS - 1)) continue;
             int v[9];
@@ -429,6 +432,8 @@ void CreateConfigString(char *buffer) {
     int port = GetPortNumber(0);
     if (port != 0 && port == commandLinePort && commandLinePortRemembered == 0) port = startFilePort;
     Append(&t, "_PortNumber = %d\r\n", port);
+    Append(&t, "\r\nTransfer Parameters:\r\n");
+    Append(&t, "_VerifySends = %d\r\n", GetVerifySends());
     Append(&t, "\r\nWindow Co-ordinate Parameters:\r\n");
     for (int n = 0; n < NO_WINDOWS; ++n) {
         const WindowEntry &w = *GetWindowEntry(n);

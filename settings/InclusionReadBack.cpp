@@ -194,6 +194,28 @@ int ConvertHardIncListToDisplay(const SentenceFields *fields) {
     return TakeSummaryLine(fields);
 }
 
+void BeginInclusionImageReadBack(void) {
+    expectedLine = 0;
+    receivePosition = 0;
+    lineErrorReported = 0;
+}
+
+int TakeInclusionImageLine(const SentenceFields *fields, InclusionListImage *image) {
+    if (std::strlen(fields->field[2]) >= 13) return TakeDataLine(fields);
+    lineErrorReported = 0;
+    unsigned int lines = 0;
+    int complete = HexValue(fields->field[3], &lines) && lines == static_cast<unsigned int>(expectedLine);
+    int taken = receivePosition;
+    expectedLine = 0;
+    receivePosition = 0;
+    if (!complete || taken == 0) {
+        LogTransfer("Line count error");
+        return -5;
+    }
+    *image = received;
+    return 1;
+}
+
 int GetIncListExpectedLine(void) { return expectedLine; }
 
 int GetIncListReceivePosition(void) { return receivePosition; }

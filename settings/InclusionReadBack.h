@@ -5,6 +5,7 @@
 #pragma once
 
 struct SentenceFields;
+struct InclusionListImage;
 
 // Registers the Get button's callback and the reply ("PQVRIHI") with the
 // toolkit and the dispatch (start-up).
@@ -16,6 +17,12 @@ int IncListGetHardwareCallback(int panel, int control, int event, void *callback
 // number; -2 too many characters; -3 unit not programmed; -4 check byte
 // wrong; -5 line count wrong; -6 image directory or pointers unusable.
 int ConvertHardIncListToDisplay(const SentenceFields *fields);
+// A read-back inside a send job, to check what the unit holds: starts a
+// transfer afresh, then takes each "PQVRIHI" sentence with the same checks:
+// 0 line taken, 1 the image complete (copied into *image, nothing else
+// changed), negative as ConvertHardIncListToDisplay.
+void BeginInclusionImageReadBack(void);
+int TakeInclusionImageLine(const SentenceFields *fields, InclusionListImage *image);
 // The read-back's position, for its tests.
 int GetIncListExpectedLine(void);
 int GetIncListReceivePosition(void);

@@ -13,6 +13,7 @@
 #include "link/BufferHandler.h"
 #include "link/LinkEvents.h"
 #include "settings/InclusionImage.h"
+#include "settings/SettingsDiff.h"
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
 
@@ -341,12 +342,34 @@ int TakeUnitInclusionList(const InclusionListImage *unitImage) {
     return 0;
 }
 
+void TakeUnitListKeepingEdits(const InclusionListData *unit) {
+    for (int c = 0; c < NO_IMAGE_CHANNELS; ++c) confirmed[c] = unit[c];
+    SetInclusionModified(1);
+    UpdateInclusionListDisplay();
+}
+
 InclusionListImage *GenerateInclusionListStruct(void) {
     BuildInclusionListImage(edited, &image);
     return &image;
 }
 
 namespace {
+
+// What the send would change, from the unit's confirmed list to the edited
+// one, before the send's own question (which follows when nothing changed).
+void ShowSendDiff(void) {
+    static SettingsDiff diff;
+    static char text[DIFF_MAX_LINES * DIFF_LINE_SIZE + 200];
+    DiffInclusionList(confirmed, edited, DIFF_UNICODE, &diff);
+    if (diff.count == 0) {
+        MessagePopup("Inclusion List changes", "Nothing differs from the Inclusion List the unit last confirmed.");
+        return;
+    }
+    int n = std::snprintf(text, sizeof text, "Sending the Inclusion List changes:\n\n");
+    JoinDiffLines(&diff, "  ", text + n, static_cast<int>(sizeof text) - n);
+    MessagePopup("Inclusion List changes", text);
+}
+
 int UnitTakesInclusionList(const HardwareInfo *info) {
     const ProductRow &product = ProductRules(info->productId);
     return product.inclusionRoute != INCLUSION_NONE && info->firmwareVersionNumber >= product.inclusionFirmware;
@@ -360,6 +383,7 @@ void InclusionListNotCompatiblePopup(void) { MessagePopup(InclusionRefusal().tit
 int IncListSendHardwareCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     ScanInclusionListBoxes(selectedChannel);
+    ShowSendDiff();
     if (modified == 0) {
         if (ConfirmPopup("Inclusion List transfer to hardware",
                          "No change to the Inclusion List settings has been detected.\nDownloading these settings may "

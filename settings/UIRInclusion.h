@@ -49,6 +49,9 @@ int IncListLearnTrafficCallback(int panel, int control, int event, void *callbac
 // The unit reported its list: the image is decoded into the confirmed copy,
 // which the page then shows. -1 when the image is unusable (nothing changed).
 int TakeUnitInclusionList(const InclusionListImage *image);
+// The unit holds a list other than the edited one: its channels 0..4 become
+// the confirmed copy, the edits stay and are marked unsent.
+void TakeUnitListKeepingEdits(const InclusionListData *unit);
 // Built from the edited copy into the module's image.
 InclusionListImage *GenerateInclusionListStruct(void);
 // 1: the attached unit stores a list (its product has an inclusion route

@@ -70,6 +70,11 @@ void ShowModeIDVisuals(void) {
     HardwareModeIDUpdate(GetModeIDText());
 }
 
+void SetModeIDFromUnit(int mode) {
+    modeId = mode;
+    ShowModeIDVisuals();
+}
+
 int ConvertModeIDToDisplay(const SentenceFields *fields) {
     AddToConnStatusBox(" Mode ID Data Received");
     int sequence = 0;

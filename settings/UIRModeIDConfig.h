@@ -16,6 +16,8 @@ const char *GetModeIDText(void);
 // KMX-D), in combiner or autoswitch mode.
 void ShowModeIDButton(void);
 void ShowModeIDVisuals(void);
+// The mode the unit reported when asked after a change.
+void SetModeIDFromUnit(int mode);
 // Decodes the unit's mode reply; always 0.
 int ConvertModeIDToDisplay(const SentenceFields *fields);
 int PortConfigSendModeIDCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

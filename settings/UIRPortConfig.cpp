@@ -18,6 +18,7 @@
 #include "link/Comms.h"
 #include "link/ReplyWait.h"
 #include "settings/MakerInfo.h"
+#include "settings/SettingsDiff.h"
 #include "transfer/UIRFlash.h"
 
 namespace {
@@ -414,6 +415,23 @@ int ParseConfigReply(const char *text, PortConfigData *out) {
     return 0;
 }
 
+// What the send would change, from the unit's confirmed configuration to
+// the edited one, before the send's own question (which follows when
+// nothing changed).
+void ShowSendDiff(void) {
+    static SettingsDiff diff;
+    static char text[DIFF_MAX_LINES * DIFF_LINE_SIZE + 200];
+    DiffPortConfig(&confirmed, &edited, DIFF_UNICODE, &diff);
+    if (diff.count == 0) {
+        MessagePopup("Port Configuration changes",
+                     "Nothing differs from the Port Configuration the unit last confirmed.");
+        return;
+    }
+    int n = std::snprintf(text, sizeof text, "Sending the Port Configuration changes:\n\n");
+    JoinDiffLines(&diff, "  ", text + n, static_cast<int>(sizeof text) - n);
+    MessagePopup("Port Configuration changes", text);
+}
+
 void NotCompatible(const char *title, const char *text) {
     char message[400];
     std::snprintf(message, sizeof message, "%s (%s).", text, GetMakerWebAddress());
@@ -440,6 +458,7 @@ int PortConfigGetHardwareCallback(int, int, int event, void *, int, int) {
 
 int PortConfigSendHardwareCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
+    ShowSendDiff();
     if (modified == 0 &&
         ConfirmPopup("Port Configuration transfer to hardware",
                      "No change to the Port Configuration settings has been detected.\nDownloading these settings may "
@@ -524,4 +543,17 @@ int ConvertHardConfigToDisplay(const SentenceFields *fields) {
             return CONFIG_REPLY_TYPE_5;
         default: return 0;
     }
+}
+
+int ReadConfigReply(const SentenceFields *fields, PortConfigData *out) {
+    int type = 0;
+    if (std::sscanf(fields->field[2], "%d", &type) != 1 || type != 1) return CONFIG_REPLY_CORRUPT;
+    return ParseConfigReply(fields->field[4], out);
+}
+
+void TakeUnitConfigKeepingEdits(const PortConfigData *unit) {
+    confirmed = *unit;
+    SetBytePerSecs();
+    modified = 1;
+    UpdateConfigurationDisplay();
 }

@@ -79,3 +79,10 @@ int TransmitSessionPortConfigData(void);
 // Decodes the unit's configuration reply; 0 taken or ignored, else a
 // CONFIG_REPLY_ result with nothing changed.
 int ConvertHardConfigToDisplay(const SentenceFields *fields);
+// A configuration reply of type 1 read into *out (the confirmed copy where
+// the reply says nothing): 0, or a CONFIG_REPLY_ result (another type is
+// CONFIG_REPLY_CORRUPT); nothing else changes.
+int ReadConfigReply(const SentenceFields *fields, PortConfigData *out);
+// The unit holds a configuration other than the edited one: it becomes the
+// confirmed copy, the edits stay and are marked unsent.
+void TakeUnitConfigKeepingEdits(const PortConfigData *unit);

@@ -87,6 +87,8 @@ std::string Control::help() {
            "  bad-checksums N            wrong checksum on the next N proprietary sentences (-1 = all, 0 = stop)\n"
            "  silent on|off|MS           neither answer nor send (for MS milliseconds)\n"
            "  faults LIST|none           report hardware faults (eeprom,ram,uart,watchdog) in PQVRIES\n"
+           "  hold-other LIST|none       acknowledge the next portconfig, mode or inclusion list sent\n"
+           "                             (a list, comma separated) but hold something else\n"
            "  memtest-errors FIRST [FINAL]  error counts of the memory test results\n"
            "  inclusion factory|blank    stored inclusion list: everything passed, or unprogrammed\n"
            "  inclusion-crc              CRC-16/XMODEM of the whole stored 8192-byte inclusion image\n"
@@ -216,6 +218,25 @@ std::string Control::execute(const std::string &rawLine) {
     if (cmd == "faults" && parseFaults(arg(1), bits)) {
         unit_.setFaults(bits);
         return "ok";
+    }
+    if (cmd == "hold-other") {
+        unsigned kinds = 0;
+        bool good = !arg(1).empty();
+        std::stringstream list(arg(1));
+        for (std::string item; good && std::getline(list, item, ',');) {
+            if (item == "portconfig")
+                kinds |= kHoldPortConfig;
+            else if (item == "mode")
+                kinds |= kHoldMode;
+            else if (item == "inclusion")
+                kinds |= kHoldInclusion;
+            else if (item != "none")
+                good = false;
+        }
+        if (good) {
+            unit_.holdOther(kinds);
+            return "ok";
+        }
     }
     if (cmd == "memtest-errors" && parseNumber(arg(1), n) && n >= 0 && n <= 9999) {
         long long final = n;

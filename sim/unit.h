@@ -107,6 +107,7 @@ class Unit {
     void goSilent(uint64_t ms) { faultPlan_.goSilent(now_, ms); }
     bool silent() const { return faultPlan_.silent(now_); }
     void setFaults(unsigned bits) { faultPlan_.setFaults(bits); }
+    void holdOther(unsigned kinds) { faultPlan_.holdOther(kinds); }
     unsigned faults() const { return faultPlan_.faults(); }
     void setMemTestErrors(unsigned first, unsigned final) { faultPlan_.setMemTestErrors(first, final); }
 
@@ -219,6 +220,7 @@ class Unit {
     // Inclusion list.
     ImageBytes image_{};
     ImageBytes staging_{};
+    ImageBytes imageBeforeErase_{};  // what a held-other list goes back to
     bool stagingErased_ = false;
 
     // Bootloader and overlays.

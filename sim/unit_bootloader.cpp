@@ -247,6 +247,10 @@ void Unit::handleProgrammingClose() {
         log("-> \\xE1");
         emit(std::string(1, static_cast<char>(kReplyClosed)));
     }
+    if (faultPlan_.takeHoldOther(kHoldInclusion)) {
+        image_ = imageBeforeErase_;
+        log("   (keeps its old list, on command)");
+    }
     options_.identity.counters[1]++;
     stage_ = Stage::Bootloader;
     lastInputMs_ = now_;
@@ -257,6 +261,7 @@ void Unit::handleProgrammingClose() {
 void Unit::runProgrammingOverlay() {
     if (erasePending_ && now_ >= eraseDoneAt_) {
         erasePending_ = false;
+        imageBeforeErase_ = image_;
         image_.fill(0xFF);
         log("-> \\xD3 (sector erased)");
         emit(std::string(1, static_cast<char>(kReplyEraseDone)));

@@ -54,9 +54,16 @@ bool FaultPlan::takeStatusB() {
     return true;
 }
 
+bool FaultPlan::takeHoldOther(HoldOther kind) {
+    if ((holdOther_ & kind) == 0) return false;
+    holdOther_ &= ~static_cast<unsigned>(kind);
+    return true;
+}
+
 std::string FaultPlan::describe(uint64_t nowMs) const {
-    return format("silent=%s drop-acks=%d pass-acks=%d drop-done=%d status-b=%d bad-checksums=%d faults=%X",
-                  silent(nowMs) ? "yes" : "no", dropAcks_, passAcks_, dropDone_, statusB_, badChecksums_, faults_);
+    return format(
+        "silent=%s drop-acks=%d pass-acks=%d drop-done=%d status-b=%d bad-checksums=%d faults=%X hold-other=%X",
+        silent(nowMs) ? "yes" : "no", dropAcks_, passAcks_, dropDone_, statusB_, badChecksums_, faults_, holdOther_);
 }
 
 // ---------------------------------------------------------------- the unit's side

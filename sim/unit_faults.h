@@ -15,6 +15,9 @@ namespace kmxsim {
 // Hardware fault flags reported in "PQVRIES".
 enum FaultBits : unsigned { kFaultEeprom = 1, kFaultRam = 2, kFaultUart = 4, kFaultWatchdog = 8 };
 
+// What the unit can be told to hold other than what it acknowledges next.
+enum HoldOther : unsigned { kHoldPortConfig = 1, kHoldMode = 2, kHoldInclusion = 4 };
+
 class FaultPlan {
   public:
     void dropAcks(int n) {
@@ -45,16 +48,20 @@ class FaultPlan {
         memErrorsFinal_ = final;
     }
     unsigned memErrorsFirst() const { return memErrorsFirst_; }
+    // The next port configuration, operating mode or inclusion list the
+    // unit acknowledges is not the one it then holds (once each).
+    void holdOther(unsigned kinds) { holdOther_ = kinds; }
     unsigned memErrorsFinal() const { return memErrorsFinal_; }
 
     // Used up as the unit works.
-    bool takeAck();          // false: this acknowledgement is dropped
-    bool takeDone();         // false: this closing byte is dropped (before its acknowledgement rule)
-    bool takeBadChecksum();  // true: this sentence's checksum is spoiled
-    bool takeStatusB();      // true: this overlay or data line is refused
+    bool takeAck();                      // false: this acknowledgement is dropped
+    bool takeDone();                     // false: this closing byte is dropped (before its acknowledgement rule)
+    bool takeBadChecksum();              // true: this sentence's checksum is spoiled
+    bool takeStatusB();                  // true: this overlay or data line is refused
+    bool takeHoldOther(HoldOther kind);  // true: keep something else than this acknowledged data
 
     // "silent=... drop-acks=... pass-acks=... drop-done=... status-b=...
-    // bad-checksums=... faults=..." for the unit's state line.
+    // bad-checksums=... faults=... hold-other=..." for the unit's state line.
     std::string describe(uint64_t nowMs) const;
 
   private:
@@ -65,6 +72,7 @@ class FaultPlan {
     int badChecksums_ = 0;
     uint64_t silentUntil_ = 0;
     unsigned faults_ = 0;
+    unsigned holdOther_ = 0;
     unsigned memErrorsFirst_ = 0, memErrorsFinal_ = 0;
 };
 

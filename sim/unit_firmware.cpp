@@ -231,6 +231,11 @@ void Unit::handleSetConfig(const std::vector<std::string_view> &f, bool session)
     c.duplicateDelete = v[19];
     c.cloneMode = v[20];
     int oldCode = options_.config.baudCode[0];
+    if (faultPlan_.takeHoldOther(kHoldPortConfig)) {
+        // Port 0 keeps the rate sent, so that the link survives.
+        c.duplicateDelete ^= 1;
+        log("   (holds duplicate deletion the other way, on command)");
+    }
     options_.config = c;
     options_.identity.counters[2]++;
     log("   configuration stored");
@@ -253,8 +258,12 @@ void Unit::handleMode(const std::vector<std::string_view> &f) {
         log("   bad operating mode, not acknowledged");
         return;
     }
-    options_.mode = static_cast<int>(mode);
-    log(mode == 0 ? "   mode: combiner" : "   mode: autoswitch");
+    if (faultPlan_.takeHoldOther(kHoldMode)) {
+        log("   (keeps its mode, on command)");
+    } else {
+        options_.mode = static_cast<int>(mode);
+        log(mode == 0 ? "   mode: combiner" : "   mode: autoswitch");
+    }
     sendAck("PQVRACN");
 }
 
@@ -313,7 +322,10 @@ void Unit::handleInclusion(const std::vector<std::string_view> &f) {
                 log("   inclusion list directory inconsistent, list not stored");
                 return;
             }
-            image_ = staging_;
+            if (faultPlan_.takeHoldOther(kHoldInclusion))
+                log("   (keeps its old list, on command)");
+            else
+                image_ = staging_;
             stagingErased_ = false;
             options_.identity.counters[1]++;
             log("   inclusion list validated and stored");

@@ -121,6 +121,40 @@ TEST_F(BufferTest, FieldsHoldTagDataAndChecksum) {
     EXPECT_STREQ(f.field[4], s.substr(s.size() - 2).c_str());
 }
 
+// A sentence held as text splits as the same sentence in the ring does,
+// with or without its line end.
+TEST_F(BufferTest, TextSplitsAsTheRingDoes) {
+    const struct {
+        const char *legend;
+        std::string sentence;  // without its line end
+        int result;
+    } cases[] = {
+        {"good", Checksummed("PQVRIHP,2A,1,15,0102030400"), 0},
+        {"empty fields", Checksummed("PQVRICI,2,,x"), 0},
+        {"wrong checksum", "$PQVRIHP,2A,1*00", -2},
+        {"no checksum", "$PQVRIHP,2A,1", -2},
+        {"a field of 90 characters", Checksummed("PQVRIHI,00," + std::string(90, 'A')), -2},
+        {"25 fields", Checksummed("PQVRIHP" + std::string(24, ',')), -2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        FreshBuffers();
+        Feed(c.sentence + "\r\n");
+        SentenceFields ring{}, text{}, ended{};
+        ASSERT_EQ(GetRxSentence(0, 0, &ring), c.result);
+        EXPECT_EQ(SplitSentenceText(c.sentence.c_str(), &text), c.result);
+        EXPECT_EQ(SplitSentenceText((c.sentence + "\r\n").c_str(), &ended), c.result);
+        if (c.result == 0) {
+            for (int f = 0; f < NO_SENTENCE_FIELDS; ++f) {
+                EXPECT_STREQ(text.field[f], ring.field[f]) << f;
+                EXPECT_STREQ(ended.field[f], ring.field[f]) << f;
+            }
+        }
+    }
+    SentenceFields f;
+    EXPECT_EQ(SplitSentenceText(nullptr, &f), -1);
+}
+
 TEST_F(BufferTest, SplittingNeverWritesOutsideTheRecord) {
     struct Guarded {
         SentenceFields fields;

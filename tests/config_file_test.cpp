@@ -25,6 +25,7 @@
 #include "settings/UIRPortConfig.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"
+#include "transfer/SendVerify.h"
 #include "ui/UIRMenu.h"
 
 namespace {
@@ -572,3 +573,19 @@ TEST_F(ConfigFileTest, BootloaderAccessCodeComesFromItsFile) {
     }
     unlink(codePath.c_str());
 }
+
+namespace {
+
+// Whether sends are read back is kept in the file, both ways.
+TEST_F(ConfigFileTest, VerifySendsIsKept) {
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        SetVerifySends(on);
+        ASSERT_EQ(WriteConfigFile(configPath.c_str()), 0);
+        SetVerifySends(!on);
+        ASSERT_EQ(ReadConfigFile(configPath.c_str()), 0);
+        EXPECT_EQ(GetVerifySends(), on);
+    }
+}
+
+}  // namespace

@@ -33,6 +33,7 @@
 #include "support/InclusionTestData.h"
 #include "support/SimProcess.h"
 #include "transfer/FlashDownloadKMXD.h"
+#include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
 
 namespace {
@@ -110,8 +111,13 @@ class InclusionEndToEnd : public e2e::ProgramTest {
     // Clicks "Send to hardware" and lets the program run until the
     // controller ends the job; false when it hangs.
     bool SendAndRun(Watch &watch, double seconds = 10) {
+        ToolkitClearPopups();
         UserClick(_Main, MAIN_INCL_SEND_BUTTON);
-        EXPECT_TRUE(ToolkitPopups().empty());
+        // The one pop-up: what the send would change.
+        EXPECT_EQ(ToolkitPopups().size(), 1u);
+        if (!ToolkitPopups().empty()) {
+            EXPECT_EQ(ToolkitPopups()[0].title, "Inclusion List changes");
+        }
         EXPECT_EQ(FlashControllerActive(), 1);
         // Every value the job gives the bar, however busy the machine: the
         // job's first step comes on a later tick, and its panel goes up with
@@ -147,9 +153,11 @@ TEST_F(InclusionEndToEnd, ListRoundTripsThroughTheUnit) {
     EXPECT_GT(watch.between, 0) << "the bar moves while the lines go";
     EXPECT_EQ(Inclusion(*sim), kEdited);
     EXPECT_EQ(GetInclusionModified(), 0);
+    EXPECT_TRUE(Logged(" Inclusion List verified in KMX"));
     std::printf("KMX-D transfer of %d lines: %.3f s\n", GetKMXDLinesToSend(), seconds);
 
     // The tool forgets its list; the unit's comes back on request.
+    ToolkitClearPopups();
     UserClick(_Main, MAIN_INCL_RESET_BUTTON);
     CopyDisplayData(0);
     UserClick(_Main, MAIN_INCL_GET_BUTTON);
@@ -192,6 +200,9 @@ TEST_F(InclusionEndToEnd, DISABLED_FullListAgainstTheWireTime) {
     // The unit's own traffic shares the wire otherwise.
     sim->Ask("traffic off");
     sim->Ask("status-interval 0");
+    // The send against its wire time: the read-back after it is not part
+    // of the send.
+    SetVerifySends(0);
     double start = Timer();
     Watch watch;
     ASSERT_TRUE(SendAndRun(watch));

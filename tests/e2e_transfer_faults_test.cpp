@@ -33,6 +33,7 @@
 #include "support/InclusionTestData.h"
 #include "support/TestNames.h"
 #include "transfer/FlashFileHandler.h"
+#include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
 
 namespace {
@@ -112,6 +113,7 @@ struct FaultRow {
     const char *simArg = nullptr;  // a further simulator option with its value ("--x=v")
     int successes = -1;            // how often the success line is logged (-1: not counted)
     const char *stage = nullptr;   // where the unit is afterwards, or null
+    bool noReadBack = false;       // sends end with their acknowledgement (verification off)
 };
 
 // How long the program waits for replies once a row's fault is given. Every
@@ -194,7 +196,11 @@ const FaultRow kRows[] = {
     // bootloader, without status; the user retries after it is forgotten.
     {"kmxb_list_retry_after_an_aborted_job", JOB_KMXB_LIST, "status-b 1000", nullptr, nullptr, 2, true, true, true,
      false, false, " Reset back to Bootloader. Ready for operation", false, false, false, true, "--boot-timeout=600000",
-     1, nullptr},
+     1, nullptr,
+     // A bootloader that waits for good never lets the firmware answer a
+     // read-back: this row is about the retry, so the send ends with its
+     // acknowledgement.
+     true},
 };
 
 // The tool's confirmed inclusion list in the simulator's words.
@@ -226,6 +232,7 @@ std::string ReadFile(const std::string &path) {
 class TransferFaults : public e2e::ProgramTest, public ::testing::WithParamInterface<FaultRow> {
   protected:
     void TearDown() override {
+        SetVerifySends(1);
         if (GetParam().badOverlay) {
             SetOverlayDirectory(QD_BINARY_DIR "/standin-overlays");
             InitFlashFileHandler();
@@ -301,6 +308,7 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
         simArgs.push_back(arg.substr(0, arg.find('=')));
         simArgs.push_back(arg.substr(arg.find('=') + 1));
     }
+    if (row.noReadBack) SetVerifySends(0);
     double waitScale = ReplyWaitScale(row.before, e2e::kBusyMachineWaitScale);
     SetReplyWaitTimeScale(waitScale);
     Simulator sim(simArgs);
@@ -365,7 +373,10 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
         SCOPED_TRACE(i);
         bool last = i + 1 == row.sends;
         // A second send of an unchanged list is confirmed.
-        if (i > 0 && !row.retryAborted) ToolkitQueuePopupAnswer({1, ""});
+        if (i > 0 && !row.retryAborted) {
+            ToolkitQueuePopupAnswer({1, ""});  // what the send would change: nothing
+            ToolkitQueuePopupAnswer({1, ""});
+        }
         if (!(row.getBefore && i == 0)) {
             ASSERT_EQ(UserClick(_Main, kind.sendButton), 0);
         }

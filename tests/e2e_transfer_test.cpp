@@ -69,7 +69,12 @@ TEST_F(SendEndToEnd, SendingANewPort0RateIsFollowedByThePort) {
     // Found again at the new rate without the user doing anything.
     EXPECT_TRUE(Identified("KMX-D (10)", 8));
     EXPECT_EQ(GetPortBaudRate(0), 57600);
-    EXPECT_TRUE(ToolkitPopups().empty());
+    // The one pop-up: what the send would change. The unit read back agrees.
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration changes");
+    EXPECT_EQ(ToolkitPopups()[0].text,
+              "Sending the Port Configuration changes:\n\n  Port 0/RS232/USB: 38400 \u2192 57600 bit/s");
+    EXPECT_TRUE(LogHas(" Port Config verified in KMX"));
 }
 
 TEST_F(SendEndToEnd, ModeButtonSwitchesAKmxD1085) {

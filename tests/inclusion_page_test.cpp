@@ -386,6 +386,7 @@ TEST_P(SendTest, ChecksBeforeStartingTheJob) {
     ShowChannel(1);
     if (c.edit) Tick(MAIN_SENTENCE_BOX + 3, 0);
     ToolkitClearPopups();
+    ToolkitQueuePopupAnswer({1, ""});  // what the send would change
     ToolkitQueuePopupAnswer({c.confirm, ""});
     Click(MAIN_INCL_SEND_BUTTON);
     std::vector<std::string> titles;
@@ -397,17 +398,20 @@ TEST_P(SendTest, ChecksBeforeStartingTheJob) {
 }
 
 const std::string kAsk = std::string(kSendTitle) + "|No change to the Inc";
+// What the send would change: nothing, or channel 1 dropping ACA.
+const std::string kNothing = "Inclusion List changes|Nothing differs from";
+const std::string kChanges = "Inclusion List changes|Sending the Inclusio";
 const std::string kRefuse = std::string(kSendTitle) + "|" + std::string(kNotCompatible).substr(0, 20);
 
 INSTANTIATE_TEST_SUITE_P(Inclusion, SendTest,
-                         ::testing::Values(SendCase{"unchanged declined", 10, 1085, false, 0, {kAsk}, 0},
-                                           SendCase{"unchanged confirmed", 10, 1085, false, 1, {kAsk}, 1},
-                                           SendCase{"KMX-D current", 10, 1070, true, 0, {}, 1},
-                                           SendCase{"KMX-D too old", 10, 1069, true, 0, {kRefuse}, 1},
-                                           SendCase{"KMX-B current", 0, 112, true, 0, {}, 1},
-                                           SendCase{"KMX-B too old", 0, 111, true, 0, {kRefuse}, 1},
-                                           SendCase{"KMX-C", 3, 2000, true, 0, {kRefuse}, 1},
-                                           SendCase{"no unit", -1, 0, true, 0, {kRefuse}, 1}),
+                         ::testing::Values(SendCase{"unchanged declined", 10, 1085, false, 0, {kNothing, kAsk}, 0},
+                                           SendCase{"unchanged confirmed", 10, 1085, false, 1, {kNothing, kAsk}, 1},
+                                           SendCase{"KMX-D current", 10, 1070, true, 0, {kChanges}, 1},
+                                           SendCase{"KMX-D too old", 10, 1069, true, 0, {kChanges, kRefuse}, 1},
+                                           SendCase{"KMX-B current", 0, 112, true, 0, {kChanges}, 1},
+                                           SendCase{"KMX-B too old", 0, 111, true, 0, {kChanges, kRefuse}, 1},
+                                           SendCase{"KMX-C", 3, 2000, true, 0, {kChanges, kRefuse}, 1},
+                                           SendCase{"no unit", -1, 0, true, 0, {kChanges, kRefuse}, 1}),
                          [](const ::testing::TestParamInfo<SendCase> &info) {
                              std::string name;
                              for (const char *p = info.param.legend; *p; ++p)
@@ -421,6 +425,7 @@ TEST_F(InclusionPageTest, SendOnAKmxDBuildsTheImageAndItsLines) {
     for (int c = 1; c < NO_INCL_CHANNELS; ++c) std::memset(&GetIncListTempData()[c], 0, sizeof(InclusionListData));
     CopyDisplayData(0);
     ShowChannel(0);
+    ToolkitQueuePopupAnswer({1, ""});  // what the send would change: nothing
     ToolkitQueuePopupAnswer({1, ""});
     Click(MAIN_INCL_SEND_BUTTON);
     const DownloadLine *lines = GetInclusionListPtr();

@@ -22,6 +22,7 @@
 #include "support/FakeUnit.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"
+#include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
 
 namespace {
@@ -35,8 +36,13 @@ class ConfigTransferTest : public UiFixture {
         if (GetAutoBaudMode() == 1) SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
         ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
         unit = std::make_unique<FakeUnit>(kPort);
+        // The fake unit acknowledges and answers nothing else: these are
+        // the sends themselves. The read-back after them is tested end to
+        // end against kmx-sim (e2e_transfer_test, e2e_transfer_faults_test).
+        SetVerifySends(0);
     }
     void TearDown() override {
+        SetVerifySends(1);
         unit.reset();
         if (GetAutoBaudMode() == 0) SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
         UiFixture::TearDown();
@@ -252,13 +258,16 @@ TEST_P(SendFirmware, ComparesTheVersionAsText) {
     std::snprintf(const_cast<HardwareInfo *>(GetHardwareInfo())->firmwareVersion, 13, "%s", c.version);
     SetPortConfigModified(1);
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
+    // What the send would change comes first.
+    ASSERT_FALSE(ToolkitPopups().empty());
+    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration changes");
     if (c.refusal) {
-        ASSERT_EQ(ToolkitPopups().size(), 1u);
-        EXPECT_EQ(ToolkitPopups()[0].title, c.refusal);
+        ASSERT_EQ(ToolkitPopups().size(), 2u);
+        EXPECT_EQ(ToolkitPopups()[1].title, c.refusal);
         EXPECT_EQ(FlashControllerActive(), 0);
         EXPECT_EQ(GetPortConfigModified(), 1);
     } else {
-        EXPECT_TRUE(ToolkitPopups().empty());
+        EXPECT_EQ(ToolkitPopups().size(), 1u);
         EXPECT_EQ(FlashControllerActive(), 1);
     }
 }
@@ -281,11 +290,14 @@ TEST_F(ConfigTransferTest, RefusalTextsEndWithTheMakersAddress) {
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     AttachUnit(3, 309);
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
-    ASSERT_EQ(ToolkitPopups().size(), 2u);
-    EXPECT_EQ(ToolkitPopups()[0].text,
+    // Each send first shows what it would change, then the refusal.
+    ASSERT_EQ(ToolkitPopups().size(), 4u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration changes");
+    EXPECT_EQ(ToolkitPopups()[2].title, "Port Configuration changes");
+    EXPECT_EQ(ToolkitPopups()[1].text,
               "KMX-B's Port Configuration is not compatible.\n\nPlease update KMX-B's firmware to version 1.12 (or "
               "above)\nusing the KMX-B Flashwright available from the Quenstra\nwebsite (www.quenstra.example).");
-    EXPECT_EQ(ToolkitPopups()[1].text,
+    EXPECT_EQ(ToolkitPopups()[3].text,
               "KMX-C/PVX-A Port Configuration is not compatible.\n\nPlease update units firmware to version 3.10 (or "
               "above)\nusing the KMX-C or PVX-A Quenpatch available from the Quenstra\nwebsite "
               "(www.quenstra.example).");
@@ -295,10 +307,13 @@ TEST_F(ConfigTransferTest, RefusalTextsEndWithTheMakersAddress) {
 TEST_F(ConfigTransferTest, UnchangedSendDeclinedSendsNothingButClearsTheMarks) {
     AttachUnit(10, 1085);
     UserCheckListItem(_Main, MAIN_PRIORITY_LIST, 2, 1);
+    ToolkitQueuePopupAnswer({1, ""});  // the changes: none
     ToolkitQueuePopupAnswer({0, ""});
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
-    ASSERT_EQ(ToolkitPopups().size(), 1u);
-    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration transfer to hardware");
+    ASSERT_EQ(ToolkitPopups().size(), 2u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration changes");
+    EXPECT_EQ(ToolkitPopups()[0].text, "Nothing differs from the Port Configuration the unit last confirmed.");
+    EXPECT_EQ(ToolkitPopups()[1].title, "Port Configuration transfer to hardware");
     EXPECT_EQ(FlashControllerActive(), 0);
     for (int i = 0; i < 5; ++i) {
         int checked = 1;

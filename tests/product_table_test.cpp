@@ -361,13 +361,16 @@ TEST_F(ProductRowsTest, PortConfigurationFirmwareFollowsTheProduct) {
         SetPortConfigModified(1);
         ToolkitClearPopups();
         PortConfigSendHardwareCallback(_Main, MAIN_PORTCFG_SEND_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
+        // What the send would change comes first, whatever the unit.
+        ASSERT_FALSE(ToolkitPopups().empty());
+        EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration changes");
         if (step.portConfigRefusal) {
-            ASSERT_EQ(ToolkitPopups().size(), 1u);
-            EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_MESSAGE);
-            EXPECT_EQ(ToolkitPopups()[0].title, step.portConfigRefusal);
+            ASSERT_EQ(ToolkitPopups().size(), 2u);
+            EXPECT_EQ(ToolkitPopups()[1].kind, POPUP_MESSAGE);
+            EXPECT_EQ(ToolkitPopups()[1].title, step.portConfigRefusal);
             EXPECT_EQ(FlashControllerActive(), 0);
         } else {
-            EXPECT_TRUE(ToolkitPopups().empty());
+            EXPECT_EQ(ToolkitPopups().size(), 1u);
             EXPECT_EQ(GetFlashDataType(), TRANSFER_PORT_CONFIG);
             DisableFlashController();
         }

@@ -112,6 +112,72 @@ TEST_P(ReplyWait, ResultsAndForwarding) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplyWait, ::testing::ValuesIn(WaitCases()), LegendName());
 
+// Waiting for a whole sentence (the read-back after a send): the sentence
+// is handed over without its line end, other '$' lines go on to ring 0.
+struct SentenceCase {
+    const char *legend;
+    std::vector<std::string> streams;  // one wait per stream
+    std::string tag;
+    std::vector<int> results;
+    std::string line;  // what the last wait handed over
+    std::string ring;
+};
+
+void PrintTo(const SentenceCase &c, std::ostream *os) { *os << c.legend; }
+
+std::vector<SentenceCase> SentenceCases(void) {
+    const std::string zda = "$GPZDA,1*55\r\n";
+    const std::string ihp = "$PQVRIHP,2A,1,15,010203040005060708050202020202020202000100*7E";
+    return {
+        {"the sentence whole, after another", {zda + ihp + "\r\n"}, "PQVRIHP", {1}, ihp, zda},
+        {"a tag's beginning is enough", {"$PQVRIHN,2A,1,01*3A\r\n"}, "PQVRIH", {1}, "$PQVRIHN,2A,1,01*3A", ""},
+        {"the tag inside another line does not count", {"xx$PQVRIHP,1*00\r\n"}, "PQVRIHP", {-2}, "", ""},
+        {"another tag goes on to ring 0", {"$PQVRISS,1*00\r\n"}, "PQVRIHP", {-2}, "", "$PQVRISS,1*00\r\n"},
+        {"a line cut by a time-out is finished by the next wait",
+         {"$PQVRIHP,1", "5*00\r\n"},
+         "PQVRIHP",
+         {-2, 1},
+         "$PQVRIHP,15*00",
+         ""},
+        {"an overlong line is dropped, the next taken",
+         {"$PQVRIHP," + std::string(300, 'A') + "\r\n$PQVRIHP,1*00\r\n"},
+         "PQVRIHP",
+         {1},
+         "$PQVRIHP,1*00",
+         ""},
+        {"the matched text's rest from an earlier wait is dropped",
+         {"*48\r\n$PQVRIHI,00,FF*11\n"},
+         "PQVRIHI",
+         {1},
+         "$PQVRIHI,00,FF*11",
+         ""},
+    };
+}
+
+class SentenceWait : public WaitTest, public ::testing::WithParamInterface<SentenceCase> {};
+
+TEST_P(SentenceWait, HandsOverTheWholeSentence) {
+    const SentenceCase &c = GetParam();
+    char line[256] = "";
+    for (size_t i = 0; i < c.streams.size(); ++i) {
+        SCOPED_TRACE(i);
+        MemorySerialInject(3, c.streams[i]);
+        EXPECT_EQ(WaitForSentence(c.tag.c_str(), 200, line, sizeof line), c.results[i]);
+    }
+    if (c.results.back() == 1) {
+        EXPECT_EQ(std::string(line), c.line);
+    }
+    EXPECT_EQ(RingBytes(), c.ring);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SentenceWait, ::testing::ValuesIn(SentenceCases()), LegendName());
+
+TEST_F(WaitTest, SentenceWaitWithoutAPortIsMinusOne) {
+    char line[64];
+    CloseCommPort(0);
+    EXPECT_EQ(WaitForSentence("PQVRIHP", 100, line, sizeof line), -1);
+}
+
 TEST_F(WaitTest, TimeOutZeroLeavesTheBytesWaiting) {
     MemorySerialInject(3, "PQVRACO");
     EXPECT_EQ(WaitForText("PQVRACO", 0), -2);

@@ -17,6 +17,7 @@
 #include "support/FakeUnit.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"
+#include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
 #include "ui/WindowLibrary.h"
 
@@ -32,8 +33,13 @@ class TransferTest : public UiFixture {
         if (GetAutoBaudMode() == 1) SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
         ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
         unit = std::make_unique<FakeUnit>(kPort);
+        // The fake unit acknowledges and answers nothing else: these are
+        // the sends themselves. The read-back after them is tested end to
+        // end against kmx-sim (e2e_transfer_test, e2e_transfer_faults_test).
+        SetVerifySends(0);
     }
     void TearDown() override {
+        SetVerifySends(1);
         unit.reset();
         if (GetAutoBaudMode() == 0) SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
         UiFixture::TearDown();
@@ -384,6 +390,7 @@ TEST_F(TransferTest, ASendPressedDuringTheSessionRequestWaitsForItsReply) {
             EXPECT_TRUE(LogHas(" Aborted P-code enable request, no Rx acknowledge")) << "sent inside another wait";
         }
     };
+    ToolkitQueuePopupAnswer({1, ""});  // what the send would change: nothing
     ToolkitQueuePopupAnswer({1, ""});  // yes, send the unchanged configuration
     ToolkitRunFor(4000, 1.0);
     ASSERT_TRUE(pressed);

@@ -22,6 +22,7 @@
 #include "transfer/FlashDownload.h"
 #include "transfer/FlashDownloadKMXD.h"
 #include "transfer/FlashFileHandler.h"
+#include "transfer/SendVerify.h"
 
 namespace {
 
@@ -29,6 +30,11 @@ TransferDataType dataType = TRANSFER_NONE;
 LinkMode linkMode = LINK_SEARCHING;
 int success;
 int successTicks;
+// The unit acknowledged the job's data; success waits for the read-back.
+int accepted;
+// The read-back step as the panel shows it.
+enum VerifyStep { VERIFY_STEP_NONE, VERIFY_STEP_RUNNING, VERIFY_STEP_AGREED, VERIFY_STEP_OFF };
+VerifyStep verifyStep;
 // The toolkit runs timer ticks inside a step (its reply waits let events
 // run), so the link-mode test alone would let a nested tick start a second
 // step. While a step runs it owns the link mode: a sentence dispatched inside
@@ -103,6 +109,24 @@ void FirstTick(void *job) {
     PresentJobPanel();
 }
 
+// After a new port configuration the unit's port 0 runs at the new rate
+// from its acknowledgement on: the port follows half a second after it. A
+// port lost meanwhile stays closed.
+void ReopenAfterPortConfig(void) {
+    Delay(kReopenWaitSeconds - SecondsSinceAcknowledgement());
+    if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), GetConfigureTempPtr()->baudCode[0], 3);
+}
+
+int VerifyJobData(TransferDataType type) {
+    switch (type) {
+        case TRANSFER_PORT_CONFIG: return VerifyPortConfigSend();
+        case TRANSFER_MODE_ID: return VerifyModeSend(GetModeID());
+        case TRANSFER_INCLUSION_LIST:
+            return VerifyInclusionSend(ProductRules(JobUnit()->productId).inclusionRoute == INCLUSION_BOOTLOADER);
+        default: return VERIFY_AGREES;
+    }
+}
+
 void OnSentenceTaken(int, int, const char *) { ResetLinkMode(); }
 
 int LinkReady(void) { return linkMode >= LINK_READY ? 1 : 0; }
@@ -135,6 +159,8 @@ void EnableFlashController(int type) {
     // A success or a Close left over from an earlier job is not this one's.
     success = 0;
     successTicks = 0;
+    accepted = 0;
+    verifyStep = VERIFY_STEP_NONE;
     closeRequested = false;
     requestedUnit = *GetLastIdentifiedHardwareInfo();
     SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 1);
@@ -172,6 +198,8 @@ void DisableFlashController(void) {
     panelDue = false;
     success = 0;
     successTicks = 0;
+    accepted = 0;
+    verifyStep = VERIFY_STEP_NONE;
     closeRequested = false;
     UpdateFlashPanelConfig();
     if (FlashControllerActive() == 1) {
@@ -200,7 +228,12 @@ void UpdateFlashPanelConfig(void) {
     SetLed(FLASH_READY_LED, linkMode == LINK_READY || linkMode == LINK_PROGRAMMING);
     SetLed(FLASH_PROGRAMMING_LED, linkMode == LINK_PROGRAMMING);
     if (linkMode == LINK_SEARCHING) SetCtrlVal(_Flash, FLASH_PROG_COUNT, GetIncListProgCount());
-    SetLed(FLASH_SUCCESS_LED, success);
+    SetLed(FLASH_SUCCESS_LED, success || accepted);
+    SetLed(FLASH_VERIFY_LED, verifyStep == VERIFY_STEP_AGREED);
+    const char *caption = verifyStep == VERIFY_STEP_RUNNING ? "Reading back from the unit..."
+                          : verifyStep == VERIFY_STEP_OFF   ? "Not read back (verification off)"
+                                                            : "Verified in the unit";
+    SetCtrlVal(_Flash, FLASH_VERIFY_CAPTION, caption);
 }
 
 void ConnectToKMXBootloader(void) {
@@ -253,18 +286,39 @@ int ProgramHardwareFlash(void) {
         // to it, nor to a job started since.
         return 0;
     }
-    if (result == 1) {
+    const int verify = GetVerifySends();
+    if (result == 1 && !verify) {
         success = 1;
         linkMode = LINK_SEARCHING;
+        verifyStep = VERIFY_STEP_OFF;
         if (type == TRANSFER_INCLUSION_LIST) CopyDisplayData(0);
         if (type == TRANSFER_PORT_CONFIG) {
             CopyConfigData(0);
             // The success LED shows during the wait before the reopen.
             UpdateFlashPanelConfig();
-            Delay(kReopenWaitSeconds - SecondsSinceAcknowledgement());
-            // The unit's port 0 runs at the new rate from its acknowledgement
-            // on. A port lost meanwhile stays closed.
-            if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), GetConfigureTempPtr()->baudCode[0], 3);
+            ReopenAfterPortConfig();
+        }
+    } else if (result == 1) {
+        // Acknowledged; the job's outcome is the read-back's, which comes
+        // after every wait of the send itself (the reopen included).
+        accepted = 1;
+        UpdateFlashPanelConfig();
+        if (type == TRANSFER_PORT_CONFIG) ReopenAfterPortConfig();
+        verifyStep = VERIFY_STEP_RUNNING;
+        UpdateFlashPanelConfig();
+        ProcessDrawEvents();
+        result = VerifyJobData(type);
+        if (job != jobNumber) return 0;
+        if (result == VERIFY_AGREES) {
+            verifyStep = VERIFY_STEP_AGREED;
+            success = 1;
+            linkMode = LINK_SEARCHING;
+            if (type == TRANSFER_INCLUSION_LIST) CopyDisplayData(0);
+            if (type == TRANSFER_PORT_CONFIG) CopyConfigData(0);
+        } else {
+            success = 0;
+            linkMode = LINK_SEARCHING;
+            DisableFlashController();
         }
     } else {
         success = 0;

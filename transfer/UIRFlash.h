@@ -37,7 +37,12 @@ void ResetLinkMode(void);  // every sentence taken from the receive ring ends a 
 void SetFlashProgressBar(int value, int max);
 void UpdateFlashPanelConfig(void);
 void ConnectToKMXBootloader(void);
-int ProgramHardwareFlash(void);  // 1 when the unit accepted the job's data
+// Sends the job's data: 1 when the unit accepted it and, while sends are
+// verified (transfer/SendVerify), its read-back agrees with what was sent;
+// VERIFY_DIFFERS or VERIFY_NO_REPLY when the read-back does not (the edits
+// then stay unsent), else the sending routine's own failure. The success
+// flag, and with it the job's success, follows the same outcome.
+int ProgramHardwareFlash(void);
 
 int ConnectIntervalTimerCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int CloseFlashPopupCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

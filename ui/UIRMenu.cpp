@@ -4,18 +4,21 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/LogHistory.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
 #include "link/LinkEvents.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"
+#include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
 
@@ -94,6 +97,8 @@ void RegisterUIRMenu(void) {
     REGISTER_MENU_CALLBACK(MenuOptionsInclusionConfig);
     REGISTER_MENU_CALLBACK(MenuOptionsPortConfig);
     REGISTER_MENU_CALLBACK(MenuOptionsTestHardware);
+    REGISTER_MENU_CALLBACK(MenuOptionsVerifySends);
+    REGISTER_MENU_CALLBACK(MenuSaveConnectionLog);
     REGISTER_MENU_CALLBACK(MenuCommsChange);
     REGISTER_MENU_CALLBACK(MenuCommsUserSelect);
     REGISTER_MENU_CALLBACK(MenuWindowQDPortStatus);
@@ -187,6 +192,28 @@ void MenuOptionsInclusionConfig(int, int, void *, int) { DisplayActiveTab(1); }
 void MenuOptionsPortConfig(int, int, void *, int) { DisplayActiveTab(2); }
 
 void MenuOptionsTestHardware(int, int, void *, int) { DisplayActiveTab(3); }
+
+void MenuOptionsVerifySends(int, int, void *, int) {
+    SetVerifySends(!GetVerifySends());
+    SetVerifyMenuTick();
+}
+
+void MenuSaveConnectionLog(int, int, void *, int) {
+    char dir[MAX_PATHNAME_LEN] = "";
+    GetProjectDir(dir);
+    char path[MAX_PATHNAME_LEN] = "";
+    if (FileSelectPopup(dir, "connection-log.txt", "*.txt;*.log", "Save Connection Log As", VAL_SAVE_BUTTON, path) ==
+        VAL_NO_FILE_SELECTED)
+        return;
+    if (WriteLogHistory(path) != 0) {
+        char text[MAX_PATHNAME_LEN + 200];
+        std::snprintf(text, sizeof text, "The connection log could not be written to\n%s\n\n%s", path,
+                      std::strerror(errno));
+        MessagePopup("Save Connection Log", text);
+    }
+}
+
+void SetVerifyMenuTick(void) { SetMenuBarAttribute(_Menu, MENUBAR_OPTIONS_VERIFY, ATTR_CHECKED, GetVerifySends()); }
 
 void MenuCommsChange(int, int menuItem, void *, int) {
     if (menuItem == MENUBAR_COMMS_OFFLINE)

@@ -31,6 +31,12 @@ void MenuFileExit(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuOptionsInclusionConfig(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuOptionsPortConfig(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuOptionsTestHardware(int menuBar, int menuItem, void *callbackData, int panel);
+// Turns the read-back after each send on or off (kept in the configuration
+// file); its check mark follows SetVerifyMenuTick.
+void MenuOptionsVerifySends(int menuBar, int menuItem, void *callbackData, int panel);
+void SetVerifyMenuTick(void);
+// Asks for a file and writes the connection log kept so far into it.
+void MenuSaveConnectionLog(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuCommsChange(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuCommsUserSelect(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuWindowQDPortStatus(int menuBar, int menuItem, void *callbackData, int panel);

@@ -262,12 +262,16 @@ const MenuItemDesc mainMenu[] = {
     {MENUBAR_FILE, 0, "&File", nullptr, 0, nullptr},
     {MENUBAR_FILE_LOAD, MENUBAR_FILE, "&Load configuration...", "MenuLoadConfigFile", 0, "Ctrl+O"},
     {MENUBAR_FILE_SAVE, MENUBAR_FILE, "&Save configuration...", "MenuSaveConfigFile", 0, "Ctrl+S"},
+    {MENUBAR_FILE_SAVE_LOG, MENUBAR_FILE, "Save lo&g...", "MenuSaveConnectionLog", 0, nullptr},
     {MENUBAR_FILE_SEPARATOR_1, MENUBAR_FILE, "-", nullptr, 0, nullptr},
     {MENUBAR_FILE_EXIT, MENUBAR_FILE, "E&xit", "MenuFileExit", 0, "Ctrl+Q"},
     {MENUBAR_OPTIONS, 0, "&Options", nullptr, 0, nullptr},
     {MENUBAR_OPTIONS_INCLUSION, MENUBAR_OPTIONS, "&Inclusion List", "MenuOptionsInclusionConfig", 0, "Ctrl+1"},
     {MENUBAR_OPTIONS_PORTCONFIG, MENUBAR_OPTIONS, "&Port Configuration", "MenuOptionsPortConfig", 0, "Ctrl+2"},
     {MENUBAR_OPTIONS_TEST, MENUBAR_OPTIONS, "&Test Hardware", "MenuOptionsTestHardware", 0, "Ctrl+3"},
+    {MENUBAR_OPTIONS_SEPARATOR_1, MENUBAR_OPTIONS, "-", nullptr, 0, nullptr},
+    {MENUBAR_OPTIONS_VERIFY, MENUBAR_OPTIONS, "&Verify sends (read back from the unit)", "MenuOptionsVerifySends", 1,
+     nullptr},
     {MENUBAR_COMMS, 0, "&Comms", nullptr, 0, nullptr},
     {MENUBAR_COMMS_OFFLINE, MENUBAR_COMMS, "&Offline", "MenuCommsChange", 1, nullptr},
     {MENUBAR_COMMS_SEPARATOR_1, MENUBAR_COMMS, "-", nullptr, 0, nullptr},
@@ -384,6 +388,8 @@ const ControlDesc flashControls[] = {
     {FLASH_PROG_COUNT, "progCountDisplay", nullptr, CTRL_WIDGET, 0},
     {FLASH_CLOSE_BUTTON, "closeButton", "CloseFlashPopupCallback", CTRL_WIDGET, 0},
     {FLASH_CONNECT_INTERVAL_TIMER, nullptr, "ConnectIntervalTimerCallback", CTRL_TIMER, 100},
+    {FLASH_VERIFY_LED, "verifyLed", nullptr, CTRL_WIDGET, 0},
+    {FLASH_VERIFY_CAPTION, "verifyLedCaption", nullptr, CTRL_WIDGET, 0},
 };
 
 const ControlDesc errorControls[] = {

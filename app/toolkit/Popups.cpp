@@ -40,7 +40,7 @@ QWidget *PopupParent() {
 int MessagePopup(const char *title, const char *message) {
     PopupAnswer a;
     if (Scripted(POPUP_MESSAGE, title, message, &a)) return 0;
-    QMessageBox box(QMessageBox::Information, Latin(title), Latin(message), QMessageBox::Ok, PopupParent());
+    QMessageBox box(QMessageBox::Information, Latin(title), Utf8(message), QMessageBox::Ok, PopupParent());
     box.setAccessibleName(Latin(title));
     box.exec();
     return 0;
@@ -49,7 +49,7 @@ int MessagePopup(const char *title, const char *message) {
 int ConfirmPopup(const char *title, const char *message) {
     PopupAnswer a;
     if (Scripted(POPUP_CONFIRM, title, message, &a)) return a.result ? 1 : 0;
-    QMessageBox box(QMessageBox::Question, Latin(title), Latin(message), QMessageBox::Yes | QMessageBox::No,
+    QMessageBox box(QMessageBox::Question, Latin(title), Utf8(message), QMessageBox::Yes | QMessageBox::No,
                     PopupParent());
     box.setDefaultButton(QMessageBox::No);
     box.setAccessibleName(Latin(title));

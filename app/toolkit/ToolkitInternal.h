@@ -163,5 +163,8 @@ inline void CopyText(char *dst, int size, const QString &text) {
 }
 
 inline QString Latin(const char *text) { return QString::fromLatin1(text ? text : ""); }
+// Messages of pop-ups are UTF-8 (the settings' differences use arrows and
+// minus signs); the program's other texts are ASCII, which reads the same.
+inline QString Utf8(const char *text) { return QString::fromUtf8(text ? text : ""); }
 
 }  // namespace tk

@@ -15,6 +15,7 @@
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
@@ -59,9 +60,11 @@ inline int LogLines(void) {
     return n;
 }
 
+// A line of the connection log as it was added, without the time of day
+// the view shows before it.
 inline std::string LogLine(int line) {
-    char text[256] = "";
-    GetTextBoxLine(_KMXConnex, KMXCONNEX_LOG, line, text, sizeof text);
+    char text[400] = "";
+    GetConnStatusMessage(line, text, sizeof text);
     return text;
 }
 
