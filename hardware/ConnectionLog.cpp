@@ -8,6 +8,7 @@
 #include "link/Timers.h"
 
 namespace {
+void (*logEcho)(const char *);
 
 enum { LOG_LINES = 22, IDLE_CLEAR_SECONDS = 90 };
 
@@ -16,7 +17,10 @@ uint32_t lastLogSeconds;
 
 }  // namespace
 
+void SetConnectionLogEcho(void (*echo)(const char *text)) { logEcho = echo; }
+
 void AddToConnStatusBox(const char *text) {
+    if (logEcho) logEcho(text);
     int previous = logLineCount;
     logLineCount = previous + 1;
     if (previous > LOG_LINES - 1) DeleteTextBoxLine(_KMXConnex, KMXCONNEX_LOG, LOG_LINES - 1);

@@ -7,6 +7,8 @@
 // One line; callers pass the whole text, which begins with a blank
 // (" Port Config Received").
 void AddToConnStatusBox(const char *text);
+// A run without a window also hands each line to echo (nullptr: none).
+void SetConnectionLogEcho(void (*echo)(const char *text));
 // Empties the log; a blank line stays below the lines added afterwards.
 void ClearConnStatusBox(void);
 // Clears the log when it has had no new line for more than 90 s. The clear
