@@ -16,6 +16,7 @@
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/LinkEvents.h"
+#include "link/Timers.h"
 
 namespace {
 
@@ -163,8 +164,14 @@ void OnSentenceTaken(int, int, const char *) {
     OfferNmeaTcpSentence(channel >= 1 && channel <= NO_NMEA_CHANNELS ? channel : 0, text, length);
 }
 
+// The queues go out at most every 50 ms: a dispatch pass runs on every idle
+// tick, and a system call per client and tick would cost more than the
+// sentences themselves. 50 ms is nothing to a chart plotter.
+const uint32_t kFlushIntervalMs = 50;
+uint32_t lastFlush;
+
 void OnDispatchDone(int, int, const char *) {
-    if (clientCount > 0) FlushNmeaTcpClients();
+    if (clientCount > 0 && CompareTimes(&lastFlush, kFlushIntervalMs)) FlushNmeaTcpClients();
 }
 
 }  // namespace

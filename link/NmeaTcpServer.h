@@ -6,8 +6,8 @@
 // data of one input channel.
 //
 // The receive path only copies each sentence into the clients' queues; the
-// queues are written out once per dispatch pass and whenever a socket can
-// take more. A client that reads slowly or not at all never holds the
+// queues are written out at the end of a dispatch pass at most every 50 ms,
+// and whenever a socket that was full can take more. A client that reads slowly or not at all never holds the
 // program up: its queue is capped, and a sentence that does not fit whole is
 // dropped for that client and counted.
 #pragma once
