@@ -42,6 +42,9 @@ bool interrupted;
 // the command line does not answer ends the step.
 std::string popupFailure;
 
+// The unit's configuration replies seen (the connection log's line).
+unsigned configReplies;
+
 // The job the batch started, and how it ended (its panel's outcome).
 TransferDataType endedType = TRANSFER_NONE;
 int endedSucceeded;
@@ -69,7 +72,10 @@ std::string OneLine(const char *text) {
 
 void Progress(const std::string &text) { std::fprintf(stderr, "quaydesk: %s\n", text.c_str()); }
 
-void EchoLogLine(const char *text) { Progress(OneLine(text + (text[0] == ' ' ? 1 : 0))); }
+void EchoLogLine(const char *text) {
+    if (std::strcmp(text, " Port Config Received") == 0) ++configReplies;
+    Progress(OneLine(text + (text[0] == ' ' ? 1 : 0)));
+}
 
 int AnswerPopup(PopupAskKind kind, const char *title, const char *text, char *reply, int replySize) {
     if (kind == POPUP_ASK_CONFIRM) {
@@ -325,22 +331,19 @@ int RunSendJob(const char *what, TransferDataType type, int (*press)(int, int, i
     return 0;
 }
 
-// Presses a page's Get button and waits until the button is released by
-// the unit's answer. 0, or the exit code.
-int RunGet(const char *what, int (*press)(int, int, int, void *, int, int), int control, std::string *message) {
+// Presses a page's Get button and waits for the unit's answer (the button
+// itself is released after a second without one, for the user to try
+// again). 0, or the exit code.
+int RunGet(const char *what, int (*press)(int, int, int, void *, int, int), int control,
+           const std::function<bool()> &answered, std::string *message) {
     popupFailure.clear();
     Progress(std::string("reading ") + what + " from the unit");
     press(_Main, control, EVENT_COMMIT, nullptr, 0, 0);
-    auto released = [&] {
-        int dimmed = 0;
-        GetCtrlAttribute(_Main, control, ATTR_DIMMED, &dimmed);
-        return dimmed == 0;
-    };
     if (!popupFailure.empty()) {
         *message = std::string("cannot read ") + what + ": " + popupFailure;
         return BATCH_REFUSED;
     }
-    if (!RunUntil([&] { return released() || !popupFailure.empty() || GetPortNumber(0) == 0; }, kReplySeconds)) {
+    if (!RunUntil([&] { return answered() || !popupFailure.empty() || GetPortNumber(0) == 0; }, kReplySeconds)) {
         *message = interrupted ? "interrupted" : std::string("the unit did not answer the request for ") + what;
         return interrupted ? BATCH_FAILED : BATCH_REFUSED;
     }
@@ -348,7 +351,7 @@ int RunGet(const char *what, int (*press)(int, int, int, void *, int, int), int 
         *message = "the serial port was lost";
         return BATCH_PORT_ERROR;
     }
-    // A pop-up (a corrupted answer) may follow the release in the same pass.
+    // A pop-up (a corrupted answer) may follow the answer in the same pass.
     RunUntil([] { return false; }, 0.05);
     if (!popupFailure.empty()) {
         *message = std::string("cannot read ") + what + ": " + popupFailure;
@@ -366,7 +369,11 @@ int Identify(std::string *) {
 
 int GetConfig(std::string *message) {
     int r = LoadFile(false, message);
-    if (r == 0) r = RunGet("the port configuration", PortConfigGetHardwareCallback, MAIN_PORTCFG_GET_BUTTON, message);
+    const unsigned before = configReplies;
+    if (r == 0)
+        r = RunGet(
+            "the port configuration", PortConfigGetHardwareCallback, MAIN_PORTCFG_GET_BUTTON,
+            [before] { return configReplies != before; }, message);
     if (r != 0) return r;
     // The answer made the unit's configuration the confirmed and the
     // edited copy.
@@ -409,7 +416,10 @@ int GetInclusion(std::string *message) {
         if (std::strncmp(text, " Inclusion List transfer - ", 27) == 0 && popupFailure.empty())
             popupFailure = OneLine(text + 1);
     });
-    r = RunGet("the inclusion lists", IncListGetHardwareCallback, MAIN_INCL_GET_BUTTON, message);
+    const unsigned before = GetIncListReadBacksEnded();
+    r = RunGet(
+        "the inclusion lists", IncListGetHardwareCallback, MAIN_INCL_GET_BUTTON,
+        [before] { return GetIncListReadBacksEnded() != before; }, message);
     SetConnectionLogEcho(EchoLogLine);
     if (r != 0) return r;
     return SaveFile(message);

@@ -16,6 +16,9 @@ int IncListGetHardwareCallback(int panel, int control, int event, void *callback
 // number; -2 too many characters; -3 unit not programmed; -4 check byte
 // wrong; -5 line count wrong; -6 image directory or pointers unusable.
 int ConvertHardIncListToDisplay(const SentenceFields *fields);
+// Read-backs that reached the unit's summary line (taken or refused; a
+// refusal is logged) since start-up: a script's wait for the answer.
+unsigned GetIncListReadBacksEnded(void);
 // The read-back's position, for its tests.
 int GetIncListExpectedLine(void);
 int GetIncListReceivePosition(void);
