@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "link/NmeaTcpServer.h"
+
 namespace {
 
 bool ReadPortNumber(const std::string &text, int *value) {
@@ -30,7 +32,80 @@ bool MakeDirectories(const std::string &dir) {
     return true;
 }
 
+bool ReadNumber(const std::string &text, long low, long high, int *value) {
+    if (text.empty()) return false;
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != 0 || v < low || v > high) return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+const struct {
+    BatchCommand command;
+    const char *name;
+    bool takesFile;
+} batchCommands[] = {
+    {BATCH_IDENTIFY, "identify", false},
+    {BATCH_GET_CONFIG, "get-config", true},
+    {BATCH_SEND_CONFIG, "send-config", true},
+    {BATCH_GET_INCLUSION, "get-inclusion", true},
+    {BATCH_SEND_INCLUSION, "send-inclusion", true},
+    {BATCH_RECORD, "record", true},
+};
+
+bool TakesFile(BatchCommand command) {
+    for (const auto &c : batchCommands)
+        if (c.command == command) return c.takesFile;
+    return false;
+}
+
+// What the options read together allow: 0, or 2 with the message.
+int CheckBatchOptions(const CommandLineOptions &o, bool batchOnlyGiven, const std::string &positional,
+                      std::string *error) {
+    if (o.batch == BATCH_NONE) {
+        if (!positional.empty()) {
+            *error = "unknown argument '" + positional + "'";
+            return 2;
+        }
+        if (batchOnlyGiven) {
+            *error = "--json, --seconds, --mode and --timeout go with --batch";
+            return 2;
+        }
+        return 0;
+    }
+    const std::string name = BatchCommandName(o.batch);
+    if (o.nmeaTcp) {
+        *error = "--nmea-tcp cannot be used with --batch";
+        return 2;
+    }
+    if (TakesFile(o.batch) && o.batchFile.empty()) {
+        *error = "--batch " + name + " needs a file";
+        return 2;
+    }
+    if (!TakesFile(o.batch) && !o.batchFile.empty()) {
+        *error = "--batch " + name + " takes no file, not '" + o.batchFile + "'";
+        return 2;
+    }
+    if ((o.batch == BATCH_RECORD) != (o.seconds > 0)) {
+        *error = o.batch == BATCH_RECORD ? "--batch record needs --seconds N" : "--seconds goes with --batch record";
+        return 2;
+    }
+    if (o.mode != BATCH_MODE_KEEP && o.batch != BATCH_SEND_CONFIG) {
+        *error = "--mode goes with --batch send-config";
+        return 2;
+    }
+    return 0;
+}
+
 }  // namespace
+
+const char *BatchCommandName(BatchCommand command) {
+    for (const auto &c : batchCommands)
+        if (c.command == command) return c.name;
+    return "";
+}
 
 const char *CommandLineUsage(void) {
     return "Usage: quaydesk [options]\n"
@@ -48,13 +123,44 @@ const char *CommandLineUsage(void) {
            "  --demo                   run against a simulated unit (kmx-sim) on a\n"
            "                           pseudo-terminal, with the simulator's stand-in\n"
            "                           overlays (never send those to a real unit)\n"
+           "  --nmea-tcp [ADDRESS:]PORT  serve the received NMEA sentences to TCP clients\n"
+           "                           (address 127.0.0.1 unless given; 10110 is usual)\n"
            "  --version                print the version and exit\n"
-           "  --help                   print this help and exit\n";
+           "  --help                   print this help and exit\n"
+           "\n"
+           "Usage: quaydesk --batch COMMAND [FILE] [options]\n"
+           "Runs one job without a window and exits with its outcome.\n"
+           "\n"
+           "  identify                 find the unit and print what it is\n"
+           "  get-config FILE.ini      read the port configuration and operating mode into FILE\n"
+           "  send-config FILE.ini     send FILE's port configuration [--mode combiner|autoswitch]\n"
+           "  get-inclusion FILE.ini   read the inclusion lists into FILE\n"
+           "  send-inclusion FILE.ini  send FILE's inclusion lists\n"
+           "  record FILE --seconds N  record the serial traffic to a spool file for N seconds\n"
+           "\n"
+           "  --port N, --serial-device N=PATH, --config-dir DIR, --overlay-dir DIR as above\n"
+           "  --json                   print the result as one JSON object\n"
+           "  --timeout S              seconds to wait for the unit (default 100)\n"
+           "\n"
+           "Exit codes: 0 done, 1 unexpected failure, 2 usage, 3 no unit found, 4 unit refused\n"
+           "or did not acknowledge, 5 port error, 6 file error.\n";
 }
 
 int ParseCommandLine(int argc, char **argv, CommandLineOptions *o, std::string *error) {
+    bool batchOnlyGiven = false;
+    std::string positional;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg.empty() || arg[0] != '-') {
+            // The batch command's file; anything more is an error.
+            if (!positional.empty() || o->batch == BATCH_NONE || !o->batchFile.empty()) {
+                *error = "unknown argument '" + arg + "'";
+                return 2;
+            }
+            o->batchFile = arg;
+            positional = arg;
+            continue;
+        }
         std::string value;
         bool hasValue = false;
         size_t eq = arg.find('=');
@@ -109,12 +215,62 @@ int ParseCommandLine(int argc, char **argv, CommandLineOptions *o, std::string *
             }
             d.path = value.substr(sep + 1);
             o->devices.push_back(d);
+        } else if (arg == "--nmea-tcp") {
+            if (!need("--nmea-tcp")) return 2;
+            char address[64];
+            if (ParseNmeaTcpEndpoint(value.c_str(), address, sizeof address, &o->nmeaTcpPort) != 0) {
+                *error = "--nmea-tcp needs [ADDRESS:]PORT with PORT from 1 to 65535, not '" + value + "'";
+                return 2;
+            }
+            o->nmeaTcp = true;
+            o->nmeaTcpAddress = address;
+        } else if (arg == "--batch") {
+            if (!need("--batch")) return 2;
+            if (o->batch != BATCH_NONE) {
+                *error = "--batch is given twice";
+                return 2;
+            }
+            for (const auto &c : batchCommands)
+                if (value == c.name) o->batch = c.command;
+            if (o->batch == BATCH_NONE) {
+                *error = "unknown batch command '" + value +
+                         "' (identify, get-config, send-config, get-inclusion, send-inclusion, record)";
+                return 2;
+            }
+        } else if (arg == "--json") {
+            o->json = true;
+            batchOnlyGiven = true;
+        } else if (arg == "--seconds") {
+            if (!need("--seconds")) return 2;
+            if (!ReadNumber(value, 1, 86400, &o->seconds)) {
+                *error = "--seconds needs a number of seconds from 1 to 86400, not '" + value + "'";
+                return 2;
+            }
+            batchOnlyGiven = true;
+        } else if (arg == "--timeout") {
+            if (!need("--timeout")) return 2;
+            if (!ReadNumber(value, 1, 3600, &o->timeout)) {
+                *error = "--timeout needs a number of seconds from 1 to 3600, not '" + value + "'";
+                return 2;
+            }
+            batchOnlyGiven = true;
+        } else if (arg == "--mode") {
+            if (!need("--mode")) return 2;
+            if (value == "combiner")
+                o->mode = BATCH_MODE_COMBINER;
+            else if (value == "autoswitch")
+                o->mode = BATCH_MODE_AUTOSWITCH;
+            else {
+                *error = "--mode needs combiner or autoswitch, not '" + value + "'";
+                return 2;
+            }
+            batchOnlyGiven = true;
         } else {
             *error = "unknown option '" + std::string(argv[i]) + "'";
             return 2;
         }
     }
-    return 0;
+    return CheckBatchOptions(*o, batchOnlyGiven, positional, error);
 }
 
 std::string ChooseProgramDirectory(const std::string &given, const char *argv0) {

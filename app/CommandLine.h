@@ -11,6 +11,20 @@ struct SerialDeviceOption {
     std::string path;
 };
 
+// quaydesk --batch COMMAND: one job, no window, an exit code.
+enum BatchCommand {
+    BATCH_NONE,
+    BATCH_IDENTIFY,
+    BATCH_GET_CONFIG,
+    BATCH_SEND_CONFIG,
+    BATCH_GET_INCLUSION,
+    BATCH_SEND_INCLUSION,
+    BATCH_RECORD,
+};
+
+// Operating mode asked of send-config; BATCH_MODE_KEEP leaves the unit's.
+enum { BATCH_MODE_KEEP = -1, BATCH_MODE_COMBINER = 0, BATCH_MODE_AUTOSWITCH = 1 };
+
 struct CommandLineOptions {
     std::string configDir;   // empty: the default program directory
     std::string overlayDir;  // empty: <program directory>/overlays (--demo: the stand-ins)
@@ -19,7 +33,21 @@ struct CommandLineOptions {
     bool demo = false;
     bool version = false;
     bool help = false;
+    // --nmea-tcp [ADDRESS:]PORT
+    bool nmeaTcp = false;
+    std::string nmeaTcpAddress;
+    int nmeaTcpPort = 0;
+    // --batch COMMAND [FILE] and its options
+    BatchCommand batch = BATCH_NONE;
+    std::string batchFile;
+    int seconds = 0;  // record: how long
+    bool json = false;
+    int mode = BATCH_MODE_KEEP;
+    int timeout = 100;  // seconds to find the unit (the rate search takes up to about 80 s)
 };
+
+// The command's name as typed ("send-config"), "" for BATCH_NONE.
+const char *BatchCommandName(BatchCommand command);
 
 // 0 when the arguments are good; otherwise 2 with a message in error.
 int ParseCommandLine(int argc, char **argv, CommandLineOptions *options, std::string *error);

@@ -10,6 +10,7 @@
 #include "hardware/UnitStatus.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
+#include "link/NmeaTcpServer.h"
 #include "link/PortMap.h"
 
 namespace {
@@ -71,10 +72,31 @@ int GetUnitLinkState(void) {
     return GetAutoBaudMode() ? UNIT_SEARCHING : UNIT_SILENT;
 }
 
+namespace {
+
+// While sentences are served over TCP: where, to how many clients, and the
+// sentences slow clients missed.
+void AppendNmeaTcpState(void) {
+    if (!NmeaTcpListening()) return;
+    size_t used = std::strlen(lineText);
+    int clients = GetNmeaTcpClientCount();
+    int n = std::snprintf(lineText + used, sizeof lineText - used, "  |  NMEA TCP :%d, %d client%s",
+                          GetNmeaTcpListeningPort(), clients, clients == 1 ? "" : "s");
+    if (n < 0 || static_cast<size_t>(n) >= sizeof lineText - used) return;
+    used += static_cast<size_t>(n);
+    uint32_t dropped = GetNmeaTcpDroppedTotal();
+    if (dropped > 0)
+        std::snprintf(lineText + used, sizeof lineText - used, ", %u sentences dropped",
+                      static_cast<unsigned>(dropped));
+}
+
+}  // namespace
+
 const char *GetStatusLineText(void) {
     int port = GetPortNumber(0);
     if (port == 0) {
         std::snprintf(lineText, sizeof lineText, "Offline  |  no serial port open (Comms menu)");
+        AppendNmeaTcpState();
         return lineText;
     }
     const char *device = GetSerialDevicePath(port);
@@ -100,6 +122,7 @@ const char *GetStatusLineText(void) {
         std::snprintf(age, sizeof age, "no status yet");
     std::snprintf(lineText, sizeof lineText, "Port %d %s  |  %d 8N1  |  %s  |  %s", port, device ? device : "", rate,
                   unit, age);
+    AppendNmeaTcpState();
     return lineText;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QSocketNotifier>
 
+#include "app/Batch.h"
 #include "app/CommandLine.h"
 #include "app/Demo.h"
 #include "app/LinkState.h"
@@ -25,6 +26,7 @@
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/LinkEvents.h"
+#include "link/NmeaTcpServer.h"
 #include "link/PortMap.h"
 #include "link/ReplyWait.h"
 #include "link/Timers.h"
@@ -90,9 +92,27 @@ void WatchSignalPipe(void) {
         ssize_t r = read(signalPipe[0], &c, 1);
         (void)r;
         // No exit query: the edits stay and are written with the
-        // configuration file at shutdown.
+        // configuration file at shutdown. A batch stops at its next wait.
+        InterruptBatch();
         QuitUserInterface(0);
     });
+}
+
+// Serving over TCP as the configuration file or the command line asks; a
+// listen that fails is said on standard error and in the connection log,
+// and the switch stays on so that the next start tries again.
+void StartNmeaTcpFromStart(void) {
+    if (StartNmeaTcpServer() == 0) {
+        std::fprintf(stderr, "quaydesk: serving NMEA over TCP on %s port %d\n", GetNmeaTcpAddress(),
+                     GetNmeaTcpListeningPort());
+    } else {
+        char text[300];
+        std::snprintf(text, sizeof text, " NMEA over TCP: cannot listen on %s port %d: %s", GetNmeaTcpAddress(),
+                      GetNmeaTcpPort(), GetNmeaTcpError());
+        std::fprintf(stderr, "quaydesk:%s\n", text);
+        AddToConnStatusBox(text);
+    }
+    SetNmeaTcpMenuTicks();
 }
 
 int LedIndex(int led) { return led == MAIN_TX_LED ? 1 : 0; }
@@ -160,6 +180,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRInclusion();
     RegisterInclusionReadBack();
     RegisterSpoolFile();
+    RegisterNmeaTcpServer();
     RegisterFlashDownload();
     RegisterUIRFlash();
     RegisterUIRTest();
@@ -201,6 +222,8 @@ int QuaydeskMain(int argc, char **argv) {
     const ProgramLayout layout = ReadProgramLayout(ExecutableDirectory(argv[0]));
     SetProjectDir(ChooseProgramDirectory(options.configDir, layout).c_str());
 
+    const bool batch = options.batch != BATCH_NONE;
+    if (batch) PrepareBatch(options);
     InstallSignalHandlers();
     if (InitCVIRTE(argc, argv) == 0) return -1;
     WatchSignalPipe();
@@ -226,6 +249,17 @@ int QuaydeskMain(int argc, char **argv) {
     SetCommandLinePort(port, options.demo && port != options.port ? 0 : 1);
     OpenQuaydesk();
     if (port != 0) OpenCommPort(0, port, -1, 3);
+    if (batch) {
+        int code = RunBatch(options);
+        CloseQuaydesk();
+        StopDemoUnit();
+        return code;
+    }
+    if (options.nmeaTcp) {
+        SetNmeaTcpEndpoint(options.nmeaTcpAddress.c_str(), options.nmeaTcpPort);
+        SetNmeaTcpEnabled(1);
+    }
+    if (GetNmeaTcpEnabled()) StartNmeaTcpFromStart();
     if (options.demo) {
         // A demo shows the unit's panels from the start.
         for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
@@ -274,6 +308,7 @@ void CloseQuaydesk(void) {
     CloseDownloadController();
     CloseTestController();
     CloseComms();
+    CloseNmeaTcpServer();
     CloseWindowLibrary();
     SaveKeptConnectionLog();
 }

@@ -12,6 +12,7 @@
 #include "link/Timers.h"
 
 namespace {
+void (*logEcho)(const char *);
 
 enum {
     LOG_LINES = 22,
@@ -42,7 +43,10 @@ void KeptLogPath(char *path, size_t size) {
 
 }  // namespace
 
+void SetConnectionLogEcho(void (*echo)(const char *text)) { logEcho = echo; }
+
 void AddToConnStatusBox(const char *text) {
+    if (logEcho) logEcho(text);
     int previous = logLineCount;
     logLineCount = previous + 1;
     if (previous > LOG_LINES - 1) DeleteTextBoxLine(_KMXConnex, KMXCONNEX_LOG, LOG_LINES - 1);

@@ -19,6 +19,8 @@ int SaveKeptConnectionLog(void);  // 0, or -1 when it could not be written
 // Tests only: the clock the time stamps are taken from (seconds since
 // 1970); null for the system's.
 void SetConnectionLogClock(long long (*clock)(void));
+// A run without a window also hands each line to echo (nullptr: none).
+void SetConnectionLogEcho(void (*echo)(const char *text));
 // Empties the log; a blank line stays below the lines added afterwards.
 void ClearConnStatusBox(void);
 // Clears the log when it has had no new line for more than 90 s. The clear

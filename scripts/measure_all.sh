@@ -8,7 +8,7 @@
 #   scripts/measure_all.sh              (BUILD_DIR, default build/, must be built)
 #   scripts/measure_all.sh --table DIR  the table of an earlier run's raw output
 #
-# MONITOR_SECONDS (default 60) and IDLE_SECONDS (default 30) shorten the two
+# MONITOR_SECONDS (default 60; also the TCP serving runs) and IDLE_SECONDS (default 30) shorten the
 # longest runs. Needs xvfb-run (Debian's xvfb).
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build}
@@ -47,7 +47,7 @@ for script in "$here"/scripts/measure_*.sh; do
   case "$name" in
     measure_all.sh) ;;
     measure_startup.sh) run "$name" 15 ;;
-    measure_monitoring_cpu.sh) run "$name" "${MONITOR_SECONDS:-60}" ;;
+    measure_monitoring_cpu.sh | measure_tcp_serving.sh) run "$name" "${MONITOR_SECONDS:-60}" ;;
     measure_idle_cpu.sh) run "$name" "${IDLE_SECONDS:-30}" ;;
     measure_bootloader.sh) run "$name" "$build" 3 ;;
     measure_transfers.sh) run "$name" 3 ;;
@@ -82,6 +82,11 @@ for script in "$here"/scripts/measure_*.sh; do
       c=$(awk '$1 == "cat" && $3 == "s" { print $2 }' "$f")
       rr=$(ratio "$q" "$c")
       row "CPU monitoring a full 38400 bit/s link" "$q s vs cat $c s" "<= cat" "$rr" "$(verdict "$rr")"
+      ;;
+    measure_tcp_serving.sh)
+      a=$(awk '/^four clients add/ { print $4 }' "$f")
+      rr=$(ratio "$a" 0.5)
+      row "CPU serving NMEA over TCP to four clients" "+$a % of one core" "<= +0.5 %" "$rr" "$(verdict "$rr")"
       ;;
     measure_idle_cpu.sh)
       row "CPU idle, no port open" "$(awk '/^CPU over/ { print $(NF-4), "% of one core" }' "$f")" "-" "-" "-"

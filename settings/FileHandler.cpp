@@ -15,7 +15,9 @@
 
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/Toolkit.h"
+#include "link/BufferHandler.h"
 #include "link/Comms.h"
+#include "link/NmeaTcpServer.h"
 #include "settings/BootloaderAccessCode.h"
 #include "settings/InclusionImage.h"
 #include "settings/SpoolFile.h"
@@ -151,11 +153,22 @@ void ShowOldFileMessage(void) {
                  "this may cause.\n\nAll future configuration changes will be remembered as normal.");
 }
 
+// NMEA over TCP as the file names it. It belongs to this computer, not to a
+// settings set: only the start-up's read hands it on.
+struct FileNmeaTcp {
+    int serve;  // -1: the file has no such line
+    int source;
+    int port;
+    char address[NMEA_TCP_ADDRESS_LEN];
+};
+FileNmeaTcp fileNmeaTcp;
+
 // Applies the lines of the read buffer: 0, or -10 at a version older than
 // 2.00 (the lines before it stay applied).
 int ApplyConfigText(PendingPort *pending) {
     readPosition = 0;
     pending->port = -1;
+    fileNmeaTcp = FileNmeaTcp{-1, -1, 0, ""};
     PortConfigData *config = GetConfigureTempData();
     ConfigLineTokens t;
     while (ReadConfigFileLine(&t) == 1) {
@@ -189,6 +202,17 @@ int ApplyConfigText(PendingPort *pending) {
             pending->baudCode = config->baudCode[0];
         } else if (std::strcmp(key, "_VerifySends") == 0) {
             SetVerifySends(a != 0);
+        } else if (std::strcmp(key, "_NmeaTcpServe") == 0) {
+            if (InRange(a, 0, 1)) fileNmeaTcp.serve = a;
+        } else if (std::strcmp(key, "_NmeaTcpSource") == 0) {
+            if (InRange(a, NMEA_TCP_ALL, NO_NMEA_CHANNELS)) fileNmeaTcp.source = a;
+        } else if (std::strcmp(key, "_NmeaTcpEndpoint") == 0) {
+            int port = 0;
+            char address[NMEA_TCP_ADDRESS_LEN];
+            if (ParseNmeaTcpEndpoint(t.field[1], address, sizeof address, &port) == 0) {
+                fileNmeaTcp.port = port;
+                std::memcpy(fileNmeaTcp.address, address, sizeof address);
+            }
         } else if (std::strcmp(key, "_Window") == 0) {
             if (!InRange(a, 0, NO_WINDOWS - 1)) continue;
             int v[9];
@@ -231,6 +255,10 @@ int LoadFile(const char *path) {
 // is to remember it; the port the file named when the program started.
 int commandLinePort;
 int commandLinePortRemembered = 1;
+// A batch run leaves the configuration file as the user's last window left
+// it, and its loads open no port: the command line names the port.
+int writeAtExit = 1;
+bool openPortOnLoad = true;
 int startFilePort;
 
 int ReadConfigAndOpenPort(const char *path, bool openPort, int *filePort = nullptr) {
@@ -313,11 +341,22 @@ int InitFileHandler(void) {
     int result = ReadConfigAndOpenPort(path, commandLinePort == 0, &startFilePort);
     // The file's inclusion lines apply only when the whole file does.
     if (result != 0) SetDefaultInclusionRecords();
+    if (result == 0) {
+        if (fileNmeaTcp.port > 0) SetNmeaTcpEndpoint(fileNmeaTcp.address, fileNmeaTcp.port);
+        if (fileNmeaTcp.source >= 0) SetNmeaTcpSource(fileNmeaTcp.source);
+        if (fileNmeaTcp.serve >= 0) SetNmeaTcpEnabled(fileNmeaTcp.serve);
+    }
     return result;
+}
+
+void SetBatchFileRules(int batch) {
+    writeAtExit = batch ? 0 : 1;
+    openPortOnLoad = batch ? 0 : 1;
 }
 
 void CloseFileHandler(void) {
     CloseSpoolFiles();
+    if (!writeAtExit) return;
     char path[MAX_PATHNAME_LEN];
     ConfigPath(path);
     if (WriteConfigFile(path) != 0)
@@ -434,6 +473,12 @@ void CreateConfigString(char *buffer) {
     Append(&t, "_PortNumber = %d\r\n", port);
     Append(&t, "\r\nTransfer Parameters:\r\n");
     Append(&t, "_VerifySends = %d\r\n", GetVerifySends());
+    Append(&t, "\r\nNMEA over TCP Parameters:\r\n");
+    Append(&t, "_NmeaTcpServe    = %d\r\n", GetNmeaTcpEnabled());
+    const char *address = GetNmeaTcpAddress();
+    bool v6 = std::strchr(address, ':') != nullptr;
+    Append(&t, "_NmeaTcpEndpoint = %s%s%s:%d\r\n", v6 ? "[" : "", address, v6 ? "]" : "", GetNmeaTcpPort());
+    Append(&t, "_NmeaTcpSource   = %d\r\n", GetNmeaTcpSource());
     Append(&t, "\r\nWindow Co-ordinate Parameters:\r\n");
     for (int n = 0; n < NO_WINDOWS; ++n) {
         const WindowEntry &w = *GetWindowEntry(n);
@@ -536,20 +581,35 @@ void UserSelectWriteConfigFile(void) {
     }
 }
 
-void UserSelectReadConfigFile(void) {
-    char path[MAX_PATHNAME_LEN] = "";
-    if (FileSelectPopup("", "*.ini", "*.ini", "Load Configuration Data From", VAL_LOAD_BUTTON, path) <= 0) return;
+int LoadSettingsFile(const char *path) {
     // A file that fails part way leaves the settings as they were.
     PortConfigData config = *GetConfigureTempData();
     FileInclusionRecord incl[FILE_INCL_SLOTS];
     std::memcpy(incl, InclusionRecords(), sizeof incl);
     WindowEntry windows[NO_WINDOWS];
     for (int n = 0; n < NO_WINDOWS; ++n) windows[n] = *GetWindowEntry(n);
-    int result = ReadConfigAndOpenPort(path, true);
+    int result = ReadConfigAndOpenPort(path, openPortOnLoad);
     if (result != 0) {
         *GetConfigureTempData() = config;
         std::memcpy(InclusionRecords(), incl, sizeof incl);
         for (int n = 0; n < NO_WINDOWS; ++n) SetWindowEntry(n, windows[n]);
+        return result;
+    }
+    // The windows stay where the user has them now; their places are a
+    // start-up matter.
+    for (int n = 0; n < NO_WINDOWS; ++n) SetWindowEntry(n, windows[n]);
+    UpdateConfigurationDisplay();
+    UpdateInclusionListDisplay();
+    SetInclusionModified(1);
+    SetPortConfigModified(1);
+    return 0;
+}
+
+void UserSelectReadConfigFile(void) {
+    char path[MAX_PATHNAME_LEN] = "";
+    if (FileSelectPopup("", "*.ini", "*.ini", "Load Configuration Data From", VAL_LOAD_BUTTON, path) <= 0) return;
+    int result = LoadSettingsFile(path);
+    if (result != 0) {
         // An old file has had its own message.
         if (result != -10) {
             char text[sizeof lastError + 200];
@@ -560,13 +620,6 @@ void UserSelectReadConfigFile(void) {
         }
         return;
     }
-    // The windows stay where the user has them now; their places are a
-    // start-up matter.
-    for (int n = 0; n < NO_WINDOWS; ++n) SetWindowEntry(n, windows[n]);
-    UpdateConfigurationDisplay();
-    UpdateInclusionListDisplay();
-    SetInclusionModified(1);
-    SetPortConfigModified(1);
     MessagePopup("Success load of configuration file",
                  "The configuration file has been successfully loaded and the display changed\nto show these new "
                  "values.\n\nTo download these new setting to the attached hardware, please press the\n'Send to "

@@ -53,6 +53,14 @@ int ReadConfigFileByte(void);
 
 // The main menu's save and load of a settings file chosen by the user.
 void UserSelectWriteConfigFile(void);
+// Loads a settings file as File > Load does, without its pop-ups: the port
+// configuration and the inclusion lists become the edited copies, counted as
+// not yet sent; a file that fails part way leaves the settings as they
+// were. Results as ReadConfigFile.
+int LoadSettingsFile(const char *path);
+// A batch run (nonzero) does not write "Quaydesk.ini" at exit, and a load
+// opens no port the file names.
+void SetBatchFileRules(int batch);
 void UserSelectReadConfigFile(void);
 // Called before each port-configuration transfer; keeps nothing.
 struct PortConfigData;

@@ -29,6 +29,8 @@ int lineErrorReported;
 // A read-back cut short by a send: its later lines are not the unit's list
 // any more and are let go until the next request.
 int readBackAbandoned;
+// Read-backs that reached their summary line, whatever became of them.
+unsigned readBacksEnded;
 
 void LogTransfer(const char *what) {
     char text[96];
@@ -121,6 +123,7 @@ int TakeSummaryLine(const SentenceFields *fields) {
     int taken = receivePosition;
     expectedLine = 0;
     receivePosition = 0;
+    ++readBacksEnded;
     if (!complete || taken == 0) {
         LogTransfer("Line count error");
         return -5;
@@ -217,5 +220,7 @@ int TakeInclusionImageLine(const SentenceFields *fields, InclusionListImage *ima
 }
 
 int GetIncListExpectedLine(void) { return expectedLine; }
+
+unsigned GetIncListReadBacksEnded(void) { return readBacksEnded; }
 
 int GetIncListReceivePosition(void) { return receivePosition; }

@@ -23,6 +23,9 @@ int ConvertHardIncListToDisplay(const SentenceFields *fields);
 // changed), negative as ConvertHardIncListToDisplay.
 void BeginInclusionImageReadBack(void);
 int TakeInclusionImageLine(const SentenceFields *fields, InclusionListImage *image);
+// Read-backs that reached the unit's summary line (taken or refused; a
+// refusal is logged) since start-up: a script's wait for the answer.
+unsigned GetIncListReadBacksEnded(void);
 // The read-back's position, for its tests.
 int GetIncListExpectedLine(void);
 int GetIncListReceivePosition(void);

@@ -59,6 +59,142 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAMessage) {
     }
 }
 
+// The batch command line: what each good line asks for.
+TEST(CommandLine, BatchCommandsAndTheirArguments) {
+    struct Row {
+        std::vector<std::string> args;
+        BatchCommand command;
+        std::string file;
+        int seconds;
+        int mode;
+        bool json;
+        int timeout;
+    };
+    const Row rows[] = {
+        {{"--batch", "identify"}, BATCH_IDENTIFY, "", 0, BATCH_MODE_KEEP, false, 100},
+        {{"--batch=identify", "--json", "--port", "9"}, BATCH_IDENTIFY, "", 0, BATCH_MODE_KEEP, true, 100},
+        {{"--port", "9", "--batch", "get-config", "boat.ini"},
+         BATCH_GET_CONFIG,
+         "boat.ini",
+         0,
+         BATCH_MODE_KEEP,
+         false,
+         100},
+        {{"--batch", "send-config", "a.ini", "--mode", "autoswitch"},
+         BATCH_SEND_CONFIG,
+         "a.ini",
+         0,
+         BATCH_MODE_AUTOSWITCH,
+         false,
+         100},
+        {{"--batch", "send-config", "--mode=combiner", "a.ini", "--timeout", "5"},
+         BATCH_SEND_CONFIG,
+         "a.ini",
+         0,
+         BATCH_MODE_COMBINER,
+         false,
+         5},
+        {{"--batch", "get-inclusion", "/tmp/l.ini"}, BATCH_GET_INCLUSION, "/tmp/l.ini", 0, BATCH_MODE_KEEP, false, 100},
+        {{"--batch", "send-inclusion", "l.ini", "--json"},
+         BATCH_SEND_INCLUSION,
+         "l.ini",
+         0,
+         BATCH_MODE_KEEP,
+         true,
+         100},
+        {{"--batch", "record", "s.rso", "--seconds", "30"}, BATCH_RECORD, "s.rso", 30, BATCH_MODE_KEEP, false, 100},
+        {{"--seconds=1", "--batch", "record", "s.rso"}, BATCH_RECORD, "s.rso", 1, BATCH_MODE_KEEP, false, 100},
+    };
+    for (const Row &row : rows) {
+        std::string line;
+        for (const std::string &a : row.args) line += a + " ";
+        SCOPED_TRACE(line);
+        CommandLineOptions o;
+        std::string error;
+        ASSERT_EQ(Parse(row.args, &o, &error), 0) << error;
+        EXPECT_EQ(o.batch, row.command);
+        EXPECT_EQ(o.batchFile, row.file);
+        EXPECT_EQ(o.seconds, row.seconds);
+        EXPECT_EQ(o.mode, row.mode);
+        EXPECT_EQ(o.json, row.json);
+        EXPECT_EQ(o.timeout, row.timeout);
+        EXPECT_STREQ(BatchCommandName(o.batch),
+                     row.args[0] == "--batch" ? row.args[1].c_str() : BatchCommandName(o.batch));
+    }
+}
+
+TEST(CommandLine, BadBatchLinesAreUsageErrors) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--batch"},
+        {"--batch", "format-disk"},
+        {"--batch", "identify", "extra"},
+        {"--batch", "get-config"},
+        {"--batch", "send-config"},
+        {"--batch", "get-inclusion"},
+        {"--batch", "send-inclusion"},
+        {"--batch", "send-config", "a.ini", "b.ini"},
+        {"--batch", "record", "s.rso"},
+        {"--batch", "record", "s.rso", "--seconds", "0"},
+        {"--batch", "record", "s.rso", "--seconds", "2x"},
+        {"--batch", "get-config", "a.ini", "--seconds", "5"},
+        {"--batch", "get-config", "a.ini", "--mode", "combiner"},
+        {"--batch", "send-config", "a.ini", "--mode", "oem"},
+        {"--batch", "identify", "--timeout", "0"},
+        {"--batch", "identify", "--batch", "identify"},
+        {"--batch", "identify", "--nmea-tcp", "10110"},
+        {"--json"},
+        {"--seconds", "5"},
+        {"--mode", "combiner"},
+        {"a.ini", "--batch", "send-config"},
+    };
+    for (const auto &args : bad) {
+        std::string line;
+        for (const std::string &a : args) line += a + " ";
+        SCOPED_TRACE(line);
+        CommandLineOptions o;
+        std::string error;
+        EXPECT_EQ(Parse(args, &o, &error), 2);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(CommandLine, NmeaTcpEndpoints) {
+    struct Row {
+        const char *text;
+        bool good;
+        const char *address;
+        int port;
+    };
+    const Row rows[] = {
+        {"10110", true, "127.0.0.1", 10110},
+        {"0.0.0.0:2000", true, "0.0.0.0", 2000},
+        {"192.168.1.5:10110", true, "192.168.1.5", 10110},
+        {"[::1]:10110", true, "::1", 10110},
+        {"localhost:1", true, "localhost", 1},
+        {"127.0.0.1:65535", true, "127.0.0.1", 65535},
+        {"", false, "", 0},
+        {"0", false, "", 0},
+        {"65536", false, "", 0},
+        {"127.0.0.1:", false, "", 0},
+        {":10110", false, "", 0},
+        {"127.0.0.1:10110x", false, "", 0},
+        {"127.0.0.1:+10", false, "", 0},
+        {"[::1:10110", false, "", 0},
+        {"port", false, "", 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        CommandLineOptions o;
+        std::string error;
+        int r = Parse({"--nmea-tcp", row.text}, &o, &error);
+        EXPECT_EQ(r, row.good ? 0 : 2) << error;
+        if (!row.good) continue;
+        EXPECT_TRUE(o.nmeaTcp);
+        EXPECT_EQ(o.nmeaTcpAddress, row.address);
+        EXPECT_EQ(o.nmeaTcpPort, row.port);
+    }
+}
+
 TEST(CommandLine, GivenProgramDirectoryIsCreated) {
     std::string dir = "/tmp/qd-cmdline-test/nested";
     EXPECT_EQ(ChooseProgramDirectory(dir, "quaydesk"), dir);

@@ -8,6 +8,8 @@
 #include "app/panels/PanelHandles.h"
 #include "app/panels/WindowTable.h"
 #include "hardware/UnitIdentity.h"
+#include "link/NmeaTcpServer.h"
+#include "settings/FileHandler.h"
 #include "support/UiFixture.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
@@ -260,6 +262,48 @@ TEST_F(MainMenuTest, WindowItemsShowAndHidePanels) {
         EXPECT_FALSE(ToolkitPanelVisible(*c.panel));
         EXPECT_FALSE(MenuChecked(c.item));
     }
+}
+
+// ---------------------------------------------------------------- NMEA over TCP
+
+TEST_F(MainMenuTest, NmeaTcpSwitchAndSourceAreKeptInTheConfigurationFile) {
+    SetNmeaTcpEndpoint("127.0.0.1", 0);  // any free port
+    SetNmeaTcpMenuTicks();
+    EXPECT_FALSE(MenuChecked(MENUBAR_COMMS_NMEA_TCP));
+    EXPECT_TRUE(MenuChecked(MENUBAR_COMMS_NMEA_TCP_ALL));
+    EXPECT_NE(MenuName(MENUBAR_COMMS_NMEA_TCP).find("127.0.0.1:0"), std::string::npos);
+
+    ASSERT_EQ(UserSelectMenuItem(_Menu, MENUBAR_COMMS_NMEA_TCP), 0);
+    EXPECT_TRUE(MenuChecked(MENUBAR_COMMS_NMEA_TCP));
+    EXPECT_EQ(NmeaTcpListening(), 1);
+    ASSERT_EQ(UserSelectMenuItem(_Menu, MENUBAR_COMMS_NMEA_TCP_CH3), 0);
+    EXPECT_EQ(GetNmeaTcpSource(), 3);
+    EXPECT_TRUE(MenuChecked(MENUBAR_COMMS_NMEA_TCP_CH3));
+    EXPECT_FALSE(MenuChecked(MENUBAR_COMMS_NMEA_TCP_ALL));
+    char text[CONFIG_FILE_SIZE];
+    CreateConfigString(text);
+    EXPECT_NE(
+        std::string(text).find("_NmeaTcpServe    = 1\r\n_NmeaTcpEndpoint = 127.0.0.1:0\r\n_NmeaTcpSource   = 3\r\n"),
+        std::string::npos);
+
+    ASSERT_EQ(UserSelectMenuItem(_Menu, MENUBAR_COMMS_NMEA_TCP), 0);
+    EXPECT_FALSE(MenuChecked(MENUBAR_COMMS_NMEA_TCP));
+    EXPECT_EQ(NmeaTcpListening(), 0);
+    CreateConfigString(text);
+    EXPECT_NE(std::string(text).find("_NmeaTcpServe    = 0\r\n"), std::string::npos);
+    SetNmeaTcpSource(NMEA_TCP_ALL);
+    SetNmeaTcpEndpoint("127.0.0.1", NMEA_TCP_DEFAULT_PORT);
+}
+
+TEST_F(MainMenuTest, NmeaTcpOnAnAddressThatCannotServeSaysWhyAndStaysOff) {
+    SetNmeaTcpEndpoint("192.0.2.77", 10110);  // not an address of this computer
+    ASSERT_EQ(UserSelectMenuItem(_Menu, MENUBAR_COMMS_NMEA_TCP), 0);
+    EXPECT_FALSE(MenuChecked(MENUBAR_COMMS_NMEA_TCP));
+    EXPECT_EQ(GetNmeaTcpEnabled(), 0);
+    ASSERT_FALSE(ToolkitPopups().empty());
+    EXPECT_EQ(ToolkitPopups().back().title, "NMEA over TCP");
+    EXPECT_NE(ToolkitPopups().back().text.find("192.0.2.77 port 10110"), std::string::npos);
+    SetNmeaTcpEndpoint("127.0.0.1", NMEA_TCP_DEFAULT_PORT);
 }
 
 TEST_F(MainMenuTest, HelpDoesNothing) {

@@ -49,6 +49,7 @@ unsigned jobNumber;
 // aborted job sends no status and is forgotten, but the job starts in that
 // bootloader: while no unit is identified, the job goes on with this one.
 HardwareInfo requestedUnit;
+void (*jobEnded)(TransferDataType type, int succeeded);
 
 const HardwareInfo *JobUnit(void) {
     const HardwareInfo *live = GetHardwareInfo();
@@ -191,7 +192,12 @@ void EnableFlashController(int type) {
     PostDeferredCall(FirstTick, reinterpret_cast<void *>(static_cast<uintptr_t>(jobNumber)));
 }
 
+void SetTransferEndedHandler(void (*handler)(TransferDataType type, int succeeded)) { jobEnded = handler; }
+
 void DisableFlashController(void) {
+    // The job's outcome is what its panel shows as it closes.
+    const TransferDataType ended = dataType;
+    const int succeeded = success == 1 ? 1 : 0;
     SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 0);
     SetFlashProgressBar(0, 100);
     dataType = TRANSFER_NONE;
@@ -208,6 +214,7 @@ void DisableFlashController(void) {
         HidePanel(_Flash);
         SetWindowVisible(WINDOW_FLASH, 0);
     }
+    if (ended != TRANSFER_NONE && jobEnded != nullptr) jobEnded(ended, succeeded);
 }
 
 LinkMode GetLinkMode(void) { return linkMode; }

@@ -25,6 +25,14 @@ void InitFlashController(void);
 void CloseFlashController(void);
 int FlashControllerActive(void);  // 1 while a transfer job's panel is shown
 
+// Where a job's outcome is told: when its panel closes, the handler hears
+// the job's type and whether it succeeded (1) as the panel's success light
+// showed it at the close, or not (0: refused, unacknowledged, closed by the
+// user). Every check a job makes before it calls itself a success (the
+// acknowledgement today, a read-back of what the unit holds once a job
+// verifies) is in this outcome; `quaydesk --batch` judges its sends by it.
+void SetTransferEndedHandler(void (*handler)(TransferDataType type, int succeeded));
+
 // Starts a job of the given type; ignored while a job runs.
 void EnableFlashController(int type);
 void DisableFlashController(void);

@@ -14,8 +14,10 @@
 #include "hardware/LogHistory.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UnitIdentity.h"
+#include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/LinkEvents.h"
+#include "link/NmeaTcpServer.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"
 #include "transfer/SendVerify.h"
@@ -101,6 +103,7 @@ void RegisterUIRMenu(void) {
     REGISTER_MENU_CALLBACK(MenuSaveConnectionLog);
     REGISTER_MENU_CALLBACK(MenuCommsChange);
     REGISTER_MENU_CALLBACK(MenuCommsUserSelect);
+    REGISTER_MENU_CALLBACK(MenuCommsNmeaTcp);
     REGISTER_MENU_CALLBACK(MenuWindowQDPortStatus);
     REGISTER_MENU_CALLBACK(MenuWindowKMXPortStatus);
     REGISTER_MENU_CALLBACK(MenuWindowKMXConnectStatus);
@@ -121,6 +124,7 @@ void InitMainMenu(void) {
     SetCtrlVal(_About, ABOUT_VERSION, _Version);
     SetMenuOpenCallback(_Menu, MENUBAR_COMMS, NamePortItems);
     SetCommsMenuTicks();
+    SetNmeaTcpMenuTicks();
 }
 
 void SetCommsMenuTicks(void) {
@@ -150,6 +154,36 @@ void MarkCommsMenu(int portNumber, int baudCode) {
     }
     if (baudCode >= FIRST_MENU_BAUD_CODE && baudCode <= LAST_MENU_BAUD_CODE)
         SetMenuBarAttribute(_Menu, MENUBAR_COMMS_BAUD4800 + baudCode - FIRST_MENU_BAUD_CODE, ATTR_CHECKED, 1);
+}
+
+void SetNmeaTcpMenuTicks(void) {
+    char name[NMEA_TCP_ADDRESS_LEN + 48];
+    const char *address = GetNmeaTcpAddress();
+    // An IPv6 address is written in brackets, as it is given.
+    bool v6 = std::strchr(address, ':') != nullptr;
+    std::snprintf(name, sizeof name, "Serve NMEA over &TCP\t%s%s%s:%d", v6 ? "[" : "", address, v6 ? "]" : "",
+                  GetNmeaTcpPort());
+    SetMenuBarAttribute(_Menu, MENUBAR_COMMS_NMEA_TCP, ATTR_ITEM_NAME, name);
+    SetMenuBarAttribute(_Menu, MENUBAR_COMMS_NMEA_TCP, ATTR_CHECKED, GetNmeaTcpEnabled() && NmeaTcpListening());
+    for (int s = NMEA_TCP_ALL; s <= NO_NMEA_CHANNELS; ++s)
+        SetMenuBarAttribute(_Menu, MENUBAR_COMMS_NMEA_TCP_ALL + s, ATTR_CHECKED, GetNmeaTcpSource() == s);
+}
+
+int SwitchNmeaTcp(int on) {
+    int result = 0;
+    if (!on) {
+        StopNmeaTcpServer();
+    } else if (StartNmeaTcpServer() != 0) {
+        // The switch stays off: a later try is the user's.
+        StopNmeaTcpServer();
+        char text[NMEA_TCP_ADDRESS_LEN + 400];
+        std::snprintf(text, sizeof text, "Quaydesk cannot serve NMEA sentences on %s port %d:\n%s", GetNmeaTcpAddress(),
+                      GetNmeaTcpPort(), GetNmeaTcpError());
+        MessagePopup("NMEA over TCP", text);
+        result = -1;
+    }
+    SetNmeaTcpMenuTicks();
+    return result;
 }
 
 void SetWindowMenuTicks(void) {
@@ -223,6 +257,15 @@ void MenuCommsChange(int, int menuItem, void *, int) {
     else if (menuItem >= MENUBAR_COMMS_BAUD4800 && menuItem <= MENUBAR_COMMS_BAUD115200)
         OpenCommPort(0, -1, menuItem - MENUBAR_COMMS_BAUD4800 + FIRST_MENU_BAUD_CODE, 3);
     StartOverAfterPortChange();
+}
+
+void MenuCommsNmeaTcp(int, int menuItem, void *, int) {
+    if (menuItem == MENUBAR_COMMS_NMEA_TCP) {
+        SwitchNmeaTcp(GetNmeaTcpEnabled() && NmeaTcpListening() ? 0 : 1);
+        return;
+    }
+    SetNmeaTcpSource(menuItem - MENUBAR_COMMS_NMEA_TCP_ALL);
+    SetNmeaTcpMenuTicks();
 }
 
 void MenuCommsUserSelect(int, int, void *, int) {

@@ -20,6 +20,12 @@ void SetCommsMenuTicks(void);
 // the open port's).
 void MarkCommsMenu(int portNumber, int baudCode);
 void SetWindowMenuTicks(void);
+// The NMEA over TCP items: the switch names its address and is marked while
+// on, one source item is marked.
+void SetNmeaTcpMenuTicks(void);
+// Switches NMEA over TCP on (listening at the address kept) or off; a
+// listen that fails is told in a pop-up. 0, or -1 when it failed.
+int SwitchNmeaTcp(int on);
 void SetOptionMenuSelections(void);
 // A typed port number read like a C integer literal (0x hexadecimal, a
 // leading 0 octal): 1 when one number was read into number, else 0.
@@ -39,6 +45,7 @@ void SetVerifyMenuTick(void);
 void MenuSaveConnectionLog(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuCommsChange(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuCommsUserSelect(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuCommsNmeaTcp(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuWindowQDPortStatus(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuWindowKMXPortStatus(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuWindowKMXConnectStatus(int menuBar, int menuItem, void *callbackData, int panel);

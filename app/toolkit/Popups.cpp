@@ -19,6 +19,12 @@ namespace tk {
 PopupScript g_popupScript = nullptr;
 }
 
+namespace {
+PopupAnswerer answerer = nullptr;
+}
+
+void SetPopupAnswerer(PopupAnswerer a) { answerer = a; }
+
 using namespace tk;
 
 namespace {
@@ -40,6 +46,10 @@ QWidget *PopupParent() {
 int MessagePopup(const char *title, const char *message) {
     PopupAnswer a;
     if (Scripted(POPUP_MESSAGE, title, message, &a)) return 0;
+    if (answerer) {
+        answerer(POPUP_ASK_MESSAGE, title, message, nullptr, 0);
+        return 0;
+    }
     QMessageBox box(QMessageBox::Information, Latin(title), Utf8(message), QMessageBox::Ok, PopupParent());
     box.setAccessibleName(Latin(title));
     box.exec();
@@ -49,6 +59,7 @@ int MessagePopup(const char *title, const char *message) {
 int ConfirmPopup(const char *title, const char *message) {
     PopupAnswer a;
     if (Scripted(POPUP_CONFIRM, title, message, &a)) return a.result ? 1 : 0;
+    if (answerer) return answerer(POPUP_ASK_CONFIRM, title, message, nullptr, 0) ? 1 : 0;
     QMessageBox box(QMessageBox::Question, Latin(title), Utf8(message), QMessageBox::Yes | QMessageBox::No,
                     PopupParent());
     box.setDefaultButton(QMessageBox::No);
@@ -67,6 +78,10 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
             reply[n] = 0;
         }
         return a.result;
+    }
+    if (answerer) {
+        if (reply && replyLength >= 0) reply[0] = 0;
+        return answerer(POPUP_ASK_GENERIC, title, message, reply, reply ? replyLength + 1 : 0);
     }
     QDialog dlg(PopupParent());
     dlg.setWindowTitle(Latin(title));
@@ -120,6 +135,10 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, c
     if (Scripted(POPUP_FILE_SELECT, title, asked.c_str(), &a)) {
         if (path) CopyText(path, MAX_PATHNAME_LEN, QString::fromStdString(a.reply));
         return a.result;
+    }
+    if (answerer) {
+        if (path) path[0] = 0;
+        return answerer(POPUP_ASK_FILE, title, asked.c_str(), path, path ? MAX_PATHNAME_LEN : 0);
     }
     QString filter = Latin(fileTypeList).replace(';', ' ');
     QString dir = Latin(defaultDirectory);

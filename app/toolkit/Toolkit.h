@@ -166,6 +166,16 @@ int GetMenuBarAttribute(int menuBar, int item, int attribute, char *text, int si
 int SetMenuOpenCallback(int menuBar, int menu, void (*callback)(void));
 
 // ---- Pop-ups (all modal) ----
+// A run without a window answers its pop-ups itself: while an answerer is
+// set, every pop-up goes to it instead of the screen. It returns what the
+// user's answer would be (ConfirmPopup 1 yes / 0 no, GenericMessagePopup
+// the button, FileSelectPopup VAL_NEW_FILE_SELECTED or
+// VAL_EXISTING_FILE_SELECTED with the path in reply, or 0), and writes a
+// typed reply or a path into reply (replySize bytes). nullptr: shown again.
+enum PopupAskKind { POPUP_ASK_MESSAGE, POPUP_ASK_CONFIRM, POPUP_ASK_GENERIC, POPUP_ASK_FILE };
+typedef int (*PopupAnswerer)(PopupAskKind kind, const char *title, const char *text, char *reply, int replySize);
+void SetPopupAnswerer(PopupAnswerer answerer);
+
 int MessagePopup(const char *title, const char *message);
 int ConfirmPopup(const char *title, const char *message);  // 1 = yes
 // Buttons: 1 (OK), 2 (Cancel), 3 (third; null or empty for none). The typed

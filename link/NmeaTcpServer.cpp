@@ -1,0 +1,341 @@
+#include "link/NmeaTcpServer.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <QTcpServer>
+
+#include "link/BufferDispatch.h"
+#include "link/BufferHandler.h"
+#include "link/LinkEvents.h"
+#include "link/Timers.h"
+
+namespace {
+
+// The kernel's own send buffer is kept small, so that what a stuck client
+// holds up is mostly this module's queue, which drops whole sentences,
+// rather than megabytes in the kernel that the cap would not see.
+const int kSocketSendBuffer = 16384;
+
+struct Client {
+    int fd;  // -1: a free slot
+    QSocketNotifier *readable;
+    QSocketNotifier *writable;  // enabled only while the socket refused bytes
+    NmeaTcpQueue queue;
+};
+
+Client clients[MAX_NMEA_TCP_CLIENTS];
+bool clientsInitialised;
+int clientCount;
+uint32_t droppedTotal;
+
+char endpointAddress[NMEA_TCP_ADDRESS_LEN] = "127.0.0.1";
+int endpointPort = NMEA_TCP_DEFAULT_PORT;
+int source = NMEA_TCP_ALL;
+int enabled;
+char lastError[200];
+
+void CloseClient(Client &c);
+void FlushClient(Client &c);
+
+// The listening socket hands over the descriptor of each connection; the
+// clients are served on their descriptors directly, with one queue each.
+class Listener : public QTcpServer {
+  protected:
+    void incomingConnection(qintptr descriptor) override {
+        int fd = static_cast<int>(descriptor);
+        Client *slot = nullptr;
+        for (Client &c : clients)
+            if (c.fd < 0) {
+                slot = &c;
+                break;
+            }
+        if (slot == nullptr) {
+            ::close(fd);
+            return;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
+        slot->fd = fd;
+        ResetNmeaTcpQueue(&slot->queue);
+        Client *client = slot;
+        // What a client sends is read and thrown away; its end closes it.
+        slot->readable = new QSocketNotifier(fd, QSocketNotifier::Read);
+        QObject::connect(slot->readable, &QSocketNotifier::activated,
+                         [client](QSocketDescriptor, QSocketNotifier::Type) {
+                             char scrap[512];
+                             ssize_t n = ::recv(client->fd, scrap, sizeof scrap, MSG_DONTWAIT);
+                             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                                 CloseClient(*client);
+                         });
+        slot->writable = new QSocketNotifier(fd, QSocketNotifier::Write);
+        slot->writable->setEnabled(false);
+        QObject::connect(slot->writable, &QSocketNotifier::activated,
+                         [client](QSocketDescriptor, QSocketNotifier::Type) { FlushClient(*client); });
+        ++clientCount;
+    }
+};
+
+Listener *listener;
+
+void InitClients(void) {
+    if (clientsInitialised) return;
+    for (Client &c : clients) {
+        c.fd = -1;
+        c.readable = nullptr;
+        c.writable = nullptr;
+    }
+    clientsInitialised = true;
+}
+
+void CloseClient(Client &c) {
+    if (c.fd < 0) return;
+    // The notifiers may be the ones calling: they go once control is back
+    // in the event loop.
+    if (c.readable) {
+        c.readable->setEnabled(false);
+        c.readable->deleteLater();
+    }
+    if (c.writable) {
+        c.writable->setEnabled(false);
+        c.writable->deleteLater();
+    }
+    c.readable = nullptr;
+    c.writable = nullptr;
+    ::close(c.fd);
+    c.fd = -1;
+    ResetNmeaTcpQueue(&c.queue);
+    --clientCount;
+}
+
+void FlushClient(Client &c) {
+    if (c.fd < 0) return;
+    for (;;) {
+        const char *data = nullptr;
+        int count = PeekNmeaTcpQueue(&c.queue, &data);
+        if (count == 0) break;
+        ssize_t n = ::send(c.fd, data, static_cast<size_t>(count), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            ConsumeNmeaTcpQueue(&c.queue, static_cast<int>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            c.writable->setEnabled(true);
+            return;
+        }
+        CloseClient(c);
+        return;
+    }
+    c.writable->setEnabled(false);
+}
+
+// Every sentence the dispatch takes, before its row or the channel store
+// sees it. Data sentences are the ones no "PQVR" row takes; the current
+// channel is the one its channel indicator set.
+void OnSentenceTaken(int, int, const char *) {
+    if (clientCount == 0) return;
+    const int slot = GetDispatchSlot();
+    const SentenceRing &r0 = *GetSentenceRing(0);
+    int32_t pos = r0.sentenceStart[slot];
+    if (pos < 0) return;
+    char text[NMEA_TCP_MAX_SENTENCE];
+    int length = 0;
+    for (;;) {
+        char ch = r0.bytes[pos];
+        if (ch == '\r' || ch == '\n') break;
+        // A line longer than any sentence has lost its end or its start:
+        // nothing of it is served.
+        if (length == NMEA_TCP_MAX_SENTENCE - 2) return;
+        text[length++] = ch;
+        pos = pos + 1 == RX_RING_SIZE ? 0 : pos + 1;
+    }
+    if (length < 7 || (text[0] != '$' && text[0] != '!')) return;
+    if (std::strncmp(text + 1, "PQVR", 4) == 0) return;
+    int channel = GetCurrentChannel();
+    OfferNmeaTcpSentence(channel >= 1 && channel <= NO_NMEA_CHANNELS ? channel : 0, text, length);
+}
+
+// The queues go out at most every 50 ms: a dispatch pass runs on every idle
+// tick, and a system call per client and tick would cost more than the
+// sentences themselves. 50 ms is nothing to a chart plotter.
+const uint32_t kFlushIntervalMs = 50;
+uint32_t lastFlush;
+
+void OnDispatchDone(int, int, const char *) {
+    if (clientCount > 0 && CompareTimes(&lastFlush, kFlushIntervalMs)) FlushNmeaTcpClients();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- queues
+
+void ResetNmeaTcpQueue(NmeaTcpQueue *q) {
+    q->start = 0;
+    q->length = 0;
+    q->dropped = 0;
+}
+
+int QueueNmeaTcpSentence(NmeaTcpQueue *q, const char *text, int length) {
+    if (length <= 0) return 0;
+    if (length > NMEA_TCP_QUEUE_SIZE - q->length) {
+        ++q->dropped;
+        return -1;
+    }
+    int32_t at = q->start + q->length;
+    if (at >= NMEA_TCP_QUEUE_SIZE) at -= NMEA_TCP_QUEUE_SIZE;
+    int first = NMEA_TCP_QUEUE_SIZE - at;
+    if (first > length) first = length;
+    std::memcpy(q->bytes + at, text, static_cast<size_t>(first));
+    std::memcpy(q->bytes, text + first, static_cast<size_t>(length - first));
+    q->length += length;
+    return 0;
+}
+
+int PeekNmeaTcpQueue(const NmeaTcpQueue *q, const char **data) {
+    *data = q->bytes + q->start;
+    int run = NMEA_TCP_QUEUE_SIZE - q->start;
+    return q->length < run ? q->length : run;
+}
+
+void ConsumeNmeaTcpQueue(NmeaTcpQueue *q, int count) {
+    if (count > q->length) count = q->length;
+    if (count <= 0) return;
+    q->start += count;
+    if (q->start >= NMEA_TCP_QUEUE_SIZE) q->start -= NMEA_TCP_QUEUE_SIZE;
+    q->length -= count;
+    if (q->length == 0) q->start = 0;
+}
+
+// ---------------------------------------------------------------- endpoint
+
+int ParseNmeaTcpEndpoint(const char *text, char *address, size_t size, int *port) {
+    if (text == nullptr || *text == 0) return -1;
+    const char *portText = text;
+    char host[NMEA_TCP_ADDRESS_LEN] = "127.0.0.1";
+    const char *colon = std::strrchr(text, ':');
+    if (colon != nullptr) {
+        const char *hostStart = text;
+        const char *hostEnd = colon;
+        // An IPv6 address goes in brackets: [::1]:10110.
+        if (*hostStart == '[') {
+            if (hostEnd == hostStart || hostEnd[-1] != ']') return -1;
+            ++hostStart;
+            --hostEnd;
+        }
+        size_t n = static_cast<size_t>(hostEnd - hostStart);
+        if (n == 0 || n >= sizeof host) return -1;
+        std::memcpy(host, hostStart, n);
+        host[n] = 0;
+        portText = colon + 1;
+    }
+    if (*portText == 0) return -1;
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(portText, &end, 10);
+    if (errno != 0 || *end != 0 || v < 1 || v > 65535) return -1;
+    for (const char *p = portText; *p; ++p)
+        if (*p < '0' || *p > '9') return -1;
+    if (std::strlen(host) >= size) return -1;
+    std::snprintf(address, size, "%s", host);
+    *port = static_cast<int>(v);
+    return 0;
+}
+
+// ---------------------------------------------------------------- server
+
+void RegisterNmeaTcpServer(void) {
+    AddLinkHandler(LINK_SENTENCE_TAKEN, OnSentenceTaken);
+    AddLinkHandler(LINK_DISPATCH_DONE, OnDispatchDone);
+}
+
+void SetNmeaTcpEndpoint(const char *address, int port) {
+    std::snprintf(endpointAddress, sizeof endpointAddress, "%s", address && *address ? address : "127.0.0.1");
+    endpointPort = port;
+}
+
+const char *GetNmeaTcpAddress(void) { return endpointAddress; }
+
+int GetNmeaTcpPort(void) { return endpointPort; }
+
+void SetNmeaTcpSource(int s) {
+    if (s >= NMEA_TCP_ALL && s <= NO_NMEA_CHANNELS) source = s;
+}
+
+int GetNmeaTcpSource(void) { return source; }
+
+int GetNmeaTcpEnabled(void) { return enabled; }
+
+void SetNmeaTcpEnabled(int on) { enabled = on ? 1 : 0; }
+
+int StartNmeaTcpServer(void) {
+    InitClients();
+    enabled = 1;
+    lastError[0] = 0;
+    if (listener != nullptr) {
+        if (listener->isListening()) return 0;
+    } else {
+        listener = new Listener;
+    }
+    QHostAddress host;
+    QString name = QString::fromLatin1(endpointAddress);
+    if (name == "localhost")
+        host = QHostAddress(QHostAddress::LocalHost);
+    else if (name == "*")
+        host = QHostAddress(QHostAddress::Any);
+    else if (!host.setAddress(name)) {
+        std::snprintf(lastError, sizeof lastError, "'%s' is not an IP address", endpointAddress);
+        return -1;
+    }
+    if (!listener->listen(host, static_cast<quint16>(endpointPort))) {
+        std::snprintf(lastError, sizeof lastError, "%s", listener->errorString().toLocal8Bit().constData());
+        return -1;
+    }
+    droppedTotal = 0;
+    return 0;
+}
+
+void CloseNmeaTcpServer(void) {
+    InitClients();
+    for (Client &c : clients) CloseClient(c);
+    if (listener != nullptr) listener->close();
+}
+
+void StopNmeaTcpServer(void) {
+    enabled = 0;
+    CloseNmeaTcpServer();
+}
+
+int NmeaTcpListening(void) { return listener != nullptr && listener->isListening() ? 1 : 0; }
+
+int GetNmeaTcpListeningPort(void) { return NmeaTcpListening() ? listener->serverPort() : 0; }
+
+const char *GetNmeaTcpError(void) { return lastError; }
+
+int GetNmeaTcpClientCount(void) { return clientCount; }
+
+uint32_t GetNmeaTcpDroppedTotal(void) { return droppedTotal; }
+
+void OfferNmeaTcpSentence(int channel, const char *text, int length) {
+    if (clientCount == 0 || length <= 0 || length > NMEA_TCP_MAX_SENTENCE - 2) return;
+    if (source != NMEA_TCP_ALL && channel != source) return;
+    char line[NMEA_TCP_MAX_SENTENCE];
+    std::memcpy(line, text, static_cast<size_t>(length));
+    line[length] = '\r';
+    line[length + 1] = '\n';
+    for (Client &c : clients)
+        if (c.fd >= 0 && QueueNmeaTcpSentence(&c.queue, line, length + 2) != 0) ++droppedTotal;
+}
+
+void FlushNmeaTcpClients(void) {
+    for (Client &c : clients)
+        if (c.fd >= 0 && c.queue.length > 0) FlushClient(c);
+}

@@ -1,0 +1,205 @@
+// End to end: `quaydesk --batch` run as an installer's script runs it,
+// against kmx-sim over a pseudo-terminal; judged by the exit code, what it
+// prints and what the simulated unit holds afterwards.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/EndToEnd.h"
+
+namespace {
+
+const std::string quaydeskExe = std::string(QD_BINARY_DIR) + "/quaydesk";
+
+struct BatchRun {
+    int code = -1;
+    std::string out;  // standard output: the result
+    std::string err;  // standard error: one line a step
+};
+
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteText(const std::string &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// The value of a key = value line of a settings file, "" when none.
+std::string IniValue(const std::string &text, const std::string &key) {
+    size_t at = text.find(key);
+    if (at == std::string::npos) return "";
+    size_t eq = text.find('=', at);
+    size_t end = text.find("\r\n", eq);
+    std::string v = text.substr(eq + 1, end - eq - 1);
+    while (!v.empty() && v.front() == ' ') v.erase(v.begin());
+    return v;
+}
+
+std::string ReplaceLine(std::string text, const std::string &key, const std::string &value) {
+    size_t at = text.find(key);
+    if (at == std::string::npos) return text;
+    size_t eq = text.find('=', at);
+    size_t end = text.find("\r\n", eq);
+    return text.replace(eq + 1, end - eq - 1, " " + value);
+}
+
+class BatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(access(simExe.c_str(), X_OK), 0) << "kmx-sim not built";
+        ASSERT_EQ(access(quaydeskExe.c_str(), X_OK), 0) << "quaydesk not built";
+        char made[] = "/tmp/quaydesk-batch-XXXXXX";
+        ASSERT_NE(mkdtemp(made), nullptr);
+        dir = made;
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)std::system(cmd.c_str());
+    }
+    // quaydesk --batch ARGS on the simulator's port, as a script runs it.
+    BatchRun Batch(const Simulator &sim, const std::vector<std::string> &args) { return Batch(sim.path, args); }
+    BatchRun Batch(const std::string &device, const std::vector<std::string> &args) {
+        std::string line =
+            "exec '" + quaydeskExe + "' --config-dir '" + dir + "' --serial-device '9=" + device + "' --port 9 --batch";
+        for (const std::string &a : args) line += " '" + a + "'";
+        line += " 2>'" + dir + "/stderr.txt'";
+        ChildProcess child;
+        BatchRun run;
+        if (!child.Start("/bin/sh", {"-c", line}, true)) return run;
+        child.CloseInput();
+        run.out = child.ReadAll(120000);
+        run.code = child.WaitOrKill(10000);
+        run.err = ReadText(dir + "/stderr.txt");
+        return run;
+    }
+    static void ExpectStepLines(const BatchRun &run) {
+        std::istringstream lines(run.err);
+        std::string line;
+        int n = 0;
+        while (std::getline(lines, line)) {
+            EXPECT_EQ(line.rfind("quaydesk: ", 0), 0u) << "not a step line: " << line;
+            ++n;
+        }
+        EXPECT_GT(n, 2) << run.err;
+    }
+    std::string dir;
+};
+
+TEST_F(BatchTest, IdentifyPrintsTheUnit) {
+    Simulator sim({"--pty", "--serial", "210345", "--uptime", "90061"});
+    BatchRun run = Batch(sim, {"identify", "--json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.front(), '{');
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+    EXPECT_NE(run.out.find("\"product\":\"KMX-D\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"serialNumber\":\"210345\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"firmwareVersion\":\"1.085\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"runningTime\":\" 1 Day, 01:01:0"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"ok\":true"), std::string::npos) << run.out;
+    ExpectStepLines(run);
+}
+
+TEST_F(BatchTest, SendConfigLeavesTheFilesConfigurationInTheUnit) {
+    Simulator sim({"--pty"});
+    std::string file = ReadText(QD_SOURCE_DIR "/tests/golden/Quaydesk.ini");
+    file = ReplaceLine(file, "_BaudCode Channel, 2", "3, 1");  // 9600 bit/s
+    file = ReplaceLine(file, "_DuplicateDeleteEnabled", "0");
+    file = ReplaceLine(file, "_PriorityList Lvl, 0", "2");
+    file = ReplaceLine(file, "_PriorityList Lvl, 1", "1");
+    WriteText(dir + "/boat.ini", file);
+    BatchRun run = Batch(sim, {"send-config", dir + "/boat.ini"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(e2e::StateValue(sim.Ask("state"), "config"), "020103040005060708050203020202020202000000");
+    EXPECT_NE(run.out.find("channelBaud: [38400,4800,9600,4800,4800]"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("quaydesk: Port Config transferred to KMX successfully"), std::string::npos) << run.err;
+    ExpectStepLines(run);
+    // The program directory's own configuration file is the window's: a
+    // batch run leaves none behind.
+    EXPECT_NE(access((dir + "/Quaydesk.ini").c_str(), F_OK), 0);
+}
+
+TEST_F(BatchTest, SendConfigWithoutTheUnitsAcknowledgementFails) {
+    Simulator sim({"--pty"});
+    std::string file = ReadText(QD_SOURCE_DIR "/tests/golden/Quaydesk.ini");
+    WriteText(dir + "/boat.ini", ReplaceLine(file, "_DuplicateDeleteEnabled", "0"));
+    sim.Command("drop-acks 1000");
+    BatchRun run = Batch(sim, {"send-config", dir + "/boat.ini", "--json"});
+    EXPECT_EQ(run.code, 4) << run.err;
+    EXPECT_NE(run.out.find("\"ok\":false"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("quaydesk: Aborted Port Config transfer, no Rx acknowledge"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("quaydesk: error: the port configuration failed: the unit did not confirm it"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(BatchTest, GetConfigThenSendConfigGivesAnotherUnitTheSameConfiguration) {
+    Simulator first({"--pty", "--channel-baud", "2:9600", "--channel-baud", "3:19200", "--channel-baud", "4:38400"});
+    BatchRun got = Batch(first, {"get-config", dir + "/copy.ini"});
+    ASSERT_EQ(got.code, 0) << got.err;
+    const std::string original = e2e::StateValue(first.Ask("state"), "config");
+    Simulator second({"--pty"});
+    ASSERT_NE(e2e::StateValue(second.Ask("state"), "config"), original);
+    BatchRun sent = Batch(second, {"send-config", dir + "/copy.ini"});
+    ASSERT_EQ(sent.code, 0) << sent.err;
+    EXPECT_EQ(e2e::StateValue(second.Ask("state"), "config"), original);
+}
+
+TEST_F(BatchTest, InclusionListsGoFromFileToUnitAndBack) {
+    Simulator sim({"--pty"});
+    BatchRun got = Batch(sim, {"get-inclusion", dir + "/lists.ini"});
+    ASSERT_EQ(got.code, 0) << got.err;
+    std::string file = ReadText(dir + "/lists.ini");
+    ASSERT_NE(IniValue(file, "_InclusionList Channel S,1"), "");
+    // Input 1 passes its first sentence type only.
+    std::string only = "1" + std::string(101, '0') + ", 1";
+    WriteText(dir + "/lists.ini", ReplaceLine(file, "_InclusionList Channel S,1", only));
+    BatchRun sent = Batch(sim, {"send-inclusion", dir + "/lists.ini"});
+    ASSERT_EQ(sent.code, 0) << sent.err;
+    EXPECT_NE(e2e::StateValue(sim.Ask("state"), "incl1"), "all");
+    BatchRun back = Batch(sim, {"get-inclusion", dir + "/back.ini"});
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(IniValue(ReadText(dir + "/back.ini"), "_InclusionList Channel S,1"), only);
+}
+
+TEST_F(BatchTest, RecordKeepsTheSerialTraffic) {
+    Simulator sim({"--pty"});
+    BatchRun run = Batch(sim, {"record", dir + "/trip.rso", "--seconds", "2"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::string bytes = ReadText(dir + "/trip.rso");
+    EXPECT_GT(bytes.size(), 1000u);
+    EXPECT_NE(bytes.find("$PQVR"), std::string::npos);
+}
+
+TEST_F(BatchTest, ExitCodesTellWhatWentWrong) {
+    Simulator silent({"--pty", "--silent"});
+    BatchRun none = Batch(silent, {"identify", "--timeout", "2"});
+    EXPECT_EQ(none.code, 3) << none.err;
+    EXPECT_NE(none.err.find("no unit answered on port 9"), std::string::npos) << none.err;
+
+    Simulator sim({"--pty"});
+    BatchRun usage = Batch(sim, {"send-config"});
+    EXPECT_EQ(usage.code, 2) << usage.err;
+    BatchRun missing = Batch(sim, {"send-config", dir + "/no-such.ini"});
+    EXPECT_EQ(missing.code, 6) << missing.err;
+    EXPECT_NE(missing.err.find("cannot load"), std::string::npos) << missing.err;
+
+    BatchRun port = Batch(dir + "/no-such-device", {"identify"});
+    EXPECT_EQ(port.code, 5) << port.err;
+    EXPECT_NE(port.err.find("error: serial port 9 could not be opened"), std::string::npos) << port.err;
+}
+
+}  // namespace
