@@ -39,6 +39,7 @@
 #include "transfer/UIRTest.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
+#include "ui/UIRSentenceStats.h"
 #include "ui/WindowLibrary.h"
 
 namespace {
@@ -153,6 +154,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRHardware();
     RegisterTabLibrary();
     RegisterUIRMenu();
+    RegisterUIRSentenceStats();
     RegisterWindowLibrary();
     RegisterUIRPortConfig();
     RegisterUIRModeIDConfig();
@@ -176,9 +178,12 @@ int LoadQuaydeskPanels(void) {
         *p.handle = LoadPanel(0, "Quaydesk.uir", p.resource);
         if (*p.handle < 0) return -1;
     }
-    // The service panel is loaded too; the Window menu shows it.
+    // The service panel is loaded too; the Window menu shows it. So is the
+    // sentence statistics panel.
     _Simulate = LoadPanel(0, "Quaydesk.uir", RES_SIMULATE);
     if (_Simulate < 0) _Simulate = 0;
+    _SentStats = LoadPanel(0, "Quaydesk.uir", RES_SENTSTATS);
+    if (_SentStats < 0) _SentStats = 0;
     return 0;
 }
 

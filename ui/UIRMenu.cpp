@@ -18,6 +18,7 @@
 #include "settings/FileHandler.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
+#include "ui/UIRSentenceStats.h"
 
 int _Menu;
 const char _Version[] = "2.140";
@@ -144,6 +145,7 @@ void MarkCommsMenu(int portNumber, int baudCode) {
 
 void SetWindowMenuTicks(void) {
     for (const auto &w : windowItems) SetMenuBarAttribute(_Menu, w.item, ATTR_CHECKED, GetWindowVisible(w.window));
+    SetMenuBarAttribute(_Menu, MENUBAR_WINDOW_SENTSTATS, ATTR_CHECKED, SentenceStatsShown());
 }
 
 void SetOptionMenuSelections(void) {

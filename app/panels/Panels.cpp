@@ -14,6 +14,7 @@
 #include "ui_InfoPanel.h"
 #include "ui_MainPanel.h"
 #include "ui_PortStatusPanel.h"
+#include "ui_SentenceStatsPanel.h"
 #include "ui_SimulatePanel.h"
 #include "ui_StatusPanel.h"
 
@@ -293,6 +294,7 @@ const MenuItemDesc mainMenu[] = {
     {MENUBAR_WINDOW_KMXSTATUS, MENUBAR_WINDOW, "KMX &Port Status", "MenuWindowKMXPortStatus", 1, "F6"},
     {MENUBAR_WINDOW_KMXCONNEX, MENUBAR_WINDOW, "KMX &Connection Status", "MenuWindowKMXConnectStatus", 1, "F7"},
     {MENUBAR_WINDOW_KMXINFO, MENUBAR_WINDOW, "KMX &Information", "MenuWindowKMXInformation", 1, "F8"},
+    {MENUBAR_WINDOW_SENTSTATS, MENUBAR_WINDOW, "Sentence S&tatistics", "MenuWindowSentenceStats", 1, "F9"},
     {MENUBAR_WINDOW_SEPARATOR_1, MENUBAR_WINDOW, "-", nullptr, 0, nullptr},
     {MENUBAR_WINDOW_SIMULATE, MENUBAR_WINDOW, "&Simulation", "MenuWindowSimulation", 1, nullptr},
     {MENUBAR_HELP, 0, "&Help", nullptr, 0, nullptr},
@@ -411,6 +413,16 @@ const ControlDesc simulateControls[] = {
     {SIMULATE_PLAY_QUEUE, "playQueue", nullptr, CTRL_WIDGET, 0},
 };
 
+// The table is redrawn at most once a second, and only while shown.
+const ControlDesc sentStatsControls[] = {
+    {SENTSTATS_CHANNEL, "channelRing", "SentenceStatsChannelCallback", CTRL_WIDGET, 0},
+    {SENTSTATS_SUMMARY, "summaryLabel", nullptr, CTRL_WIDGET, 0},
+    {SENTSTATS_TABLE, "statsTable", nullptr, CTRL_WIDGET, 0},
+    {SENTSTATS_COPY_BUTTON, "copyButton", "SentenceStatsCopyCallback", CTRL_WIDGET, 0},
+    {SENTSTATS_CLOSE_BUTTON, "closeButton", "SentenceStatsCloseCallback", CTRL_WIDGET, 0},
+    {SENTSTATS_UPDATE_TIMER, nullptr, "SentenceStatsTimerCallback", CTRL_TIMER, 1000},
+};
+
 // The managed windows snap to each other; the About panel closes on a click.
 const PanelDesc panels[] = {
     {RES_MAIN, "Quaydesk", "MainPanelCallback", mainControls, COUNT(mainControls), mainMenu, COUNT(mainMenu),
@@ -431,6 +443,8 @@ const PanelDesc panels[] = {
      &Build<Ui::StatusPanel>},
     {RES_SIMULATE, "Simulation", "PanelMoveSnapCallback", simulateControls, COUNT(simulateControls), nullptr, 0,
      &Build<Ui::SimulatePanel>},
+    {RES_SENTSTATS, "Sentence Statistics", "SentenceStatsPanelCallback", sentStatsControls, COUNT(sentStatsControls),
+     nullptr, 0, &Build<Ui::SentenceStatsPanel>},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@ enum {
     RES_KMXINFO = 7,
     RES_KMXSTATUS = 8,
     RES_SIMULATE = 9,
+    RES_SENTSTATS = 10,
 };
 
 // Main panel. The three pages lie one below another in the design. Each
@@ -145,6 +146,7 @@ enum {
     MENUBAR_WINDOW_KMXSTATUS,
     MENUBAR_WINDOW_KMXCONNEX,
     MENUBAR_WINDOW_KMXINFO,
+    MENUBAR_WINDOW_SENTSTATS,
     MENUBAR_WINDOW_SEPARATOR_1,
     MENUBAR_WINDOW_SIMULATE,
     MENUBAR_HELP,
@@ -265,4 +267,14 @@ enum {
     SIMULATE_CLOSE_BUTTON,
     SIMULATE_PLAY_QUEUE,  // bytes of the playback file still to play
     SIMULATE_UPTIME_SET,
+};
+
+// Sentence statistics panel
+enum {
+    SENTSTATS_CHANNEL = 2,
+    SENTSTATS_SUMMARY,
+    SENTSTATS_TABLE,
+    SENTSTATS_COPY_BUTTON,
+    SENTSTATS_CLOSE_BUTTON,
+    SENTSTATS_UPDATE_TIMER,
 };

@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "app/toolkit/ToolkitInternal.h"
@@ -137,6 +139,15 @@ int UserCloseBox(int panel) {
     // As the window system asks: a close request the event filter routes.
     QCloseEvent ev;
     QCoreApplication::sendEvent(p->window, &ev);
+    return 0;
+}
+
+int UserSortTable(int panel, int control, int column, int ascending) {
+    auto *t = qobject_cast<QTableWidget *>(WidgetOf(panel, control));
+    if (!t || !t->isSortingEnabled()) return -1;
+    // As a click on the column's title does: the header's sort indicator
+    // moves and the table sorts by it.
+    t->horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     return 0;
 }
 

@@ -48,6 +48,7 @@ int UserCommit(int panel, int control);
 int UserSelectMenuItem(int menuBar, int item);
 int UserMovePanel(int panel, int top, int left);  // raises the panel-move event
 int UserCloseBox(int panel);                      // the window's close box, as the window system asks
+int UserSortTable(int panel, int control, int column, int ascending);  // a click on a column's title
 
 // Introspection.
 bool ToolkitPanelVisible(int panel);
