@@ -1,6 +1,6 @@
-// End to end: the sentence statistics of a scripted mix of sentences,
-// against kmx-sim over a pseudo-terminal on the real clock, read as a user
-// reads them (the copied CSV).
+// End to end: the sentence statistics of a scripted mix of sentences and
+// the load history of fast status, against kmx-sim over a pseudo-terminal
+// on the real clock, read as a user reads them (the copied CSV, the plots).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "hardware/LoadHistory.h"
 #include "link/SentenceStats.h"
 #include "support/EndToEnd.h"
 #include "ui/UIRMenu.h"
@@ -125,6 +126,46 @@ TEST_F(EndToEndTest, StatisticsOfAScriptedMix) {
     GetTableRowDimmed(_SentStats, SENTSTATS_TABLE, 0, &dimmed);
     EXPECT_EQ(dimmed, 1);
     ShowSentenceStats(0);
+}
+
+// A minute of status in a few seconds (a status every 100 ms): every status
+// display is a point of the plots, the newest the figures the gauges show.
+TEST_F(EndToEndTest, LoadHistoryOfAMinuteOfStatus) {
+    Simulator sim({"--pty", "--pcode", "--seed", "22", "--status-interval", "100"});
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)"));
+    ClearLoadHistory();
+    ASSERT_TRUE(RunUntil([] { return GetLoadPointCount() >= 60; }, 15));
+    RunFor(0.2);
+    int count = GetLoadPointCount();
+    const LoadPoint *last = GetLoadPoint(count - 1);
+    for (int ch = 0; ch < 5; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(last->inputLoad[ch], CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_0 + ch));
+        EXPECT_EQ(last->inputBuffer[ch], CtrlInt(_KMXStatus, KMXSTATUS_INPUT_BUFFER_0 + ch));
+    }
+    EXPECT_EQ(last->outputLoad[0], CtrlInt(_KMXStatus, KMXSTATUS_OUTPUT_LOAD_0));
+    // The traffic of channels 1-4 shows as load.
+    for (int ch = 1; ch <= 4; ++ch) EXPECT_GT(last->inputLoad[ch], 0) << ch;
+    // The plots show every point, a line per channel and output.
+    float x[LOAD_HISTORY_POINTS], y[LOAD_HISTORY_POINTS];
+    char label[32];
+    for (int ch = 0; ch < 5; ++ch) {
+        int n = GetPlotLinePoints(_KMXStatus, KMXSTATUS_LOAD_PLOT, ch, x, y, LOAD_HISTORY_POINTS, label, sizeof label);
+        ASSERT_EQ(n, count) << ch;
+        EXPECT_FLOAT_EQ(y[n - 1], last->inputLoad[ch]);
+        for (int i = 1; i < n; ++i) ASSERT_GE(x[i], x[i - 1]);
+        EXPECT_GE(x[0], -16.0f);  // all within the seconds the test ran
+    }
+    EXPECT_EQ(GetPlotLineCount(_KMXStatus, KMXSTATUS_OUTPUT_PLOT), 2);
+
+    // Under an X server, QD_SCREENSHOT=FILE.png keeps a picture of the panel.
+    if (const char *shot = std::getenv("QD_SCREENSHOT")) {
+        SetPanelPos(_KMXStatus, 40, 10);
+        RunFor(1.5);
+        std::string cmd = std::string("xwd -root -silent | /usr/bin/convert xwd:- '") + shot + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
 }
 
 }  // namespace

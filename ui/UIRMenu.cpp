@@ -11,6 +11,7 @@
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ProductTable.h"
+#include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
 #include "link/LinkEvents.h"
@@ -213,7 +214,11 @@ void MenuCommsUserSelect(int, int, void *, int) {
 
 void MenuWindowQDPortStatus(int, int, void *, int) { ToggleWindow(WINDOW_QDSTATUS); }
 
-void MenuWindowKMXPortStatus(int, int, void *, int) { ToggleWindow(WINDOW_KMXSTATUS); }
+void MenuWindowKMXPortStatus(int, int, void *, int) {
+    ToggleWindow(WINDOW_KMXSTATUS);
+    // The plots are drawn only while shown: brought up to date at once.
+    if (GetWindowVisible(WINDOW_KMXSTATUS)) DrawLoadHistory();
+}
 
 void MenuWindowKMXConnectStatus(int, int, void *, int) { ToggleWindow(WINDOW_KMXCONNEX); }
 

@@ -372,6 +372,9 @@ const ControlDesc statusControls[] = {
     {KMXSTATUS_OUTPUT_BUFFER_1, "outputBuffer1", nullptr, CTRL_WIDGET, 0},
     {KMXSTATUS_CLOSE_BUTTON, "closeButton", "HardwareStatusCloseCallback", CTRL_WIDGET, 0},
     {KMXSTATUS_NO_DATA, "noDataLabel", nullptr, CTRL_WIDGET, 0},
+    {KMXSTATUS_LOAD_PLOT, "loadPlot", nullptr, CTRL_WIDGET, 0},
+    {KMXSTATUS_BUFFER_PLOT, "bufferPlot", nullptr, CTRL_WIDGET, 0},
+    {KMXSTATUS_OUTPUT_PLOT, "outputPlot", nullptr, CTRL_WIDGET, 0},
 };
 
 // Each tick of the connect-interval timer does one whole step of a transfer

@@ -227,6 +227,9 @@ enum {
     KMXSTATUS_OUTPUT_BUFFER_1,
     KMXSTATUS_CLOSE_BUTTON,
     KMXSTATUS_NO_DATA,
+    KMXSTATUS_LOAD_PLOT,  // the last ten minutes
+    KMXSTATUS_BUFFER_PLOT,
+    KMXSTATUS_OUTPUT_PLOT,
 };
 
 // Hardware control pop-up

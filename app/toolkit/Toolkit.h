@@ -172,6 +172,22 @@ int GetTableRowOrder(int panel, int control, int *order, int max);
 int GetTableCellText(int panel, int control, int row, int column, char *text, int size);
 int GetTableRowDimmed(int panel, int control, int row, int *dimmed);
 
+// Plots: lines of (x, y) points over fixed ranges, drawn on a widget of the
+// design. Each call replaces what the plot shows; labels go into a legend.
+struct PlotLine {
+    const float *x;
+    const float *y;
+    int points;
+    int color;  // 0xRRGGBB
+    const char *label;
+};
+int SetPlotLines(int panel, int control, const char *title, double xMin, double xMax, double yMax,
+                 const PlotLine *lines, int lineCount);
+// What a plot shows: its number of lines, and one line's points (the count
+// written, at most max) and label.
+int GetPlotLineCount(int panel, int control);
+int GetPlotLinePoints(int panel, int control, int line, float *x, float *y, int max, char *label, int labelSize);
+
 // The clipboard's text.
 int CopyTextToClipboard(const char *text);
 int GetClipboardText(char *text, int size);
