@@ -16,6 +16,7 @@
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitStatus.h"
 #include "link/Comms.h"
+#include "link/LinkEvents.h"
 #include "link/Timers.h"
 
 int _SystemStatusLoopTime;
@@ -81,6 +82,20 @@ void ShowIdentifiedUnit(int productChanged) {
     if (productChanged) SetBufferLengths();
 }
 
+// A lost port's adapter back, or another in its place.
+void LogPortReturned(int port, int, const char *device) {
+    char line[400];
+    std::snprintf(line, sizeof line, " Comms Port %d reopened: its adapter is back (%s)", port, device ? device : "");
+    AddToConnStatusBox(line);
+}
+
+void LogPortRefused(int port, int, const char *who) {
+    char line[400];
+    std::snprintf(line, sizeof line, " Comms Port %d not reopened: another adapter is in its place (%s)", port,
+                  who ? who : "");
+    AddToConnStatusBox(line);
+}
+
 }  // namespace
 
 void RegisterUIRHardware(void) {
@@ -95,6 +110,8 @@ void RegisterUIRHardware(void) {
     AddUnitForgottenHandler(HardwareInfoUpdate);
     SetStatusShownHandler(HardwareStatusUpdate);
     SetErrorReportHandler(DisplayErrorStatusPopup);
+    AddLinkHandler(LINK_PORT_RETURNED, LogPortReturned);
+    AddLinkHandler(LINK_PORT_REFUSED, LogPortRefused);
 }
 
 void SetChannelBaudCodes(const int32_t *(*baudCodes)(void)) { channelBaudCodes = baudCodes; }
