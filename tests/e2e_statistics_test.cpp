@@ -117,6 +117,15 @@ TEST_F(EndToEndTest, StatisticsOfAScriptedMix) {
     EXPECT_EQ(GetChannelStats(3)->rows, 2);
     EXPECT_EQ(GetChannelStats(4)->rows, 1);
 
+    // QD_SCREENSHOT=FILE.png keeps a picture of the panel: channel 3,
+    // sorted by rate, fastest first.
+    if (const char *shot = std::getenv("QD_SCREENSHOT")) {
+        UserSetCtrlIndex(_SentStats, SENTSTATS_CHANNEL, 2);
+        UserSortTable(_SentStats, SENTSTATS_TABLE, STATS_COL_RATE, 0);
+        RunFor(0.2);
+        EXPECT_EQ(ToolkitSavePanelImage(_SentStats, shot), 0);
+    }
+
     // Stopped: greyed more than 5 s later, the rate falling.
     ASSERT_EQ(sim.Ask("inject clear"), "ok");
     RunFor(6.5);
@@ -159,12 +168,12 @@ TEST_F(EndToEndTest, LoadHistoryOfAMinuteOfStatus) {
     }
     EXPECT_EQ(GetPlotLineCount(_KMXStatus, KMXSTATUS_OUTPUT_PLOT), 2);
 
-    // Under an X server, QD_SCREENSHOT=FILE.png keeps a picture of the panel.
+    // QD_SCREENSHOT=FILE.png keeps a picture of the panel's history page.
     if (const char *shot = std::getenv("QD_SCREENSHOT")) {
-        SetPanelPos(_KMXStatus, 40, 10);
-        RunFor(1.5);
-        std::string cmd = std::string("xwd -root -silent | /usr/bin/convert xwd:- '") + shot + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        UserSelectPage(_KMXStatus, KMXSTATUS_TABS, 1);
+        RunFor(0.2);
+        EXPECT_EQ(ToolkitSavePanelImage(_KMXStatus, shot), 0);
+        UserSelectPage(_KMXStatus, KMXSTATUS_TABS, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // after a minute of status on the fake clock.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -129,6 +130,51 @@ TEST_F(LoadPlotTest, AMinuteOfStatusIsPlotted) {
     HardwareStatusUpdate();
     EXPECT_EQ(GetPlotLinePoints(_KMXStatus, KMXSTATUS_LOAD_PLOT, 1, x, y, 100, label, sizeof label), 1);
     EXPECT_EQ(GetLoadPointCount(), 61);
+}
+
+// A burst on one channel for a single status report, and a buffer filling
+// up once, are still on the plots minutes later, long after the gauges
+// moved on.
+TEST_F(LoadPlotTest, ABurstStaysInSight) {
+    PortConfigData *config = GetConfigureTempData();
+    for (int ch = 0; ch < 5; ++ch) config->baudCode[ch] = 2;  // 480 bytes a second
+    SetBytePerSecs();
+    FreshStatusHistory();
+    ClearLoadHistory();
+    SetWindowVisible(WINDOW_KMXSTATUS, 1);
+    SystemStatusInfo *status = nullptr;
+    GetKMXSystemStatus(&status);
+    for (int s = 0; s < 600; ++s) {
+        ToolkitAdvanceClock(1000);
+        for (int ch = 1; ch <= 4; ++ch) status->inputRate[ch] = 96 * ch + (s * 7 % 11) * 4;
+        status->inputRate[2] = s == 200 ? 4 * 480 : 144;  // a burst in one report
+        status->bufferLevel[3] = s >= 300 && s < 303 ? 90 : 9;
+        status->outputRate[0] = 150;
+        status->outputRate[1] = 200 + s % 60;
+        HardwareStatusUpdate();
+    }
+    EXPECT_EQ(CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2), 30);  // the gauge shows today's load
+    float x[LOAD_HISTORY_POINTS], y[LOAD_HISTORY_POINTS];
+    int n = GetPlotLinePoints(_KMXStatus, KMXSTATUS_LOAD_PLOT, 2, x, y, LOAD_HISTORY_POINTS, nullptr, 0);
+    ASSERT_EQ(n, 600);
+    float peak = 0, at = 0;
+    for (int i = 0; i < n; ++i)
+        if (y[i] > peak) {
+            peak = y[i];
+            at = x[i];
+        }
+    EXPECT_FLOAT_EQ(peak, 122.0f);  // (1920 + 3 x 144) / 4 = 588 bytes a second of 480
+    EXPECT_FLOAT_EQ(at, -399.0f);  // 400 reports ago, the newest at 0
+    n = GetPlotLinePoints(_KMXStatus, KMXSTATUS_BUFFER_PLOT, 3, x, y, LOAD_HISTORY_POINTS, nullptr, 0);
+    ASSERT_EQ(n, 600);
+    EXPECT_FLOAT_EQ(y[300], 100.0f);
+    EXPECT_FLOAT_EQ(y[303], 10.0f);
+    // QD_SCREENSHOT=FILE.png keeps a picture of the history page.
+    if (const char *shot = std::getenv("QD_SCREENSHOT")) {
+        UserSelectPage(_KMXStatus, KMXSTATUS_TABS, 1);
+        EXPECT_EQ(ToolkitSavePanelImage(_KMXStatus, shot), 0);
+        UserSelectPage(_KMXStatus, KMXSTATUS_TABS, 0);
+    }
 }
 
 // Hidden, the panel's plots are left alone: they are drawn when shown.

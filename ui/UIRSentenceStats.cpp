@@ -26,7 +26,7 @@ void ShowSummary(const ChannelStats &ch, uint32_t now) {
     uint32_t open = (now - GetSentenceStatsStart()) / 1000;
     char text[200];
     std::snprintf(text, sizeof text,
-                  "%d kind%s of sentence since the port opened %u min %02u s ago. Greyed: none for more than %d s.",
+                  "%d kind%s of sentence since the port opened %u min %02u s ago. Grey: none for more than %d s.",
                   ch.rows, ch.rows == 1 ? "" : "s", open / 60, open % 60, STATS_STALE_MS / 1000);
     SetCtrlVal(_SentStats, SENTSTATS_SUMMARY, text);
 }

@@ -375,6 +375,7 @@ const ControlDesc statusControls[] = {
     {KMXSTATUS_LOAD_PLOT, "loadPlot", nullptr, CTRL_WIDGET, 0},
     {KMXSTATUS_BUFFER_PLOT, "bufferPlot", nullptr, CTRL_WIDGET, 0},
     {KMXSTATUS_OUTPUT_PLOT, "outputPlot", nullptr, CTRL_WIDGET, 0},
+    {KMXSTATUS_TABS, "statusTabs", nullptr, CTRL_WIDGET, 0},
 };
 
 // Each tick of the connect-interval timer does one whole step of a transfer

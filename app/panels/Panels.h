@@ -230,6 +230,7 @@ enum {
     KMXSTATUS_LOAD_PLOT,  // the last ten minutes
     KMXSTATUS_BUFFER_PLOT,
     KMXSTATUS_OUTPUT_PLOT,
+    KMXSTATUS_TABS,  // the figures now, and the last ten minutes
 };
 
 // Hardware control pop-up

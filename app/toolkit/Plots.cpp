@@ -37,7 +37,8 @@ class PlotCanvas : public QWidget {
         p.fillRect(rect(), palette().base());
         QFontMetrics fm(font());
         int left = fm.horizontalAdvance("100%") + 6;
-        int top = fm.height() + 2;
+        // The title and legend above the area, clear of the top label.
+        int top = fm.height() + fm.height() / 2 + 2;
         int bottom = height() - fm.height() - 2;
         int right = width() - 4;
         if (bottom <= top + 4 || right <= left + 4) return;
@@ -45,7 +46,7 @@ class PlotCanvas : public QWidget {
         QColor grid = palette().color(QPalette::Mid);
         QColor text = palette().color(QPalette::Text);
         p.setPen(text);
-        p.drawText(QRect(2, 0, width() / 2, top), Qt::AlignLeft | Qt::AlignVCenter, title);
+        p.drawText(QRect(2, 0, width() / 2, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
         // The y grid at the half and the top, labelled in percent.
         for (int k = 0; k <= 2; ++k) {
             double v = yMax * k / 2;
@@ -77,9 +78,9 @@ class PlotCanvas : public QWidget {
             int w = fm.horizontalAdvance(it->label);
             lx -= w;
             p.setPen(text);
-            p.drawText(QRect(lx, 0, w, top), Qt::AlignLeft | Qt::AlignVCenter, it->label);
+            p.drawText(QRect(lx, 0, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, it->label);
             lx -= 14;
-            p.fillRect(QRect(lx, top / 2 - 2, 10, 4), it->color);
+            p.fillRect(QRect(lx, fm.height() / 2 - 2, 10, 4), it->color);
             lx -= 8;
         }
         p.setClipRect(area.adjusted(0, -1, 1, 1));

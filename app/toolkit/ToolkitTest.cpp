@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QPixmap>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -149,6 +151,19 @@ int UserSortTable(int panel, int control, int column, int ascending) {
     // moves and the table sorts by it.
     t->horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     return 0;
+}
+
+int UserSelectPage(int panel, int control, int index) {
+    auto *t = qobject_cast<QTabWidget *>(WidgetOf(panel, control));
+    if (!t || index < 0 || index >= t->count()) return -1;
+    t->setCurrentIndex(index);
+    return 0;
+}
+
+int ToolkitSavePanelImage(int panel, const char *path) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->window || !path) return -1;
+    return p->window->grab().save(QString::fromLocal8Bit(path), "PNG") ? 0 : -1;
 }
 
 int UserCommit(int panel, int control) {
