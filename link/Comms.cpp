@@ -354,12 +354,14 @@ void WatchForReturningPort(void) {
     }
     char byId[MAX_SERIAL_PATH];
     GetSerialDeviceIdentity(awaited.path, byId, sizeof byId);
+    // The kernel's node comes a moment before udev makes its by-id link:
+    // without one yet the device is not known, and is looked at again.
+    if (byId[0] == 0 && awaited.byId[0] != 0) return;
     if (std::strcmp(byId, awaited.byId) != 0) {
         // Another adapter has the path (a kernel name handed on, a link
         // moved): never opened under this number.
-        const char *who = byId[0] ? byId : "(no by-id name)";
-        if (std::strcmp(who, refusedById) != 0) {
-            std::snprintf(refusedById, sizeof refusedById, "%s", who);
+        if (std::strcmp(byId, refusedById) != 0) {
+            std::snprintf(refusedById, sizeof refusedById, "%s", byId);
             ReportLinkEvent(LINK_PORT_REFUSED, awaited.port, 0, refusedById);
         }
         return;

@@ -164,7 +164,7 @@ TEST_F(LoadPlotTest, ABurstStaysInSight) {
             at = x[i];
         }
     EXPECT_FLOAT_EQ(peak, 122.0f);  // (1920 + 3 x 144) / 4 = 588 bytes a second of 480
-    EXPECT_FLOAT_EQ(at, -399.0f);  // 400 reports ago, the newest at 0
+    EXPECT_FLOAT_EQ(at, -399.0f);   // 400 reports ago, the newest at 0
     n = GetPlotLinePoints(_KMXStatus, KMXSTATUS_BUFFER_PLOT, 3, x, y, LOAD_HISTORY_POINTS, nullptr, 0);
     ASSERT_EQ(n, 600);
     EXPECT_FLOAT_EQ(y[300], 100.0f);

@@ -118,6 +118,26 @@ TEST_F(PortReturnTest, AnotherAdapterUnderTheSamePathIsNotOpened) {
     EXPECT_EQ(GetPortNumber(0), 9);
 }
 
+// The kernel's node is back a moment before its by-id link: nothing is
+// said or opened until the link shows who it is.
+TEST_F(PortReturnTest, KernelNameBackBeforeItsByIdName) {
+    Plug("usb-KMX_Adapter_A1-if00-port0");
+    ASSERT_EQ(SetSerialDevicePath(9, Tty().c_str()), 0);
+    ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+    Pull("usb-KMX_Adapter_A1-if00-port0");
+    std::FILE *f = std::fopen(Tty().c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    MemorySerialAddPort(9);
+    int lines = LogLines();
+    ToolkitRunFor(2500, 45);
+    EXPECT_EQ(GetPortNumber(0), 0);
+    EXPECT_EQ(LogLines(), lines);
+    ASSERT_EQ(symlink(Tty().c_str(), (ById() + "/usb-KMX_Adapter_A1-if00-port0").c_str()), 0);
+    ToolkitRunFor(1100, 45);
+    EXPECT_EQ(GetPortNumber(0), 9);
+}
+
 // Choosing a port, or Offline, ends the wait.
 TEST_F(PortReturnTest, TheUsersChoiceEndsTheWait) {
     Plug("usb-KMX_Adapter_A1-if00-port0");

@@ -94,6 +94,10 @@ TEST_F(SentenceStatsPanelTest, TablePerChannelSortedCopiedAndGreyed) {
     EXPECT_NE(csv.find("\n1,GP,RMC,1,"), std::string::npos) << csv;
     EXPECT_LT(csv.find("\n1,GP,RMC,"), csv.find("\n1,GP,GGA,")) << csv;
     EXPECT_EQ(csv.find("WIMWV"), std::string::npos) << csv;
+    // Ctrl+C in the table copies the same, not the one cell the view would.
+    CopyTextToClipboard("");
+    EXPECT_EQ(UserKeyCopy(_SentStats, SENTSTATS_TABLE), 0);
+    EXPECT_EQ(Clipboard(), csv);
 
     UserSetCtrlIndex(_SentStats, SENTSTATS_CHANNEL, 1);
     EXPECT_EQ(Column(STATS_COL_FORMATTER), (std::vector<std::string>{"MWV"}));

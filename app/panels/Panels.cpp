@@ -421,7 +421,7 @@ const ControlDesc simulateControls[] = {
 const ControlDesc sentStatsControls[] = {
     {SENTSTATS_CHANNEL, "channelRing", "SentenceStatsChannelCallback", CTRL_WIDGET, 0},
     {SENTSTATS_SUMMARY, "summaryLabel", nullptr, CTRL_WIDGET, 0},
-    {SENTSTATS_TABLE, "statsTable", nullptr, CTRL_WIDGET, 0},
+    {SENTSTATS_TABLE, "statsTable", "SentenceStatsCopyCallback", CTRL_WIDGET, 0},
     {SENTSTATS_COPY_BUTTON, "copyButton", "SentenceStatsCopyCallback", CTRL_WIDGET, 0},
     {SENTSTATS_CLOSE_BUTTON, "closeButton", "SentenceStatsCloseCallback", CTRL_WIDGET, 0},
     {SENTSTATS_UPDATE_TIMER, nullptr, "SentenceStatsTimerCallback", CTRL_TIMER, 1000},

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -157,6 +158,20 @@ int UserSelectPage(int panel, int control, int index) {
     auto *t = qobject_cast<QTabWidget *>(WidgetOf(panel, control));
     if (!t || index < 0 || index >= t->count()) return -1;
     t->setCurrentIndex(index);
+    return 0;
+}
+
+int UserKeyCopy(int panel, int control) {
+    QWidget *w = WidgetOf(panel, control);
+    if (!w) return -1;
+    // First the question whether the focused widget takes the key itself;
+    // when it does not, the window's shortcut would have it instead.
+    QKeyEvent over(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier, "c");
+    over.ignore();
+    QCoreApplication::sendEvent(w, &over);
+    if (!over.isAccepted()) return 1;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
+    QCoreApplication::sendEvent(w, &press);
     return 0;
 }
 
