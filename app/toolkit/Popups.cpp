@@ -42,6 +42,11 @@ int MessagePopup(const char *title, const char *message) {
     if (Scripted(POPUP_MESSAGE, title, message, &a)) return 0;
     QMessageBox box(QMessageBox::Information, Latin(title), Latin(message), QMessageBox::Ok, PopupParent());
     box.setAccessibleName(Latin(title));
+    // The timers go on ticking while a message is up, also one raised
+    // inside a tick (whose scheduler would otherwise wait for the tick's
+    // end): the port's "Comms Port Error" must not stop the look for the
+    // returning adapter until someone is there to press OK.
+    ArmScheduler();
     box.exec();
     return 0;
 }
