@@ -94,6 +94,13 @@ void AppendNmeaTcpState(void) {
 
 const char *GetStatusLineText(void) {
     int port = GetPortNumber(0);
+    const char *awaitedPath = nullptr;
+    int awaited = GetPortAwaited(&awaitedPath);
+    if (port == 0 && awaited != 0) {
+        // The adapter was pulled out: the port comes back by itself.
+        std::snprintf(lineText, sizeof lineText, "Port %d %s  |  waiting for adapter...", awaited, awaitedPath);
+        return lineText;
+    }
     if (port == 0) {
         std::snprintf(lineText, sizeof lineText, "Offline  |  no serial port open (Comms menu)");
         AppendNmeaTcpState();

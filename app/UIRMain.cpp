@@ -42,6 +42,7 @@
 #include "transfer/UIRTest.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
+#include "ui/UIRSentenceStats.h"
 #include "ui/WindowLibrary.h"
 
 namespace {
@@ -174,6 +175,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRHardware();
     RegisterTabLibrary();
     RegisterUIRMenu();
+    RegisterUIRSentenceStats();
     RegisterWindowLibrary();
     RegisterUIRPortConfig();
     RegisterUIRModeIDConfig();
@@ -198,9 +200,12 @@ int LoadQuaydeskPanels(void) {
         *p.handle = LoadPanel(0, "Quaydesk.uir", p.resource);
         if (*p.handle < 0) return -1;
     }
-    // The service panel is loaded too; the Window menu shows it.
+    // The service panel is loaded too; the Window menu shows it. So is the
+    // sentence statistics panel.
     _Simulate = LoadPanel(0, "Quaydesk.uir", RES_SIMULATE);
     if (_Simulate < 0) _Simulate = 0;
+    _SentStats = LoadPanel(0, "Quaydesk.uir", RES_SENTSTATS);
+    if (_SentStats < 0) _SentStats = 0;
     return 0;
 }
 
@@ -409,6 +414,10 @@ void RS232PortHandler(void) {
 int MainUpdateTimerCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_TIMER_TICK) return 0;
     if (GetWindowVisible(WINDOW_QDSTATUS)) QuaydeskPortStatusUpdate();
+    // Not inside a transfer job, which owns the port while it runs. The
+    // display tick, unlike the idle tick, also runs while the pop-up for
+    // the lost port is up.
+    if (FlashControllerActive() == 0) WatchForReturningPort();
     ShowUnitLinkState();
     SetMainLED(MAIN_RX_LED, 0);
     SetMainLED(MAIN_TX_LED, 0);

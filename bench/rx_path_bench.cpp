@@ -1,10 +1,13 @@
 // Receive path throughput: a mixed stream as the unit sends it, through
-// PutRxByte and the sentence index, and every sentence through GetRxSentence.
+// PutRxByte and the sentence index, and every sentence through GetRxSentence;
+// and the stream as the idle tick takes it: the bytes of one tick into ring 0,
+// then a dispatch pass that splits the data sentences into their channels.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
+#include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "support/Sentences.h"
 
@@ -69,5 +72,25 @@ void BM_RxIndexOnly(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
 }
 BENCHMARK(BM_RxIndexOnly);
+
+// As the idle tick does it: up to 251 bytes into ring 0, then one dispatch
+// pass. No module has registered a row, so the status sentences go the data
+// sentences' way as well; the channel indicators set the channel.
+void BM_RxDispatch(benchmark::State &state) {
+    const std::string &s = Stream();
+    const size_t tick = 251;
+    for (auto _ : state) {
+        InitialiseBuffers();
+        for (size_t at = 0; at < s.size(); at += tick) {
+            size_t end = at + tick < s.size() ? at + tick : s.size();
+            for (size_t i = at; i < end; ++i) PutRxByte(static_cast<unsigned char>(s[i]));
+            SeperateNMEAChannels();
+        }
+        benchmark::ClobberMemory();
+    }
+    if (GetSentenceRing(1)->head == GetSentenceRing(1)->tail) state.SkipWithError("channel 1 received nothing");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
+}
+BENCHMARK(BM_RxDispatch);
 
 }  // namespace

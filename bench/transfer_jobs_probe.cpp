@@ -298,7 +298,9 @@ bool RunJob(Sim &sim, const Job &job, Result *r) {
         return false;
     }
     for (const PopupRecord &p : ToolkitPopups())
-        if (p.kind == POPUP_MESSAGE) std::fprintf(stderr, "%s: pop-up %s\n", job.name, p.title.c_str());
+        // The list of changes before a send is expected; any other message is news.
+        if (p.kind == POPUP_MESSAGE && p.title.find(" changes") == std::string::npos)
+            std::fprintf(stderr, "%s: pop-up %s\n", job.name, p.title.c_str());
     RunLoopUntil([] { return FlashControllerActive() == 0; }, 5000);
 
     marks.push_back({press, std::string("press ") + job.name});

@@ -11,10 +11,12 @@
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
+#include "hardware/LoadHistory.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitStatus.h"
 #include "link/Comms.h"
+#include "link/LinkEvents.h"
 #include "link/Timers.h"
 
 int _SystemStatusLoopTime;
@@ -80,6 +82,20 @@ void ShowIdentifiedUnit(int productChanged) {
     if (productChanged) SetBufferLengths();
 }
 
+// A lost port's adapter back, or another in its place.
+void LogPortReturned(int port, int, const char *device) {
+    char line[400];
+    std::snprintf(line, sizeof line, " Comms Port %d reopened: its adapter is back (%s)", port, device ? device : "");
+    AddToConnStatusBox(line);
+}
+
+void LogPortRefused(int port, int, const char *who) {
+    char line[400];
+    std::snprintf(line, sizeof line, " Comms Port %d not reopened: another adapter is in its place (%s)", port,
+                  who ? who : "");
+    AddToConnStatusBox(line);
+}
+
 }  // namespace
 
 void RegisterUIRHardware(void) {
@@ -94,6 +110,8 @@ void RegisterUIRHardware(void) {
     AddUnitForgottenHandler(HardwareInfoUpdate);
     SetStatusShownHandler(HardwareStatusUpdate);
     SetErrorReportHandler(DisplayErrorStatusPopup);
+    AddLinkHandler(LINK_PORT_RETURNED, LogPortReturned);
+    AddLinkHandler(LINK_PORT_REFUSED, LogPortRefused);
 }
 
 void SetChannelBaudCodes(const int32_t *(*baudCodes)(void)) { channelBaudCodes = baudCodes; }
@@ -231,7 +249,51 @@ const int statusRateSetA[5] = {KMXSTATUS_RATE_A_0, KMXSTATUS_RATE_A_1, KMXSTATUS
 const int statusRateSetB[5] = {KMXSTATUS_RATE_B_0, KMXSTATUS_RATE_B_1, KMXSTATUS_RATE_B_2, KMXSTATUS_RATE_B_3,
                                KMXSTATUS_RATE_B_4};
 
+// The plots of the last ten minutes: one line per channel (0 the PC port)
+// and per output, a point per status display, x in seconds before now.
+const int channelColor[LOAD_INPUTS] = {0x505050, 0x1565C0, 0xD32F2F, 0x2E9D3A, 0xE08A00};
+const char *const channelLabel[LOAD_INPUTS] = {"Port 0", "1", "2", "3", "4"};
+const int outputColor[LOAD_OUTPUTS] = {0x505050, 0x7B1FA2};
+const char *const outputLabel[LOAD_OUTPUTS] = {"RS-232", "Combined"};
+float plotX[LOAD_HISTORY_POINTS];
+float plotY[LOAD_INPUTS][LOAD_HISTORY_POINTS];
+
+enum PlotFigure { PLOT_INPUT_LOAD, PLOT_INPUT_BUFFER, PLOT_OUTPUT_LOAD };
+
+void DrawLoadPlot(int control, const char *title, PlotFigure figure, int first, int points) {
+    int lines = figure == PLOT_OUTPUT_LOAD ? LOAD_OUTPUTS : LOAD_INPUTS;
+    PlotLine line[LOAD_INPUTS];
+    double yMax = 100.0;
+    for (int k = 0; k < lines; ++k) {
+        for (int i = 0; i < points; ++i) {
+            const LoadPoint &p = *GetLoadPoint(first + i);
+            int v = figure == PLOT_INPUT_LOAD     ? p.inputLoad[k]
+                    : figure == PLOT_INPUT_BUFFER ? p.inputBuffer[k]
+                                                  : p.outputLoad[k];
+            plotY[k][i] = static_cast<float>(v);
+            if (v > yMax) yMax = v;
+        }
+        line[k] = {plotX, plotY[k], points, figure == PLOT_OUTPUT_LOAD ? outputColor[k] : channelColor[k],
+                   figure == PLOT_OUTPUT_LOAD ? outputLabel[k] : channelLabel[k]};
+    }
+    // A load above 100 % (a window a little longer than a second) lifts
+    // the scale to the next 50 rather than being cut off.
+    yMax = 50.0 * static_cast<int>((yMax + 49.0) / 50.0);
+    SetPlotLines(_KMXStatus, control, title, -LOAD_HISTORY_MS / 1000.0, 0.0, yMax, line, lines);
+}
+
 }  // namespace
+
+void DrawLoadHistory(void) {
+    if (_KMXStatus <= 0) return;
+    uint32_t now = GetMilliseconds();
+    int first = FirstRecentLoadPoint(now);
+    int points = GetLoadPointCount() - first;
+    for (int i = 0; i < points; ++i) plotX[i] = -static_cast<float>(now - GetLoadPoint(first + i)->ms) / 1000.0f;
+    DrawLoadPlot(KMXSTATUS_LOAD_PLOT, "Input load %", PLOT_INPUT_LOAD, first, points);
+    DrawLoadPlot(KMXSTATUS_BUFFER_PLOT, "Input buffer use %", PLOT_INPUT_BUFFER, first, points);
+    DrawLoadPlot(KMXSTATUS_OUTPUT_PLOT, "Output load %", PLOT_OUTPUT_LOAD, first, points);
+}
 
 void HardwareStatusUpdate(void) {
     SystemStatusInfo *status = nullptr;
@@ -249,16 +311,25 @@ void HardwareStatusUpdate(void) {
     }
     historyPosition = (historyPosition + 1) % 4;
 
+    LoadPoint point{};
+    point.ms = GetMilliseconds();
     for (int ch = 0; ch < 5; ++ch) {
-        SetCtrlVal(_KMXStatus, statusInputLoad[ch], Percent(average[ch], channelByteRate[ch]));
-        SetCtrlVal(_KMXStatus, statusInputBuffer[ch], Percent(status->bufferLevel[ch], inputBufferLength[ch]));
+        int load = Percent(average[ch], channelByteRate[ch]);
+        int buffer = Percent(status->bufferLevel[ch], inputBufferLength[ch]);
+        SetCtrlVal(_KMXStatus, statusInputLoad[ch], load);
+        SetCtrlVal(_KMXStatus, statusInputBuffer[ch], buffer);
+        point.inputLoad[ch] = LoadPercent(load);
+        point.inputBuffer[ch] = LoadPercent(buffer);
     }
     SetCtrlVal(_KMXStatus, KMXSTATUS_TOTAL_LOAD, Percent(average[5], totalByteRate));
     SetCtrlVal(_KMXStatus, KMXSTATUS_BUFFER_LEVEL, status->bufferLevel[9]);
     const ProductRow &product = ProductRules(GetHardwareInfo()->productId);
     for (int j = 0; j < 2; ++j) {
-        if (product.hasByteRates)
-            SetCtrlVal(_KMXStatus, statusOutputLoad[j], Percent(average[6 + j], outputByteRate[j]));
+        if (product.hasByteRates) {
+            int load = Percent(average[6 + j], outputByteRate[j]);
+            SetCtrlVal(_KMXStatus, statusOutputLoad[j], load);
+            point.outputLoad[j] = LoadPercent(load);
+        }
         SetCtrlAttribute(_KMXStatus, statusOutputBuffer[j], ATTR_LABEL_TEXT,
                          product.outputBufferShown == OUTPUT_BUFFER_FREE_RAW ? outputBufferFreeCaption[j]
                                                                              : outputBufferUsedCaption[j]);
@@ -282,6 +353,10 @@ void HardwareStatusUpdate(void) {
         SetCtrlVal(_KMXStatus, statusRateSetA[ch], Percent(status->rateSetA[ch], channelByteRate[ch]));
         SetCtrlVal(_KMXStatus, statusRateSetB[ch], Percent(status->rateSetB[ch], channelByteRate[ch]));
     }
+
+    AddLoadPoint(point);
+    // Drawn only while the panel is shown; it is drawn afresh when shown.
+    if (GetWindowVisible(WINDOW_KMXSTATUS)) DrawLoadHistory();
 
     uint32_t now = GetMilliseconds();
     _SystemStatusLoopTime = static_cast<int>(now - lastDisplayTime);

@@ -46,6 +46,8 @@ int HardwareInfoCloseCallback(int panel, int control, int event, void *callbackD
 void SetBytePerSecs(void);
 void SetBufferLengths(void);
 void HardwareStatusUpdate(void);
+// The plots of the last ten minutes of status (hardware/LoadHistory).
+void DrawLoadHistory(void);
 void DisplayErrorStatusPopup(const char *text);
 int ErrorStatusOKCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int HardwareStatusCloseCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "link/LinkEvents.h"
+#include "link/SentenceStats.h"
 #include "link/Timers.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 int32_t dispatchSlot;
 int32_t currentChannel = NO_CHANNEL;
 uint32_t lastByteCountTime;
+uint32_t passTime;  // the clock at the start of the dispatch pass, for the statistics
 
 void TakeChannelIndicator(const DispatchRow &, const char *header) {
     // Only one digit is read: "PQVRICI,d".
@@ -87,6 +89,8 @@ void InitialiseBuffers(void) {
     ResetTxPointers();
     dispatchSlot = 0;
     currentChannel = NO_CHANNEL;
+    // The statistics are of what arrived since the port was opened.
+    ResetSentenceStats(GetMilliseconds());
     ReportLinkEvent(LINK_BUFFERS_EMPTIED);
 }
 
@@ -107,6 +111,9 @@ int GetCurrentChannel(void) { return currentChannel; }
 // The receive dispatch: sends each new sentence of ring 0 by its tag through the dispatch table.
 void SeperateNMEAChannels(void) {
     const SentenceRing &r0 = *GetSentenceRing(0);
+    // One reading of the clock serves every sentence of the pass: they all
+    // arrived within one tick.
+    if (dispatchSlot != r0.head) passTime = GetMilliseconds();
     while (dispatchSlot != r0.head) {
         const char *header = GetRxSentenceHeader(0, dispatchSlot);
         ReportLinkEvent(LINK_SENTENCE_TAKEN);
@@ -128,6 +135,8 @@ void SeperateNMEAChannels(void) {
 
 void CopyToNMEAStoreChannel(void) {
     if (currentChannel < 1 || currentChannel > NO_NMEA_CHANNELS) return;
-    ReportLinkEvent(LINK_CHANNEL_SENTENCE, currentChannel, 0, GetRxSentenceHeader(0, dispatchSlot));
-    CopyRxSentence(dispatchSlot, currentChannel);
+    const char *header = GetRxSentenceHeader(0, dispatchSlot);
+    ReportLinkEvent(LINK_CHANNEL_SENTENCE, currentChannel, 0, header);
+    int check = CopyRxSentence(dispatchSlot, currentChannel);
+    if (header != nullptr) CountSentence(currentChannel, header, check, passTime);
 }

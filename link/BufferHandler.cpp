@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "link/Comms.h"
+#include "link/SentenceStats.h"
 #include "link/StringProcess.h"
 
 // How the receive side copes with what the line delivers:
@@ -339,8 +340,11 @@ const TxBuffer *GetTxBuffer(void) { return &tx; }
 
 // ------------------------------------------------------------ Channel store
 
-void CopyRxSentence(int slot, int toRing) {
-    if (toRing < 1 || toRing >= NO_RX_RINGS) return;
+int CopyRxSentence(int slot, int toRing) {
+    if (toRing < 1 || toRing >= NO_RX_RINGS || !ValidSlot(0, slot)) return SENTENCE_CHECK_BAD;
+    int32_t from = rings[0].sentenceStart[slot];
+    if (from < 0) return SENTENCE_CHECK_BAD;
+    const char *src = rings[0].bytes;
     SentenceRing &r = rings[toRing];
     r.sentenceStart[r.head] = r.writeIndex;
     r.viewStart[r.head] = r.writeIndex;
@@ -348,14 +352,43 @@ void CopyRxSentence(int slot, int toRing) {
     if (r.head == r.tail) DropOldest(r);
     // Up to and including the LF, at most MAX_NMEA_LENGTH + 1 bytes. A line
     // ended by a lone CR runs on into what follows; the view stops at the CR.
+    // On the way the checksum is read as GetRxSentence reads it: the XOR of
+    // the text between the start character and '*', then two upper-case
+    // hex digits and the end of line.
+    uint8_t sum = 0;
+    int given = 0;
+    int phase = 0;  // 0 text, 1 and 2 the digits, 3 past them
+    bool bad = false, ended = false;
     for (int offset = 0; offset <= MAX_NMEA_LENGTH; ++offset) {
-        int c = GetRxByte(0, slot, offset);
-        if (c < 0) break;
-        r.bytes[r.writeIndex] = static_cast<char>(c);
+        char c = src[from];
+        from = from + 1 == RX_RING_SIZE ? 0 : from + 1;
+        r.bytes[r.writeIndex] = c;
         r.writeIndex = r.writeIndex + 1 == RX_RING_SIZE ? 0 : r.writeIndex + 1;
         r.byteCount++;
-        if (c == '\n') break;
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        if (offset == 0 || ended) continue;
+        if (c == '\r') {
+            ended = true;
+        } else if (phase == 0) {
+            if (c == '*')
+                phase = 1;
+            else
+                sum ^= static_cast<uint8_t>(c);
+        } else if (phase < 3) {
+            int d = c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+            if (d < 0) bad = true;
+            given = given << 4 | (d & 0xF);
+            ++phase;
+        } else {
+            bad = true;
+        }
     }
+    if (!ended) return SENTENCE_CHECK_BAD;
+    if (phase == 0) return SENTENCE_CHECK_NONE;
+    return !bad && phase == 3 && given == sum ? SENTENCE_CHECK_GOOD : SENTENCE_CHECK_BAD;
 }
 
 const char *GetRxNmeaBoxAsString(int ring, int maxLines, int force) {

@@ -59,8 +59,10 @@ int SplitSentenceText(const char *line, SentenceFields *fields);
 void DeleteRxSentence(int ring, int slot);
 // Marks a slot finished without moving the ring's tail.
 void FinishRxSentence(int ring, int slot);
-// Appends the sentence at a slot of ring 0 to a channel ring (1..NO_NMEA_CHANNELS).
-void CopyRxSentence(int slot, int toRing);
+// Appends the sentence at a slot of ring 0 to a channel ring
+// (1..NO_NMEA_CHANNELS) and tells how its checksum looked: a SentenceCheck
+// (link/SentenceStats.h).
+int CopyRxSentence(int slot, int toRing);
 // Zeroes ring 0's byteCount and the transmit txByteCount.
 void ResetByteCounts(void);
 

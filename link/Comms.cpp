@@ -1,12 +1,16 @@
 #include "link/Comms.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/LinkEvents.h"
+#include "link/PortMap.h"
 #include "link/RS232.h"
 #include "link/Timers.h"
 
@@ -43,11 +47,38 @@ uint32_t ScaledMs(uint32_t ms) { return static_cast<uint32_t>(ms * rateSearchTim
 
 bool ValidIndex(int index) { return index >= 0 && index < NO_COMM_PORTS; }
 
+// The open port's device and who it is, taken when it opened; kept when it
+// is lost, for the wait for its return.
+struct PortDevice {
+    int port;
+    int baudCode;
+    char path[MAX_SERIAL_PATH];
+    char byId[MAX_SERIAL_PATH];  // "" when the device has no by-id name
+};
+PortDevice openDevice;
+PortDevice awaited;  // port 0: nothing awaited
+uint32_t lastReturnLook;
+char refusedById[MAX_SERIAL_PATH];  // the other adapter last refused, reported once
+bool reopening;                     // the wait's own open does not end the wait
+
+void RememberOpenDevice(int port, int baudCode) {
+    openDevice.port = port;
+    openDevice.baudCode = baudCode;
+    std::snprintf(openDevice.path, sizeof openDevice.path, "%s", GetSerialDevicePath(port));
+    GetSerialDeviceIdentity(openDevice.path, openDevice.byId, sizeof openDevice.byId);
+}
+
 void ShowAutoBaudMode(void) { ReportLinkEvent(LINK_RATE_SEARCH, autoBaudEnabled); }
 
 // The port has gone (adapter pulled out): offline without closing through
 // the library, which has nothing left to close.
 void PortLost(CommPortEntry &e) {
+    if (openDevice.port == e.portNumber && openDevice.path[0]) {
+        awaited = openDevice;
+        awaited.baudCode = e.baudCode;
+        refusedById[0] = 0;
+        lastReturnLook = GetMilliseconds();
+    }
     e.portNumber = 0;
     ReportLinkEvent(LINK_PORT_LOST);
     MessagePopup("Comms Port Error",
@@ -110,6 +141,8 @@ int _OpenCommPort(int index, int portNumber, int baudRate, int flags) {
 
 int OpenCommPort(int index, int portNumber, int baudCode, int flags) {
     if (!ValidIndex(index)) return -1;
+    // The user's choice of a port ends any wait for a lost one.
+    if (!reopening) awaited.port = 0;
     CommPortEntry &e = ports[index];
     if (portNumber == -1) portNumber = e.portNumber;
     int32_t rate;
@@ -159,6 +192,7 @@ int OpenCommPort(int index, int portNumber, int baudCode, int flags) {
         EnableBreakOnLibraryErrors();
         e.lastChangeTime = Timer();
         rxSinceOpen = 0;
+        RememberOpenDevice(e.portNumber, e.baudCode);
         ReportLinkEvent(LINK_PORT_OPENED);
     }
     InitialiseBuffers();
@@ -167,6 +201,7 @@ int OpenCommPort(int index, int portNumber, int baudCode, int flags) {
 
 int CloseCommPort(int index) {
     if (!ValidIndex(index)) return -1;
+    if (!reopening) awaited.port = 0;
     CommPortEntry &e = ports[index];
     int result = -1;
     if (e.portNumber != 0) {
@@ -305,6 +340,45 @@ double SecondsSinceLastRx(int index) {
     if (!ValidIndex(index) || ports[index].portNumber == 0 || !rxSinceOpen) return -1.0;
     double age = Timer() - lastRxSeconds;
     return age > 0.0 ? age : 0.0;
+}
+
+void WatchForReturningPort(void) {
+    if (awaited.port == 0 || GetPortNumber(0) != 0) return;
+    if (!CompareTimes(&lastReturnLook, 1000)) return;
+    // One stat a second while the device is away; who it is only once it
+    // is there.
+    struct stat st {};
+    if (stat(awaited.path, &st) != 0) {
+        refusedById[0] = 0;
+        return;
+    }
+    char byId[MAX_SERIAL_PATH];
+    GetSerialDeviceIdentity(awaited.path, byId, sizeof byId);
+    // The kernel's node comes a moment before udev makes its by-id link:
+    // without one yet the device is not known, and is looked at again.
+    if (byId[0] == 0 && awaited.byId[0] != 0) return;
+    if (std::strcmp(byId, awaited.byId) != 0) {
+        // Another adapter has the path (a kernel name handed on, a link
+        // moved): never opened under this number.
+        if (std::strcmp(byId, refusedById) != 0) {
+            std::snprintf(refusedById, sizeof refusedById, "%s", byId);
+            ReportLinkEvent(LINK_PORT_REFUSED, awaited.port, 0, refusedById);
+        }
+        return;
+    }
+    PortDevice back = awaited;
+    reopening = true;
+    int r = OpenCommPort(0, back.port, back.baudCode, 0);
+    reopening = false;
+    if (r == 0 && GetPortNumber(0) == back.port) {
+        awaited.port = 0;
+        ReportLinkEvent(LINK_PORT_RETURNED, back.port, 0, back.path);
+    }
+}
+
+int GetPortAwaited(const char **path) {
+    if (path) *path = awaited.path;
+    return awaited.port;
 }
 
 int SelectAutoBaudMode(int, int, int event, void *, int, int) {

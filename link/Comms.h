@@ -60,4 +60,15 @@ void SetRateSearchTimeScale(double scale);
 int GetLastRxAge(int index, uint32_t *ageMs);
 // Seconds since that byte, to the clock's precision; -1 when there is none.
 double SecondsSinceLastRx(int index);
+// A lost port (its adapter pulled out) keeps its number, rate and device:
+// while the program waits for the adapter, the device is looked for once a
+// second, and when the same adapter is back (the same /dev/serial/by-id
+// name, or the same path where the device has none) the port is opened
+// again at the rate in use and LINK_PORT_RETURNED reported. A different
+// adapter in its place is not opened (LINK_PORT_REFUSED, once per
+// appearance). Choosing a port, or Offline, ends the wait.
+// Called often (the display tick); looks at most once a second.
+void WatchForReturningPort(void);
+// The port waited for, 0 when none; its device into path (when not null).
+int GetPortAwaited(const char **path);
 int SelectAutoBaudMode(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

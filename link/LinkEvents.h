@@ -18,6 +18,8 @@ enum LinkEvent {
     LINK_CHANNEL_SENTENCE,  // a data sentence went to an input channel; value: the channel, text: its header
     LINK_DISPATCH_DONE,     // a dispatch pass is over
     LINK_BYTE_COUNTS,       // once a second: value bytes received, value2 bytes sent since the last one
+    LINK_PORT_RETURNED,  // a lost port's adapter came back and the port was reopened; value: the port, text: its device
+    LINK_PORT_REFUSED,   // another adapter came where a lost port's was; value: the port, text: its identity
     NO_LINK_EVENTS
 };
 

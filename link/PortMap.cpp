@@ -204,6 +204,30 @@ void ResetSerialPortMap(void) {
     loaded = false;
 }
 
+int GetSerialDeviceIdentity(const char *path, char *byId, int size) {
+    if (size > 0) byId[0] = 0;
+    char real[PATH_MAX];
+    if (path == nullptr || *path == 0 || realpath(path, real) == nullptr) return -1;
+    char dir[MAX_SERIAL_PATH];
+    if (!JoinPath(dir, sizeof dir, deviceDir, "serial/by-id")) return 0;
+    size_t dirLen = std::strlen(dir);
+    if (std::strncmp(path, dir, dirLen) == 0 && path[dirLen] == '/') {
+        std::snprintf(byId, static_cast<size_t>(size), "%s", path);
+        return 1;
+    }
+    static char names[kMaxCandidates][MAX_SERIAL_PATH];
+    int n = ListNames(dir, "", names, kMaxCandidates);
+    for (int i = 0; i < n; ++i) {
+        char link[MAX_SERIAL_PATH], target[PATH_MAX];
+        if (!JoinPath(link, sizeof link, dir, names[i]) || realpath(link, target) == nullptr) continue;
+        if (std::strcmp(target, real) == 0) {
+            std::snprintf(byId, static_cast<size_t>(size), "%s", link);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 void SetSerialDeviceDirectory(const char *directory) {
     std::snprintf(deviceDir, sizeof deviceDir, "%s", directory ? directory : "/dev");
 }

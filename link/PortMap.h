@@ -23,5 +23,10 @@ int FindSerialPortNumber(const char *path);
 void RefreshSerialPortMap(void);
 // Forgets every number, loaded or given (the file stays).
 void ResetSerialPortMap(void);
+// Who a device is: the /dev/serial/by-id name that leads to the same device
+// as path (path itself when it is one), into byId. 1 when found, 0 when
+// the device has no such name (a built-in port, a pseudo-terminal), -1
+// when path leads to no device.
+int GetSerialDeviceIdentity(const char *path, char *byId, int size);
 // The directory searched for devices, "/dev" unless a test says otherwise.
 void SetSerialDeviceDirectory(const char *directory);

@@ -79,6 +79,9 @@ std::string Control::help() {
            "  access-code TEXT           bootloader access code\n"
            "  traffic on|off             NMEA traffic of the four input channels\n"
            "  status-interval MS         status cycle (0 = none)\n"
+           "  inject CH MS BODY [bad|none]  every MS ms the sentence $BODY*hh on input CH (1..4),\n"
+           "                             its checksum wrong (bad) or left out (none)\n"
+           "  inject clear               stop every injected sentence\n"
            "  log-traffic on|off         also log status, traffic and every download line\n"
            "  drop-acks N                drop the next N acknowledgements\n"
            "  drop-acks-after K N        let K acknowledgements through, then drop the next N\n"
@@ -178,6 +181,25 @@ std::string Control::execute(const std::string &rawLine) {
     if (cmd == "status-interval" && parseNumber(arg(1), n) && n >= 0 && n <= 600000) {
         unit_.setStatusInterval(static_cast<uint32_t>(n));
         return "ok";
+    }
+    if (cmd == "inject" && arg(1) == "clear" && w.size() == 2) {
+        unit_.clearInjections();
+        return "ok";
+    }
+    if (cmd == "inject" && parseNumber(arg(1), n) && (w.size() == 4 || w.size() == 5)) {
+        long long period = 0;
+        Unit::Check check = Unit::Check::Good;
+        if (w.size() == 5) {
+            if (arg(4) == "bad")
+                check = Unit::Check::Bad;
+            else if (arg(4) == "none")
+                check = Unit::Check::None;
+            else
+                return "error: unknown command or bad argument: " + rawLine;
+        }
+        if (parseNumber(arg(2), period) && period > 0 && period <= 600000 &&
+            unit_.addInjection(static_cast<int>(n), static_cast<uint32_t>(period), arg(3), check))
+            return "ok";
     }
     if (cmd == "log-traffic" && parseSwitch(arg(1), on)) {
         unit_.setLogTraffic(on);

@@ -129,6 +129,7 @@ void Unit::tick(uint64_t nowMs) {
         case Stage::Firmware:
             runStatus();
             if (options_.traffic) runTraffic(dt);
+            runInjections();
             break;
         case Stage::Bootloader: runBootloader(); break;
         case Stage::ProgrammingOverlay: runProgrammingOverlay(); break;

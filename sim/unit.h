@@ -87,6 +87,12 @@ class Unit {
     void setTraffic(bool on) { options_.traffic = on; }
     void setLogTraffic(bool on) { options_.logTraffic = on; }
     void setStatusInterval(uint32_t ms) { options_.statusIntervalMs = ms; }
+    // Scripted data: from now on, every periodMs the sentence body on input
+    // channel 1..4 (with its channel indicator), its checksum right, wrong
+    // or left out. Beside the ordinary traffic, which "traffic off" stops.
+    enum class Check { Good, Bad, None };
+    bool addInjection(int channel, uint32_t periodMs, const std::string &body, Check check);
+    void clearInjections() { injections_.clear(); }
     void setAccessCode(const std::string &code) { options_.accessCode = code; }
     const std::string &accessCode() const { return options_.accessCode; }
     void setPortBaudCode(int code);  // port 0, at once
@@ -137,6 +143,8 @@ class Unit {
     void applyDueRateChanges();
     void runStatus();
     void runTraffic(uint64_t dtMs);
+    void runInjections();
+    void emitOnChannel(int channel, const std::string &framed);
     std::string fmtValue(uint32_t v) const;
 
     // unit_faults.cpp: replies a fault may drop, the fault report.
@@ -216,6 +224,13 @@ class Unit {
     int lastIciChannel_ = 0;
     uint64_t lastIciMs_ = 0;
     int trafficTurn_ = 0;
+    struct Injection {
+        int channel;
+        uint32_t periodMs;
+        std::string framed;
+        uint64_t nextMs;
+    };
+    std::vector<Injection> injections_;
 
     // Inclusion list.
     ImageBytes image_{};

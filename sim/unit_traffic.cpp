@@ -216,19 +216,46 @@ void Unit::runTraffic(uint64_t dtMs) {
                 else
                     ++combinedDropped_;
             }
-            if (pass && out_.size() < queueCap) {
-                if (pcodeOutput() && (ch != lastIciChannel_ || now_ - lastIciMs_ > 1000)) {
-                    emitSentence(format("PQVRICI,%d", ch), options_.logTraffic);
-                    lastIciChannel_ = ch;
-                    lastIciMs_ = now_;
-                }
-                if (options_.logTraffic && !silent()) log("-> " + printable(s));
-                emit(s);
-            }
+            if (pass && out_.size() < queueCap) emitOnChannel(ch, s);
             nextSentence_[c].clear();
         }
         trafficTurn_ = (trafficTurn_ + 1) % 4;
         if (!any) break;
+    }
+}
+
+// A sentence of input channel ch to port 0, after the channel indicator
+// when the last one named another channel or is more than a second old.
+void Unit::emitOnChannel(int ch, const std::string &framed) {
+    if (pcodeOutput() && (ch != lastIciChannel_ || now_ - lastIciMs_ > 1000)) {
+        emitSentence(format("PQVRICI,%d", ch), options_.logTraffic);
+        lastIciChannel_ = ch;
+        lastIciMs_ = now_;
+    }
+    if (options_.logTraffic && !silent()) log("-> " + printable(framed));
+    emit(framed);
+}
+
+bool Unit::addInjection(int channel, uint32_t periodMs, const std::string &body, Check check) {
+    if (channel < 1 || channel > 4 || periodMs == 0 || body.empty() || injections_.size() >= 32) return false;
+    std::string framed;
+    if (check == Check::None)
+        framed = "$" + body + "\r\n";
+    else
+        framed = frameSentence(body, check == Check::Bad);
+    injections_.push_back({channel, periodMs, framed, now_ + periodMs});
+    return true;
+}
+
+// Each scripted sentence at its own period from when it was added; a late
+// tick sends the ones due since, so that the rate over a while is exact.
+void Unit::runInjections() {
+    for (Injection &j : injections_) {
+        for (int n = 0; now_ >= j.nextMs && n < 100; ++n) {
+            emitOnChannel(j.channel, j.framed);
+            j.nextMs += j.periodMs;
+        }
+        if (now_ >= j.nextMs) j.nextMs = now_ + j.periodMs;
     }
 }
 

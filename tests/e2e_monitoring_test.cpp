@@ -221,7 +221,9 @@ TEST_F(EndToEndTest, StaleFiguresAreMarked) {
         EXPECT_NE(PanelText(panel, label).find("offline"), std::string::npos) << PanelText(panel, label);
     }
     EXPECT_EQ(Attribute(_QDStatus, QDSTATUS_RX_ACTIVITY, ATTR_DIMMED), 1);
-    EXPECT_EQ(StatusLine().rfind("Offline", 0), 0u) << StatusLine();
+    // A pulled adapter is waited for under its number (e2e_reconnect_test).
+    EXPECT_NE(StatusLine().find("Port 9 " + sim.path + "  |  waiting for adapter..."), std::string::npos)
+        << StatusLine();
 }
 
 // A unit at another rate than the program's 38400 is found by the rate

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -143,6 +147,50 @@ TEST_F(ToolkitTest, TicksNestInsideADelay) {
     ProcessSystemEvents();
     EXPECT_EQ(eventLog.maxDepth, 2);
     EXPECT_GE(eventLog.events.size(), 2u);
+}
+
+// A message raised inside a tick (the port's loss, found by the idle tick)
+// does not stop the other timers while it is up.
+bool messageRaised, messageUp;
+int ticksWhileUp;
+
+int RaiseMessageOnce(int, int, int event, void *, int, int) {
+    if (event != EVENT_TIMER_TICK || messageRaised) return 0;
+    messageRaised = messageUp = true;
+    MessagePopup("Comms Port Error", "gone");
+    messageUp = false;
+    return 0;
+}
+
+int CloseMessageAfterThreeTicks(int, int, int event, void *, int, int) {
+    if (event != EVENT_TIMER_TICK || !messageUp) return 0;
+    if (++ticksWhileUp == 3)
+        if (QWidget *m = QApplication::activeModalWidget()) m->close();
+    return 0;
+}
+
+TEST_F(ToolkitTest, TimersTickWhileAMessageRaisedInATickIsUp) {
+    ToolkitUseRealClock();
+    ToolkitScriptPopups(false);
+    messageRaised = messageUp = false;
+    ticksWhileUp = 0;
+    InstallCtrlCallback(main_, MAIN_IDLE_TIMER, RaiseMessageOnce, nullptr);
+    InstallCtrlCallback(main_, MAIN_UPDATE_TIMER, CloseMessageAfterThreeTicks, nullptr);
+    SetCtrlAttribute(main_, MAIN_IDLE_TIMER, ATTR_ENABLED, 1);
+    SetCtrlAttribute(main_, MAIN_UPDATE_TIMER, ATTR_ENABLED, 1);
+    // Should the ticks stop, the message goes after 2 s all the same, and
+    // the count below says so.
+    QTimer::singleShot(2000, [] {
+        if (QWidget *m = QApplication::activeModalWidget()) m->close();
+    });
+    double end = Timer() + 5.0;
+    while ((!messageRaised || messageUp) && Timer() < end) {
+        ProcessSystemEvents();
+        usleep(1000);
+    }
+    EXPECT_TRUE(messageRaised);
+    EXPECT_FALSE(messageUp);
+    EXPECT_EQ(ticksWhileUp, 3);
 }
 
 TEST_F(ToolkitTest, DeferredCallRunsOnceWithTheNextEvents) {

@@ -13,6 +13,7 @@
 #include "app/toolkit/Toolkit.h"
 #include "hardware/LogHistory.h"
 #include "hardware/ProductTable.h"
+#include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
@@ -23,6 +24,7 @@
 #include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
+#include "ui/UIRSentenceStats.h"
 
 int _Menu;
 const char _Version[] = "2.140";
@@ -188,6 +190,7 @@ int SwitchNmeaTcp(int on) {
 
 void SetWindowMenuTicks(void) {
     for (const auto &w : windowItems) SetMenuBarAttribute(_Menu, w.item, ATTR_CHECKED, GetWindowVisible(w.window));
+    SetMenuBarAttribute(_Menu, MENUBAR_WINDOW_SENTSTATS, ATTR_CHECKED, SentenceStatsShown());
 }
 
 void SetOptionMenuSelections(void) {
@@ -286,7 +289,11 @@ void MenuCommsUserSelect(int, int, void *, int) {
 
 void MenuWindowQDPortStatus(int, int, void *, int) { ToggleWindow(WINDOW_QDSTATUS); }
 
-void MenuWindowKMXPortStatus(int, int, void *, int) { ToggleWindow(WINDOW_KMXSTATUS); }
+void MenuWindowKMXPortStatus(int, int, void *, int) {
+    ToggleWindow(WINDOW_KMXSTATUS);
+    // The plots are drawn only while shown: brought up to date at once.
+    if (GetWindowVisible(WINDOW_KMXSTATUS)) DrawLoadHistory();
+}
 
 void MenuWindowKMXConnectStatus(int, int, void *, int) { ToggleWindow(WINDOW_KMXCONNEX); }
 

@@ -14,6 +14,7 @@
 #include "ui_InfoPanel.h"
 #include "ui_MainPanel.h"
 #include "ui_PortStatusPanel.h"
+#include "ui_SentenceStatsPanel.h"
 #include "ui_SimulatePanel.h"
 #include "ui_StatusPanel.h"
 
@@ -305,6 +306,7 @@ const MenuItemDesc mainMenu[] = {
     {MENUBAR_WINDOW_KMXSTATUS, MENUBAR_WINDOW, "KMX &Port Status", "MenuWindowKMXPortStatus", 1, "F6"},
     {MENUBAR_WINDOW_KMXCONNEX, MENUBAR_WINDOW, "KMX &Connection Status", "MenuWindowKMXConnectStatus", 1, "F7"},
     {MENUBAR_WINDOW_KMXINFO, MENUBAR_WINDOW, "KMX &Information", "MenuWindowKMXInformation", 1, "F8"},
+    {MENUBAR_WINDOW_SENTSTATS, MENUBAR_WINDOW, "Sentence S&tatistics", "MenuWindowSentenceStats", 1, "F9"},
     {MENUBAR_WINDOW_SEPARATOR_1, MENUBAR_WINDOW, "-", nullptr, 0, nullptr},
     {MENUBAR_WINDOW_SIMULATE, MENUBAR_WINDOW, "&Simulation", "MenuWindowSimulation", 1, nullptr},
     {MENUBAR_HELP, 0, "&Help", nullptr, 0, nullptr},
@@ -382,6 +384,10 @@ const ControlDesc statusControls[] = {
     {KMXSTATUS_OUTPUT_BUFFER_1, "outputBuffer1", nullptr, CTRL_WIDGET, 0},
     {KMXSTATUS_CLOSE_BUTTON, "closeButton", "HardwareStatusCloseCallback", CTRL_WIDGET, 0},
     {KMXSTATUS_NO_DATA, "noDataLabel", nullptr, CTRL_WIDGET, 0},
+    {KMXSTATUS_LOAD_PLOT, "loadPlot", nullptr, CTRL_WIDGET, 0},
+    {KMXSTATUS_BUFFER_PLOT, "bufferPlot", nullptr, CTRL_WIDGET, 0},
+    {KMXSTATUS_OUTPUT_PLOT, "outputPlot", nullptr, CTRL_WIDGET, 0},
+    {KMXSTATUS_TABS, "statusTabs", nullptr, CTRL_WIDGET, 0},
 };
 
 // Each tick of the connect-interval timer does one whole step of a transfer
@@ -425,6 +431,16 @@ const ControlDesc simulateControls[] = {
     {SIMULATE_PLAY_QUEUE, "playQueue", nullptr, CTRL_WIDGET, 0},
 };
 
+// The table is redrawn at most once a second, and only while shown.
+const ControlDesc sentStatsControls[] = {
+    {SENTSTATS_CHANNEL, "channelRing", "SentenceStatsChannelCallback", CTRL_WIDGET, 0},
+    {SENTSTATS_SUMMARY, "summaryLabel", nullptr, CTRL_WIDGET, 0},
+    {SENTSTATS_TABLE, "statsTable", "SentenceStatsCopyCallback", CTRL_WIDGET, 0},
+    {SENTSTATS_COPY_BUTTON, "copyButton", "SentenceStatsCopyCallback", CTRL_WIDGET, 0},
+    {SENTSTATS_CLOSE_BUTTON, "closeButton", "SentenceStatsCloseCallback", CTRL_WIDGET, 0},
+    {SENTSTATS_UPDATE_TIMER, nullptr, "SentenceStatsTimerCallback", CTRL_TIMER, 1000},
+};
+
 // The managed windows snap to each other; the About panel closes on a click.
 const PanelDesc panels[] = {
     {RES_MAIN, "Quaydesk", "MainPanelCallback", mainControls, COUNT(mainControls), mainMenu, COUNT(mainMenu),
@@ -445,6 +461,8 @@ const PanelDesc panels[] = {
      &Build<Ui::StatusPanel>},
     {RES_SIMULATE, "Simulation", "PanelMoveSnapCallback", simulateControls, COUNT(simulateControls), nullptr, 0,
      &Build<Ui::SimulatePanel>},
+    {RES_SENTSTATS, "Sentence Statistics", "SentenceStatsPanelCallback", sentStatsControls, COUNT(sentStatsControls),
+     nullptr, 0, &Build<Ui::SentenceStatsPanel>},
 };
 
 }  // namespace

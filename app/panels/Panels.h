@@ -13,6 +13,7 @@ enum {
     RES_KMXINFO = 7,
     RES_KMXSTATUS = 8,
     RES_SIMULATE = 9,
+    RES_SENTSTATS = 10,
 };
 
 // Main panel. The three pages lie one below another in the design. Each
@@ -155,6 +156,7 @@ enum {
     MENUBAR_WINDOW_KMXSTATUS,
     MENUBAR_WINDOW_KMXCONNEX,
     MENUBAR_WINDOW_KMXINFO,
+    MENUBAR_WINDOW_SENTSTATS,
     MENUBAR_WINDOW_SEPARATOR_1,
     MENUBAR_WINDOW_SIMULATE,
     MENUBAR_HELP,
@@ -235,6 +237,10 @@ enum {
     KMXSTATUS_OUTPUT_BUFFER_1,
     KMXSTATUS_CLOSE_BUTTON,
     KMXSTATUS_NO_DATA,
+    KMXSTATUS_LOAD_PLOT,  // the last ten minutes
+    KMXSTATUS_BUFFER_PLOT,
+    KMXSTATUS_OUTPUT_PLOT,
+    KMXSTATUS_TABS,  // the figures now, and the last ten minutes
 };
 
 // Hardware control pop-up
@@ -277,4 +283,14 @@ enum {
     SIMULATE_CLOSE_BUTTON,
     SIMULATE_PLAY_QUEUE,  // bytes of the playback file still to play
     SIMULATE_UPTIME_SET,
+};
+
+// Sentence statistics panel
+enum {
+    SENTSTATS_CHANNEL = 2,
+    SENTSTATS_SUMMARY,
+    SENTSTATS_TABLE,
+    SENTSTATS_COPY_BUTTON,
+    SENTSTATS_CLOSE_BUTTON,
+    SENTSTATS_UPDATE_TIMER,
 };

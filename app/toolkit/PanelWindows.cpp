@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +52,19 @@ namespace {
 class EventFilter : public QObject {
   public:
     bool eventFilter(QObject *obj, QEvent *ev) override {
+        // A table's copy key (Ctrl+C) is its commit: the program decides
+        // what is copied (the whole table, not the one cell the view would
+        // copy), whether the table has the focus or a button's shortcut.
+        if ((ev->type() == QEvent::ShortcutOverride || ev->type() == QEvent::KeyPress) &&
+            static_cast<QKeyEvent *>(ev)->matches(QKeySequence::Copy) && qobject_cast<QTableWidget *>(obj)) {
+            QVariant ph = obj->property("qdPanel");
+            QVariant ci = obj->property("qdCtrl");
+            if (ph.isValid() && ci.isValid()) {
+                ev->accept();
+                if (ev->type() == QEvent::KeyPress) Fire(ph.toInt(), ci.toInt(), EVENT_COMMIT);
+                return true;
+            }
+        }
         if (ev->type() == QEvent::MouseButtonPress) {
             auto *me = static_cast<QMouseEvent *>(ev);
             if (me->button() == Qt::LeftButton) {

@@ -52,6 +52,11 @@ int MessagePopup(const char *title, const char *message) {
     }
     QMessageBox box(QMessageBox::Information, Latin(title), Utf8(message), QMessageBox::Ok, PopupParent());
     box.setAccessibleName(Latin(title));
+    // The timers go on ticking while a message is up, also one raised
+    // inside a tick (whose scheduler would otherwise wait for the tick's
+    // end): the port's "Comms Port Error" must not stop the look for the
+    // returning adapter until someone is there to press OK.
+    ArmScheduler();
     box.exec();
     return 0;
 }

@@ -155,6 +155,44 @@ int DeleteTextBoxLine(int panel, int control, int line);
 int GetNumTextBoxLines(int panel, int control, int *count);
 int GetTextBoxLine(int panel, int control, int line, char *text, int size);
 
+// Tables (a table widget of the design, its columns named there). Cells are
+// given row by row, columns of a row one after another; a numeric cell sorts
+// by its value, a text cell by its text. A table whose design allows sorting
+// keeps the order the user chose by clicking a column's title.
+struct TableCell {
+    const char *text;
+    double value;
+    int numeric;
+};
+// rowDimmed: one flag per row (null: none dimmed); a dimmed row is greyed.
+int SetTableCells(int panel, int control, int rows, int columns, const TableCell *cells, const int *rowDimmed);
+// The rows as shown, top to bottom, each as its index in the last
+// SetTableCells: the count written (at most max).
+int GetTableRowOrder(int panel, int control, int *order, int max);
+// A cell's text and whether its row is greyed, by the row as shown.
+int GetTableCellText(int panel, int control, int row, int column, char *text, int size);
+int GetTableRowDimmed(int panel, int control, int row, int *dimmed);
+
+// Plots: lines of (x, y) points over fixed ranges, drawn on a widget of the
+// design. Each call replaces what the plot shows; labels go into a legend.
+struct PlotLine {
+    const float *x;
+    const float *y;
+    int points;
+    int color;  // 0xRRGGBB
+    const char *label;
+};
+int SetPlotLines(int panel, int control, const char *title, double xMin, double xMax, double yMax,
+                 const PlotLine *lines, int lineCount);
+// What a plot shows: its number of lines, and one line's points (the count
+// written, at most max) and label.
+int GetPlotLineCount(int panel, int control);
+int GetPlotLinePoints(int panel, int control, int line, float *x, float *y, int max, char *label, int labelSize);
+
+// The clipboard's text.
+int CopyTextToClipboard(const char *text);
+int GetClipboardText(char *text, int size);
+
 // ---- Menus ----
 int GetPanelMenuBar(int panel);  // menu bar handle, 0 when the panel has none
 int SetMenuBarAttribute(int menuBar, int item, int attribute, int value);

@@ -7,7 +7,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "app/toolkit/ToolkitInternal.h"
@@ -139,6 +144,42 @@ int UserCloseBox(int panel) {
     QCloseEvent ev;
     QCoreApplication::sendEvent(p->window, &ev);
     return 0;
+}
+
+int UserSortTable(int panel, int control, int column, int ascending) {
+    auto *t = qobject_cast<QTableWidget *>(WidgetOf(panel, control));
+    if (!t || !t->isSortingEnabled()) return -1;
+    // As a click on the column's title does: the header's sort indicator
+    // moves and the table sorts by it.
+    t->horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    return 0;
+}
+
+int UserSelectPage(int panel, int control, int index) {
+    auto *t = qobject_cast<QTabWidget *>(WidgetOf(panel, control));
+    if (!t || index < 0 || index >= t->count()) return -1;
+    t->setCurrentIndex(index);
+    return 0;
+}
+
+int UserKeyCopy(int panel, int control) {
+    QWidget *w = WidgetOf(panel, control);
+    if (!w) return -1;
+    // First the question whether the focused widget takes the key itself;
+    // when it does not, the window's shortcut would have it instead.
+    QKeyEvent over(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier, "c");
+    over.ignore();
+    QCoreApplication::sendEvent(w, &over);
+    if (!over.isAccepted()) return 1;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
+    QCoreApplication::sendEvent(w, &press);
+    return 0;
+}
+
+int ToolkitSavePanelImage(int panel, const char *path) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->window || !path) return -1;
+    return p->window->grab().save(QString::fromLocal8Bit(path), "PNG") ? 0 : -1;
 }
 
 int UserCommit(int panel, int control) {

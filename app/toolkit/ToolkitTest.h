@@ -49,8 +49,13 @@ int UserSelectMenuItem(int menuBar, int item);
 int UserOpenMenu(int menuBar, int menu);          // what the menu is told before it opens; it stays closed
 int UserMovePanel(int panel, int top, int left);  // raises the panel-move event
 int UserCloseBox(int panel);                      // the window's close box, as the window system asks
+int UserSortTable(int panel, int control, int column, int ascending);  // a click on a column's title
+int UserSelectPage(int panel, int control, int index);                 // a click on a tab of a tab widget
+int UserKeyCopy(int panel, int control);  // Ctrl+C with the control focused, as the keyboard sends it
 
 // Introspection.
+// The panel as drawn, into a PNG file (for pictures of what a test set up).
+int ToolkitSavePanelImage(int panel, const char *path);
 bool ToolkitPanelVisible(int panel);
 int ToolkitTimerCount(void);
 int ToolkitModalDepth(void);
