@@ -19,40 +19,9 @@
 #include "link/BufferHandler.h"
 #include "link/NmeaTcpServer.h"
 #include "support/EndToEnd.h"
+#include "support/TcpClient.h"
 
 namespace {
-
-struct TcpReader {
-    int fd = -1;
-    std::string received;
-    bool Connect(int port, bool reads) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (!reads) {
-            // A reader that never reads: a small window, so that the
-            // program's queue for it is what fills.
-            int small = 2048;
-            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        }
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return false;
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-    void Read(void) {
-        char buffer[16384];
-        for (;;) {
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
-            received.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    ~TcpReader() {
-        if (fd >= 0) close(fd);
-    }
-};
 
 // The stream cut into its lines (without CR LF); a line not ended by CR LF
 // is reported.
@@ -126,7 +95,7 @@ TEST_P(NmeaTcpEndToEnd, ReadersGetTheSourceWholeAndInOrderAndAStuckReaderIsCappe
     SetNmeaTcpSource(row.source);
     ASSERT_EQ(StartNmeaTcpServer(), 0) << GetNmeaTcpError();
     const int port = GetNmeaTcpListeningPort();
-    TcpReader first, second, stuck;
+    TcpTestClient first, second, stuck;
     ASSERT_TRUE(first.Connect(port, true));
     ASSERT_TRUE(second.Connect(port, true));
     ASSERT_TRUE(stuck.Connect(port, false));

@@ -17,6 +17,7 @@
 #include "app/toolkit/Toolkit.h"
 #include "link/NmeaTcpServer.h"
 #include "support/SimProcess.h"
+#include "support/TcpClient.h"
 
 namespace {
 
@@ -88,38 +89,6 @@ TEST(NmeaTcpQueue, KeepsWholeSentencesUpToItsCapAndCountsTheRest) {
     }
 }
 
-// A client socket on the loopback; one that never reads keeps a small
-// receive buffer so that the server's queue is what fills.
-struct TestClient {
-    int fd = -1;
-    std::string received;
-    bool Connect(int port, bool reads) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (!reads) {
-            int small = 2048;
-            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        }
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return false;
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-    void Read(void) {
-        char buffer[8192];
-        for (;;) {
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
-            received.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    ~TestClient() {
-        if (fd >= 0) close(fd);
-    }
-};
-
 class NmeaTcpServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -141,8 +110,8 @@ class NmeaTcpServerTest : public ::testing::Test {
 };
 
 TEST_F(NmeaTcpServerTest, ClientsComeAndGo) {
-    auto *a = new TestClient;
-    TestClient b;
+    auto *a = new TcpTestClient;
+    TcpTestClient b;
     ASSERT_TRUE(a->Connect(port, true));
     ASSERT_TRUE(b.Connect(port, true));
     EXPECT_TRUE(Clients(2));
@@ -151,7 +120,7 @@ TEST_F(NmeaTcpServerTest, ClientsComeAndGo) {
 }
 
 TEST_F(NmeaTcpServerTest, AStuckClientLosesWholeSentencesAndTheOthersLoseNone) {
-    TestClient reader, stuck;
+    TcpTestClient reader, stuck;
     ASSERT_TRUE(reader.Connect(port, true));
     ASSERT_TRUE(stuck.Connect(port, false));
     ASSERT_TRUE(Clients(2));
@@ -201,7 +170,7 @@ TEST_F(NmeaTcpServerTest, AStuckClientLosesWholeSentencesAndTheOthersLoseNone) {
 
 TEST_F(NmeaTcpServerTest, OnlyTheChosenChannelIsServed) {
     SetNmeaTcpSource(3);
-    TestClient reader;
+    TcpTestClient reader;
     ASSERT_TRUE(reader.Connect(port, true));
     ASSERT_TRUE(Clients(1));
     std::string expected;
