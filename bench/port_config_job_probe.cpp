@@ -24,6 +24,7 @@
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "bench/TimedSerial.h"
 #include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
@@ -44,40 +45,12 @@ struct Chunk {
 std::vector<Chunk> written, readBack;
 std::vector<double> opens;
 
-class TimedDevice : public SerialDevice {
-  public:
-    explicit TimedDevice(SerialDevice *d) : d_(d) {}
-    ~TimedDevice() override { delete d_; }
-    int Read(uint8_t *b, int n) override {
-        int r = d_->Read(b, n);
-        if (r > 0) readBack.push_back({Now(), std::string(reinterpret_cast<char *>(b), static_cast<size_t>(r))});
-        return r;
-    }
-    void WaitReadable(int ms) override { d_->WaitReadable(ms); }
-    int Write(const uint8_t *b, int n) override {
-        double t = Now();
-        int r = d_->Write(b, n);
-        if (r > 0) written.push_back({t, std::string(reinterpret_cast<const char *>(b), static_cast<size_t>(r))});
-        return r;
-    }
-    void WaitWritable(int ms) override { d_->WaitWritable(ms); }
-    int OutputQueueLength(void) override { return d_->OutputQueueLength(); }
-    int LineErrors(void) override { return d_->LineErrors(); }
-    void DiscardInput(void) override { d_->DiscardInput(); }
-
-  private:
-    SerialDevice *d_;
-};
-
-class TimedBackend : public SerialBackend {
-  public:
-    SerialDevice *Open(int port, const char *path, long rate) override {
-        SerialDevice *d = PosixSerialBackend()->Open(port, path, rate);
-        if (!d) return nullptr;
-        opens.push_back(Now());
-        return new TimedDevice(d);
-    }
-};
+void Append(std::vector<Chunk> *to, double ms, const uint8_t *bytes, int count) {
+    to->push_back({ms, std::string(reinterpret_cast<const char *>(bytes), static_cast<size_t>(count))});
+}
+const SerialTap tap = {Now, [](double ms, const uint8_t *b, int n) { Append(&readBack, ms, b, n); },
+                       [](double ms, const uint8_t *b, int n) { Append(&written, ms, b, n); },
+                       [](double ms) { opens.push_back(ms); }};
 
 void RunUntil(bool (*condition)(), double ms) {
     double end = Now() + ms;
@@ -145,7 +118,7 @@ int main(int argc, char **argv) {
     // The send itself is measured against its wire time; the read-back that
     // follows it is not part of the send.
     SetVerifySends(0);
-    static TimedBackend backend;
+    static TimedBackend backend(tap);
     SetSerialBackend(&backend);
     SetSerialDevicePath(9, path);
     if (OpenCommPort(0, 9, 5, 3) != 0) return 1;

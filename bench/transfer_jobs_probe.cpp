@@ -44,6 +44,7 @@
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "bench/TimedSerial.h"
 #include "hardware/ConnectionLog.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
@@ -73,43 +74,12 @@ std::vector<Byte> written, readBack;
 std::vector<double> opens;
 std::vector<std::pair<double, std::string>> marks;  // press and end of each job, for QD_PROBE_TRACE
 
-class TimedDevice : public SerialDevice {
-  public:
-    explicit TimedDevice(SerialDevice *d) : d_(d) {}
-    ~TimedDevice() override { delete d_; }
-    int Read(uint8_t *b, int n) override {
-        int r = d_->Read(b, n);
-        if (r > 0) {
-            double t = Now();
-            for (int i = 0; i < r; ++i) readBack.push_back({t, b[i]});
-        }
-        return r;
-    }
-    void WaitReadable(int ms) override { d_->WaitReadable(ms); }
-    int Write(const uint8_t *b, int n) override {
-        double t = Now();
-        int r = d_->Write(b, n);
-        for (int i = 0; i < r; ++i) written.push_back({t, b[i]});
-        return r;
-    }
-    void WaitWritable(int ms) override { d_->WaitWritable(ms); }
-    int OutputQueueLength(void) override { return d_->OutputQueueLength(); }
-    int LineErrors(void) override { return d_->LineErrors(); }
-    void DiscardInput(void) override { d_->DiscardInput(); }
-
-  private:
-    SerialDevice *d_;
-};
-
-class TimedBackend : public SerialBackend {
-  public:
-    SerialDevice *Open(int port, const char *path, long rate) override {
-        SerialDevice *d = PosixSerialBackend()->Open(port, path, rate);
-        if (!d) return nullptr;
-        opens.push_back(Now());
-        return new TimedDevice(d);
-    }
-};
+void Append(std::vector<Byte> *to, double ms, const uint8_t *bytes, int count) {
+    for (int i = 0; i < count; ++i) to->push_back({ms, bytes[i]});
+}
+const SerialTap tap = {Now, [](double ms, const uint8_t *b, int n) { Append(&readBack, ms, b, n); },
+                       [](double ms, const uint8_t *b, int n) { Append(&written, ms, b, n); },
+                       [](double ms) { opens.push_back(ms); }};
 
 // kmx-sim with its control channel.
 struct Sim {
@@ -362,7 +332,7 @@ int main(int argc, char **argv) {
     // The panels a user watches a job with.
     for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
     DisplayActiveWindows();
-    static TimedBackend backend;
+    static TimedBackend backend(tap);
     SetSerialBackend(&backend);
     // The rate is known. The rate search would take a KMX-B's bootloader
     // bytes (top bit set) for a wrong rate once the silent unit is
