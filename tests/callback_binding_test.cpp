@@ -116,7 +116,7 @@ TEST_F(LoadedBindingTest, ControlsLoadLiveAndFollowTheirDimming) {
 TEST_F(LoadedBindingTest, EveryControlOfTheMainDesignIsBuiltEnabled) {
     const PanelDesc *d = FindPanelDesc(RES_MAIN);
     ASSERT_NE(d, nullptr);
-    std::unique_ptr<QWidget> root(d->create());
+    std::unique_ptr<QWidget> root(BuildWholeDesign(d));
     for (int i = 0; i < d->controlCount; ++i) {
         const ControlDesc &c = d->controls[i];
         if (c.kind != CTRL_WIDGET) continue;

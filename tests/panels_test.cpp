@@ -44,7 +44,7 @@ struct Design {
 
 Design Open(int resource) {
     const PanelDesc *d = FindPanelDesc(resource);
-    return {d, std::unique_ptr<QWidget>(d ? d->create() : nullptr)};
+    return {d, std::unique_ptr<QWidget>(BuildWholeDesign(d))};
 }
 
 const int kResources[] = {RES_ABOUT,     RES_QDSTATUS, RES_FLASH,     RES_ERROR,   RES_MAIN,

@@ -50,13 +50,32 @@ TEST_F(TabDisplayTest, StartUpShowsPageTwoInPageOnesPlace) {
     EXPECT_EQ(ToolkitContentHeight(_Main), frameTop + frameHeight + 3);
     EXPECT_GT(PanelAttr(_Main, ATTR_HEIGHT), ToolkitContentHeight(_Main)) << "the menu bar counts in the panel";
     EXPECT_EQ(CtrlAttr(_Main, MAIN_PORTCFG_FRAME, ATTR_TOP), frameTop);
-    EXPECT_EQ(CtrlAttr(_Main, MAIN_TEST_FRAME, ATTR_TOP), frameTop);
-    // Every control of the moved pages lies inside the shared frame.
-    for (int id = MAIN_PAGE2_FIRST; id <= MAIN_PAGE3_LAST; ++id) {
-        SCOPED_TRACE(id);
-        int top = CtrlAttr(_Main, id, ATTR_TOP), height = CtrlAttr(_Main, id, ATTR_HEIGHT);
-        EXPECT_GE(top, frameTop);
-        EXPECT_LE(top + height, frameTop + frameHeight);
+    // The hidden pages are built when first used, not at start-up.
+    EXPECT_FALSE(ToolkitPageBuilt(_Main, 1));
+    EXPECT_FALSE(ToolkitPageBuilt(_Main, 2));
+}
+
+// Whichever page is shown lies in page 1's place: every control inside the
+// shared frame.
+TEST_F(TabDisplayTest, EveryPageShownLiesInPageOnesPlace) {
+    int frameTop = CtrlAttr(_Main, MAIN_INCL_FRAME, ATTR_TOP);
+    int frameHeight = CtrlAttr(_Main, MAIN_INCL_FRAME, ATTR_HEIGHT);
+    const struct {
+        int page, first, last;
+    } pages[] = {{3, MAIN_PAGE3_FIRST, MAIN_PAGE3_LAST},
+                 {1, MAIN_PAGE1_FIRST, MAIN_PAGE1_LAST},
+                 {2, MAIN_PAGE2_FIRST, MAIN_PAGE2_LAST}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.page);
+        DisplayActiveTab(p.page);
+        ExpectPage(p.page);
+        EXPECT_EQ(CtrlAttr(_Main, p.first, ATTR_TOP), frameTop);
+        for (int id = p.first; id <= p.last; ++id) {
+            SCOPED_TRACE(id);
+            int top = CtrlAttr(_Main, id, ATTR_TOP), height = CtrlAttr(_Main, id, ATTR_HEIGHT);
+            EXPECT_GE(top, frameTop);
+            EXPECT_LE(top + height, frameTop + frameHeight);
+        }
     }
 }
 

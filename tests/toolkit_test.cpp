@@ -292,6 +292,68 @@ TEST_F(ToolkitTest, UserActionsRaiseTheirEventsOnly) {
     EXPECT_TRUE(eventLog.events.empty());
 }
 
+// A page hidden at start-up is built the first time a control of it is
+// read for something the program has not set; what the program set before
+// is then on the widgets, which raise their events from then on.
+TEST_F(ToolkitTest, APageIsBuiltWhenFirstReadWithWhatWasSetBefore) {
+    const int box = MAIN_SENTENCE_BOX + 3, other = MAIN_SENTENCE_BOX + 4;
+    ASSERT_FALSE(ToolkitPageBuilt(main_, 1));
+    InstallCtrlCallback(main_, box, Recorder, nullptr);
+    SetCtrlVal(main_, box, 0);
+    SetCtrlVal(main_, box, 1);  // the later value counts
+    SetCtrlAttribute(main_, box, ATTR_DIMMED, 1);
+    SetCtrlAttribute(main_, box, ATTR_LABEL_TEXT, "ACA *");
+    int value = -1, dimmed = -1;
+    char label[32] = "";
+    EXPECT_EQ(GetCtrlVal(main_, box, &value), 0);
+    EXPECT_EQ(value, 1);
+    GetCtrlAttribute(main_, box, ATTR_DIMMED, &dimmed);
+    EXPECT_EQ(dimmed, 1);
+    GetCtrlAttribute(main_, box, ATTR_LABEL_TEXT, label, sizeof label);
+    EXPECT_STREQ(label, "ACA *");
+    EXPECT_FALSE(ToolkitPageBuilt(main_, 1)) << "what the program set is answered without the page";
+
+    int designed = -1;
+    EXPECT_EQ(GetCtrlVal(main_, other, &designed), 0);
+    EXPECT_EQ(designed, 1) << "the design's own value";
+    EXPECT_TRUE(ToolkitPageBuilt(main_, 1));
+    EXPECT_FALSE(ToolkitPageBuilt(main_, 2)) << "only the page used";
+    value = dimmed = -1;
+    label[0] = 0;
+    GetCtrlVal(main_, box, &value);
+    GetCtrlAttribute(main_, box, ATTR_DIMMED, &dimmed);
+    GetCtrlAttribute(main_, box, ATTR_LABEL_TEXT, label, sizeof label);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(dimmed, 1);
+    EXPECT_STREQ(label, "ACA *");
+    EXPECT_TRUE(eventLog.events.empty()) << "the program's own sets raise no events";
+    SetCtrlAttribute(main_, box, ATTR_DIMMED, 0);
+    UserClick(main_, box);
+    EXPECT_FALSE(eventLog.events.empty());
+    GetCtrlVal(main_, box, &value);
+    EXPECT_EQ(value, 0);
+}
+
+// A widget of the panel's own design that sits among a page's widgets stays
+// above them once the page is built, and takes its place in the page's tab
+// order.
+TEST_F(ToolkitTest, ADesignWidgetAmongAPagesWidgetsKeepsItsPlace) {
+    int value = 0;
+    GetCtrlVal(main_, MAIN_SENTENCE_BOX, &value);
+    ASSERT_TRUE(ToolkitPageBuilt(main_, 1));
+    QWidget *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->property("qdWindowOf").toInt() == main_) window = w;
+    ASSERT_NE(window, nullptr);
+    QWidget *before = window->findChild<QWidget *>("group15");
+    QWidget *box = window->findChild<QWidget *>("group16");
+    QWidget *frame = window->findChild<QWidget *>("inclGroupFrame");
+    ASSERT_TRUE(before && box && frame);
+    EXPECT_EQ(before->nextInFocusChain(), box);
+    const QObjectList &stack = box->parentWidget()->children();
+    EXPECT_GT(stack.indexOf(box), stack.indexOf(frame)) << "under the page's group frame";
+}
+
 TEST_F(ToolkitTest, ScriptedPopupsRecordAndAnswer) {
     ToolkitQueuePopupAnswer({1, ""});
     ToolkitQueuePopupAnswer({0, ""});

@@ -12,6 +12,11 @@ namespace {
 
 int activePage;
 
+// Pixels a page still has to move up to share page 1's place. A page is
+// moved when it is first shown: moving reads every control's place, and the
+// pages hidden at start-up are built only when first used.
+int pendingLift[3];
+
 struct PageRange {
     int first, last, selector;
 };
@@ -87,6 +92,12 @@ int ReferenceTop(int page) {
     return top;
 }
 
+void LiftPage(int page) {
+    int pixels = pendingLift[page - 1];
+    pendingLift[page - 1] = 0;
+    if (pixels != 0) MovePageUp(page, pixels);
+}
+
 }  // namespace
 
 namespace {
@@ -103,8 +114,7 @@ void InitDisplayTabs(void) {
     // The design lays the pages out one below another; they share page
     // 1's place.
     int top1 = ReferenceTop(1);
-    MovePageUp(2, ReferenceTop(2) - top1);
-    MovePageUp(3, ReferenceTop(3) - top1);
+    for (int p = 1; p <= 3; ++p) pendingLift[p - 1] = ReferenceTop(p) - top1;
     DisplayActiveTab(2);
     int height = 0;
     GetCtrlAttribute(_Main, MAIN_PAGE1_FIRST, ATTR_HEIGHT, &height);
@@ -119,6 +129,7 @@ void DisplayActiveTab(int page) {
         if (page < 1 || page > 3) return;
         for (int p = 1; p <= 3; ++p)
             if (p != page) ShowPage(p, 0);
+        LiftPage(page);
         ShowPage(page, 1);
         MarkSelectors(page);
     }

@@ -17,6 +17,15 @@ struct ControlDesc {
     const char *callback;    // callback name, or nullptr
     int kind;                // ControlDescKind
     int timerMs;             // CTRL_TIMER: interval in milliseconds
+    int page = 0;            // 0: in the panel's design; N: in its page N (PanelDesc::pages)
+};
+
+// A part of a panel's design kept in a design of its own and built the first
+// time one of its controls is used: pages that are hidden at start-up cost
+// neither time nor memory until then. Its widgets are placed on the panel
+// where the page's design puts them, in the panel's coordinates.
+struct PageDesc {
+    QWidget *(*create)(void);  // builds the page's widget tree (its root is dropped)
 };
 
 struct MenuItemDesc {
@@ -37,6 +46,8 @@ struct PanelDesc {
     const MenuItemDesc *menu;  // nullptr: no menu bar
     int menuCount;
     QWidget *(*create)(void);  // builds the design's widget tree
+    const PageDesc *pages = nullptr;  // deferred pages, page N is pages[N - 1]
+    int pageCount = 0;
 };
 
 // The description of a resource, or nullptr when there is none.
@@ -44,3 +55,7 @@ const PanelDesc *FindPanelDesc(int resource);
 
 // All descriptions (for the consistency tests).
 const PanelDesc *GetPanelDescs(int *count);
+
+// A panel's design with every page's widgets placed on it, as the panel
+// holds them once all its pages are built (for the consistency tests).
+QWidget *BuildWholeDesign(const PanelDesc *d);

@@ -11,12 +11,14 @@
 #include "ui_ConnexPanel.h"
 #include "ui_ErrorPanel.h"
 #include "ui_FlashPanel.h"
+#include "ui_InclusionPage.h"
 #include "ui_InfoPanel.h"
 #include "ui_MainPanel.h"
 #include "ui_PortStatusPanel.h"
 #include "ui_SentenceStatsPanel.h"
 #include "ui_SimulatePanel.h"
 #include "ui_StatusPanel.h"
+#include "ui_TestPage.h"
 
 namespace {
 
@@ -63,10 +65,17 @@ QWidget *Build() {
 }
 
 #define COUNT(table) static_cast<int>(sizeof table / sizeof table[0])
+// The main panel's inclusion-list and test pages are hidden at start-up and
+// shown only for an identified unit: each is a design of its own, built the
+// first time one of its controls is used. The channel ring and the
+// proprietary-sentences box, whose design values the program reads at
+// start-up, stay in the panel's own design.
+enum { PAGE_INCLUSION = 1, PAGE_TEST = 2 };
+
 #define SENTENCE(k, name) \
-    { MAIN_SENTENCE_BOX + k, "sentence" #name, "AllIndividualBoxCallback", CTRL_WIDGET, 0 }
+    { MAIN_SENTENCE_BOX + k, "sentence" #name, "AllIndividualBoxCallback", CTRL_WIDGET, 0, PAGE_INCLUSION }
 #define GROUP(g) \
-    { MAIN_GROUP_BOX + g, "group" #g, "AllGroupBoxCallback", CTRL_WIDGET, 0 }
+    { MAIN_GROUP_BOX + g, "group" #g, "AllGroupBoxCallback", CTRL_WIDGET, 0, PAGE_INCLUSION }
 
 // Main panel. Timer intervals: the idle tick must move 251 bytes often
 // enough for 115200 bit/s (11520 bytes/s: at most 21 ms); the display tick
@@ -84,14 +93,14 @@ const ControlDesc mainControls[] = {
     // Page 1: inclusion list
     {MAIN_INCL_FRAME, "inclFrame", nullptr, CTRL_WIDGET, 0},
     {MAIN_INCL_CHANNEL_CAPTION, "inclChannelCaption", nullptr, CTRL_WIDGET, 0},
-    {MAIN_INCL_COUNT_CAPTION, "inclCountCaption", nullptr, CTRL_WIDGET, 0},
-    {MAIN_INCL_SENTENCE_FRAME, "inclSentenceFrame", nullptr, CTRL_WIDGET, 0},
-    {MAIN_INCL_GROUP_FRAME, "inclGroupFrame", nullptr, CTRL_WIDGET, 0},
-    {MAIN_INCL_EDIT_FRAME, "inclEditFrame", nullptr, CTRL_WIDGET, 0},
-    {MAIN_INCL_HARDWARE_FRAME, "inclHardwareFrame", nullptr, CTRL_WIDGET, 0},
+    {MAIN_INCL_COUNT_CAPTION, "inclCountCaption", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_SENTENCE_FRAME, "inclSentenceFrame", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_GROUP_FRAME, "inclGroupFrame", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_EDIT_FRAME, "inclEditFrame", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_HARDWARE_FRAME, "inclHardwareFrame", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
     {MAIN_INCL_CHANNEL_RING, "inclChannelRing", "IncListChannelSelectCallback", CTRL_WIDGET, 0},
-    {MAIN_INCL_ACTIVE_LED, "inclActiveLed", nullptr, CTRL_WIDGET, 0},
-    {MAIN_INCL_COUNT_DISPLAY, "inclCountDisplay", nullptr, CTRL_WIDGET, 0},
+    {MAIN_INCL_ACTIVE_LED, "inclActiveLed", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_COUNT_DISPLAY, "inclCountDisplay", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
     SENTENCE(0, AAM),
     SENTENCE(1, ABK),
     SENTENCE(2, ABM),
@@ -210,13 +219,13 @@ const ControlDesc mainControls[] = {
     GROUP(13),
     GROUP(14),
     GROUP(15),
-    GROUP(16),
-    {MAIN_INCL_SET_ALL_BUTTON, "inclSetAllButton", "InclListSetAllDataCallback", CTRL_WIDGET, 0},
-    {MAIN_INCL_CLEAR_ALL_BUTTON, "inclClearAllButton", "InclListClearAllDataCallback", CTRL_WIDGET, 0},
-    {MAIN_INCL_RESET_BUTTON, "inclResetButton", "IncListResetCallback", CTRL_WIDGET, 0},
-    {MAIN_INCL_GET_BUTTON, "inclGetButton", "IncListGetHardwareCallback", CTRL_WIDGET, 0},
-    {MAIN_INCL_SEND_BUTTON, "inclSendButton", "IncListSendHardwareCallback", CTRL_WIDGET, 0},
-    {MAIN_INCL_LEARN_BUTTON, "inclLearnButton", "IncListLearnTrafficCallback", CTRL_WIDGET, 0},
+    {MAIN_GROUP_BOX + 16, "group16", "AllGroupBoxCallback", CTRL_WIDGET, 0},
+    {MAIN_INCL_SET_ALL_BUTTON, "inclSetAllButton", "InclListSetAllDataCallback", CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_CLEAR_ALL_BUTTON, "inclClearAllButton", "InclListClearAllDataCallback", CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_RESET_BUTTON, "inclResetButton", "IncListResetCallback", CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_GET_BUTTON, "inclGetButton", "IncListGetHardwareCallback", CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_SEND_BUTTON, "inclSendButton", "IncListSendHardwareCallback", CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LEARN_BUTTON, "inclLearnButton", "IncListLearnTrafficCallback", CTRL_WIDGET, 0, PAGE_INCLUSION},
     // Page 2: port configuration
     {MAIN_PORTCFG_FRAME, "portCfgFrame", nullptr, CTRL_WIDGET, 0},
     {MAIN_PORTCFG_BAUD_FRAME, "portCfgBaudFrame", nullptr, CTRL_WIDGET, 0},
@@ -241,22 +250,22 @@ const ControlDesc mainControls[] = {
     {MAIN_MODE_BUTTON, "modeButton", "PortConfigSendModeIDCallback", CTRL_WIDGET, 0},
     // Page 3: hardware test
     {MAIN_TEST_FRAME, "testFrame", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_CAPTION, "testCaption", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_STATUS_FRAME, "testStatusFrame", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_RUN_FRAME, "testRunFrame", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_FIRST_FRAME, "testFirstFrame", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_FINAL_FRAME, "testFinalFrame", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_OVERLAY_LED, "testOverlayLed", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_RUNNING_LED, "testRunningLed", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_PENDING_LED, "testPendingLed", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_PASSED_LED, "testPassedLed", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_FIRST_LED, "testFirstLed", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_FINAL_LED, "testFinalLed", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_FIRST_BOX, "testFirstBox", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_FINAL_BOX, "testFinalBox", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_PROGRESS, "testProgress", nullptr, CTRL_WIDGET, 0},
-    {MAIN_TEST_START_BUTTON, "testStartButton", "TestHardwareMemoryCallback", CTRL_WIDGET, 0},
-    {MAIN_TEST_CLEAR_BUTTON, "testClearButton", "TestHardwareClearCallback", CTRL_WIDGET, 0},
+    {MAIN_TEST_CAPTION, "testCaption", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_STATUS_FRAME, "testStatusFrame", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_RUN_FRAME, "testRunFrame", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_FIRST_FRAME, "testFirstFrame", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_FINAL_FRAME, "testFinalFrame", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_OVERLAY_LED, "testOverlayLed", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_RUNNING_LED, "testRunningLed", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_PENDING_LED, "testPendingLed", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_PASSED_LED, "testPassedLed", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_FIRST_LED, "testFirstLed", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_FINAL_LED, "testFinalLed", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_FIRST_BOX, "testFirstBox", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_FINAL_BOX, "testFinalBox", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_PROGRESS, "testProgress", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_START_BUTTON, "testStartButton", "TestHardwareMemoryCallback", CTRL_WIDGET, 0, PAGE_TEST},
+    {MAIN_TEST_CLEAR_BUTTON, "testClearButton", "TestHardwareClearCallback", CTRL_WIDGET, 0, PAGE_TEST},
 };
 
 const MenuItemDesc mainMenu[] = {
@@ -442,9 +451,11 @@ const ControlDesc sentStatsControls[] = {
 };
 
 // The managed windows snap to each other; the About panel closes on a click.
+const PageDesc mainPages[] = {{&Build<Ui::InclusionPage>}, {&Build<Ui::TestPage>}};
+
 const PanelDesc panels[] = {
     {RES_MAIN, "Quaydesk", "MainPanelCallback", mainControls, COUNT(mainControls), mainMenu, COUNT(mainMenu),
-     &Build<Ui::MainPanel>},
+     &Build<Ui::MainPanel>, mainPages, COUNT(mainPages)},
     {RES_ABOUT, "About Quaydesk", "CloseAboutPanelCallback", aboutControls, COUNT(aboutControls), nullptr, 0,
      &Build<Ui::AboutPanel>},
     {RES_QDSTATUS, "Quaydesk Port Status", "PanelMoveSnapCallback", qdStatusControls, COUNT(qdStatusControls), nullptr,
@@ -476,4 +487,15 @@ const PanelDesc *FindPanelDesc(int resource) {
 const PanelDesc *GetPanelDescs(int *count) {
     *count = COUNT(panels);
     return panels;
+}
+
+QWidget *BuildWholeDesign(const PanelDesc *d) {
+    if (!d || !d->create) return nullptr;
+    QWidget *root = d->create();
+    for (int p = 0; p < d->pageCount; ++p) {
+        QWidget *page = d->pages[p].create();
+        for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) w->setParent(root);
+        delete page;
+    }
+    return root;
 }

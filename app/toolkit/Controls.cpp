@@ -174,28 +174,52 @@ int SetNumeric(Control *c, double v) {
 
 using namespace tk;
 
-int SetCtrlVal(int panel, int control, int value) {
-    Control *c = CtrlOf(panel, control);
-    return c ? SetNumeric(c, value) : -1;
-}
-int SetCtrlVal(int panel, int control, unsigned int value) {
-    Control *c = CtrlOf(panel, control);
-    return c ? SetNumeric(c, static_cast<double>(value)) : -1;
-}
-int SetCtrlVal(int panel, int control, long value) {
-    Control *c = CtrlOf(panel, control);
-    return c ? SetNumeric(c, static_cast<double>(value)) : -1;
-}
-int SetCtrlVal(int panel, int control, unsigned long value) {
-    Control *c = CtrlOf(panel, control);
-    return c ? SetNumeric(c, static_cast<double>(value)) : -1;
-}
-int SetCtrlVal(int panel, int control, double value) {
-    Control *c = CtrlOf(panel, control);
-    return c ? SetNumeric(c, value) : -1;
+namespace {
+
+// The value or attribute kept for a waiting control, or nullptr: a read of
+// what the program itself set is answered without building the page.
+const PendingSet *Kept(int panel, int control, int kind, int attribute) {
+    Control *c = FindCtrl(panel, control);
+    if (!c || !c->waiting) return nullptr;
+    for (const PendingSet &set : c->pending)
+        if (set.kind == kind && (kind == PENDING_NUMBER || kind == PENDING_TEXT || set.attribute == attribute))
+            return &set;
+    return nullptr;
 }
 
+// Sets a number, or keeps it while the control's page is not built.
+int SetNumberOf(int panel, int control, double value) {
+    Control *c = FindCtrl(panel, control);
+    if (!c) return -1;
+    if (c->waiting) {
+        PendingSet set;
+        set.kind = PENDING_NUMBER;
+        set.number = value;
+        return KeepPending(*c, set);
+    }
+    return SetNumeric(c, value);
+}
+
+}  // namespace
+
+int SetCtrlVal(int panel, int control, int value) { return SetNumberOf(panel, control, value); }
+int SetCtrlVal(int panel, int control, unsigned int value) {
+    return SetNumberOf(panel, control, static_cast<double>(value));
+}
+int SetCtrlVal(int panel, int control, long value) { return SetNumberOf(panel, control, static_cast<double>(value)); }
+int SetCtrlVal(int panel, int control, unsigned long value) {
+    return SetNumberOf(panel, control, static_cast<double>(value));
+}
+int SetCtrlVal(int panel, int control, double value) { return SetNumberOf(panel, control, value); }
+
 int SetCtrlVal(int panel, int control, const char *text) {
+    Control *c = FindCtrl(panel, control);
+    if (c && c->waiting) {
+        PendingSet set;
+        set.kind = PENDING_TEXT;
+        set.text = text ? QByteArray(text) : QByteArray();
+        return KeepPending(*c, set);
+    }
     QWidget *w = WidgetOf(panel, control);
     if (!w) return -1;
     QSignalBlocker block(w);
@@ -222,6 +246,11 @@ int SetCtrlVal(int panel, int control, const char *text) {
 }
 
 int GetCtrlVal(int panel, int control, int *value) {
+    if (const PendingSet *kept = Kept(panel, control, PENDING_NUMBER, 0)) {
+        if (!value) return -1;
+        *value = ClampToInt(kept->number);
+        return 0;
+    }
     Control *c = CtrlOf(panel, control);
     double v = 0;
     if (!c || !value || !GetNumeric(c, &v)) return -1;
@@ -238,12 +267,21 @@ int GetCtrlVal(int panel, int control, unsigned int *value) {
 }
 
 int GetCtrlVal(int panel, int control, double *value) {
+    if (const PendingSet *kept = Kept(panel, control, PENDING_NUMBER, 0)) {
+        if (!value) return -1;
+        *value = kept->number;
+        return 0;
+    }
     Control *c = CtrlOf(panel, control);
     if (!c || !value || !GetNumeric(c, value)) return -1;
     return 0;
 }
 
 int GetCtrlVal(int panel, int control, char *text, int size) {
+    if (const PendingSet *kept = Kept(panel, control, PENDING_TEXT, 0)) {
+        CopyText(text, size, QString::fromLatin1(kept->text));
+        return 0;
+    }
     QWidget *w = WidgetOf(panel, control);
     if (!w) return -1;
     if (auto *l = qobject_cast<QLabel *>(w))
@@ -260,8 +298,15 @@ int GetCtrlVal(int panel, int control, char *text, int size) {
 }
 
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {
-    Control *c = CtrlOf(panel, control);
+    Control *c = FindCtrl(panel, control);
     if (!c) return -1;
+    if (c->waiting) {
+        PendingSet set;
+        set.kind = PENDING_ATTR;
+        set.attribute = attribute;
+        set.number = value;
+        return KeepPending(*c, set);
+    }
     if (c->isTimer) {
         if (attribute == ATTR_ENABLED) {
             c->timerEnabled = value != 0;
@@ -324,7 +369,7 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
 }
 
 int SetCtrlAttribute(int panel, int control, int attribute, double value) {
-    Control *c = CtrlOf(panel, control);
+    Control *c = FindCtrl(panel, control);
     if (!c) return -1;
     if (c->isTimer && attribute == ATTR_INTERVAL) {
         c->intervalS = value;
@@ -336,6 +381,14 @@ int SetCtrlAttribute(int panel, int control, int attribute, double value) {
 }
 
 int SetCtrlAttribute(int panel, int control, int attribute, const char *text) {
+    Control *c = FindCtrl(panel, control);
+    if (c && c->waiting && attribute == ATTR_LABEL_TEXT) {
+        PendingSet set;
+        set.kind = PENDING_ATTR_TEXT;
+        set.attribute = attribute;
+        set.text = text ? QByteArray(text) : QByteArray();
+        return KeepPending(*c, set);
+    }
     QWidget *w = WidgetOf(panel, control);
     if (!w || attribute != ATTR_LABEL_TEXT) return -1;
     QWidget *lw = LabelWidgetFor(w);
@@ -353,6 +406,11 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *text) {
 }
 
 int GetCtrlAttribute(int panel, int control, int attribute, int *value) {
+    if (const PendingSet *kept = Kept(panel, control, PENDING_ATTR, attribute)) {
+        if (!value) return -1;
+        *value = static_cast<int>(kept->number);
+        return 0;
+    }
     Control *c = CtrlOf(panel, control);
     if (!c || !value) return -1;
     if (c->isTimer) {
@@ -396,6 +454,10 @@ int GetCtrlAttribute(int panel, int control, int attribute, int *value) {
 }
 
 int GetCtrlAttribute(int panel, int control, int attribute, char *text, int size) {
+    if (const PendingSet *kept = Kept(panel, control, PENDING_ATTR_TEXT, attribute)) {
+        CopyText(text, size, QString::fromLatin1(kept->text));
+        return 0;
+    }
     QWidget *w = WidgetOf(panel, control);
     if (!w || attribute != ATTR_LABEL_TEXT) return -1;
     QWidget *lw = LabelWidgetFor(w);

@@ -244,6 +244,7 @@ int LoadPanel(int parent, const char *file, int resource) {
     QVBoxLayout *windowLayout = nullptr;
     p.handle = static_cast<int>(g_panels.size()) + 1;
     p.resource = resource;
+    p.desc = d;
     p.content = content;
     // A design laid out by positions keeps its designed size.
     if (!content->layout()) content->setMinimumSize(content->size());
@@ -278,7 +279,17 @@ int LoadPanel(int parent, const char *file, int resource) {
             const CallbackEntry *e = FindCallback(cd.callback);
             if (e && e->kind == CALLBACK_CONTROL) c.callback = e->control;
         }
-        if (cd.kind == CTRL_WIDGET) {
+        if (cd.kind == CTRL_WIDGET && cd.page > 0) {
+            // On a page built when first used.
+            if (cd.page > d->pageCount || cd.page > 31) {
+                std::fprintf(stderr, "panel %d: %s is on page %d, which it does not have\n", resource,
+                             cd.objectName, cd.page);
+                delete p.window;
+                return -4;
+            }
+            c.page = cd.page;
+            c.waiting = true;
+        } else if (cd.kind == CTRL_WIDGET) {
             c.widget = content->findChild<QWidget *>(Latin(cd.objectName));
             if (!c.widget && content->objectName() == Latin(cd.objectName)) c.widget = content;
             if (!c.widget) {
@@ -309,7 +320,7 @@ int LoadPanel(int parent, const char *file, int resource) {
         const ControlDesc &cd = d->controls[i];
         if (cd.kind == CTRL_TIMER) {
             AddTimer(stored, c, cd.timerMs > 0 ? cd.timerMs : 100);
-        } else {
+        } else if (!c.waiting) {
             Connect(stored, c);
             c.isLed = IsLed(c.widget);
             if (c.isLed) PaintLed(c);
@@ -318,6 +329,93 @@ int LoadPanel(int parent, const char *file, int resource) {
     ArmScheduler();
     return stored.handle;
 }
+
+namespace tk {
+
+int KeepPending(Control &c, const PendingSet &set) {
+    // A later set of the same value or attribute replaces the earlier one.
+    for (size_t i = 0; i < c.pending.size(); ++i) {
+        const PendingSet &old = c.pending[i];
+        bool sameValue = (old.kind == PENDING_NUMBER || old.kind == PENDING_TEXT) &&
+                         (set.kind == PENDING_NUMBER || set.kind == PENDING_TEXT);
+        bool sameAttr = old.kind == set.kind && (set.kind == PENDING_ATTR || set.kind == PENDING_ATTR_TEXT) &&
+                        old.attribute == set.attribute;
+        if (sameValue || sameAttr) {
+            c.pending.erase(c.pending.begin() + static_cast<long>(i));
+            break;
+        }
+    }
+    c.pending.push_back(set);
+    return 0;
+}
+
+void BuildPage(int panel, int page) {
+    Panel *p = PanelOf(panel);
+    if (!p || !p->desc || page < 1 || page > p->desc->pageCount || page > 31) return;
+    if (p->pagesBuilt & (1u << page)) return;
+    p->pagesBuilt |= 1u << page;
+    QWidget *root = p->desc->pages[page - 1].create();
+    if (!root) return;
+    // The page's widgets move onto the panel in the page's own tab order,
+    // each shown or hidden as the page's design has it.
+    std::vector<QWidget *> order;
+    for (QWidget *w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain())
+        if (w->parentWidget() == root) order.push_back(w);
+    for (QObject *o : root->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && std::find(order.begin(), order.end(), w) == order.end()) order.push_back(w);
+    }
+    for (QWidget *w : order) {
+        bool hidden = w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden);
+        w->setParent(p->content);
+        w->setVisible(!hidden);
+    }
+    delete root;
+    // Widgets of the panel's own design that sit among the page's (marked
+    // qdPage) stay above them, and take their place in the page's tab order
+    // after the widget their qdTabAfter names.
+    for (QObject *o : p->content->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w->property("qdPage").toInt() != page) continue;
+        w->raise();
+        QString after = w->property("qdTabAfter").toString();
+        QWidget *before = after.isEmpty() ? nullptr : p->content->findChild<QWidget *>(after);
+        if (before) QWidget::setTabOrder(before, w);
+    }
+    const PanelDesc &d = *p->desc;
+    for (int i = 0; i < d.controlCount && i < static_cast<int>(p->controls.size()); ++i) {
+        Control &c = p->controls[static_cast<size_t>(i)];
+        if (!c.waiting || c.page != page) continue;
+        c.widget = p->content->findChild<QWidget *>(Latin(d.controls[i].objectName));
+        c.waiting = false;
+        if (!c.widget) {
+            std::fprintf(stderr, "panel %d: no control named %s on page %d\n", p->resource, d.controls[i].objectName,
+                         page);
+            continue;
+        }
+        Connect(*p, c);
+        c.isLed = IsLed(c.widget);
+        if (c.isLed) PaintLed(c);
+    }
+    // What the program set while the page was not built, in the order set.
+    for (int i = 0; i < d.controlCount && i < static_cast<int>(p->controls.size()); ++i) {
+        Control &c = p->controls[static_cast<size_t>(i)];
+        if (c.page != page || c.pending.empty()) continue;
+        std::vector<PendingSet> sets;
+        sets.swap(c.pending);
+        for (const PendingSet &set : sets) {
+            switch (set.kind) {
+                case PENDING_NUMBER: SetCtrlVal(panel, c.id, set.number); break;
+                case PENDING_TEXT: SetCtrlVal(panel, c.id, set.text.constData()); break;
+                case PENDING_ATTR: SetCtrlAttribute(panel, c.id, set.attribute, static_cast<int>(set.number)); break;
+                case PENDING_ATTR_TEXT: SetCtrlAttribute(panel, c.id, set.attribute, set.text.constData()); break;
+                default: break;
+            }
+        }
+    }
+}
+
+}  // namespace tk
 
 int DisplayPanel(int panel) {
     Panel *p = PanelOf(panel);
@@ -474,7 +572,7 @@ int SetPanelAttribute(int panel, int attribute, const char *text) {
 }
 
 int InstallCtrlCallback(int panel, int control, CtrlCallbackPtr callback, void *callbackData) {
-    Control *c = CtrlOf(panel, control);
+    Control *c = FindCtrl(panel, control);
     if (!c) return -1;
     c->callback = callback;
     c->callbackData = callbackData;

@@ -25,9 +25,23 @@ namespace tk {
 
 // ------------------------------------------------------------- records ----
 
+// A value or attribute set on a control whose page is not built yet; it is
+// applied, in order, when the page is built.
+struct PendingSet {
+    int kind = 0;  // PendingKind
+    int attribute = 0;
+    double number = 0.0;
+    QByteArray text;
+};
+
+enum PendingKind { PENDING_NUMBER = 1, PENDING_TEXT, PENDING_ATTR, PENDING_ATTR_TEXT };
+
 struct Control {
     int id = 0;
     QPointer<QWidget> widget;
+    int page = 0;          // the panel's deferred page holding the widget, 0: the panel's own design
+    bool waiting = false;  // its page is not built yet: widget is null, sets are kept in pending
+    std::vector<PendingSet> pending;
     CtrlCallbackPtr callback = nullptr;
     void *callbackData = nullptr;
     // timer controls
@@ -54,6 +68,8 @@ struct MenuItem {
 struct Panel {
     int handle = 0;
     int resource = 0;
+    const PanelDesc *desc = nullptr;
+    unsigned pagesBuilt = 0;  // bit N: page N built
     QPointer<QWidget> window;   // the top-level window
     QPointer<QWidget> content;  // the design's root widget
     PanelCallbackPtr callback = nullptr;
@@ -110,13 +126,29 @@ inline Panel *PanelOf(int handle) {
     return p->handle == handle ? p : nullptr;
 }
 
-inline Control *CtrlOf(int panel, int control) {
+// A control's record as it stands: a control of a page not built yet has no
+// widget.
+inline Control *FindCtrl(int panel, int control) {
     Panel *p = PanelOf(panel);
     if (!p) return nullptr;
     for (Control &c : p->controls)
         if (c.id == control) return &c;
     return nullptr;
 }
+
+// Builds the page a waiting control is on (PanelWindows.cpp).
+void BuildPage(int panel, int page);
+
+// A control's record with its widget: using a control of a page not built
+// yet builds that page.
+inline Control *CtrlOf(int panel, int control) {
+    Control *c = FindCtrl(panel, control);
+    if (c && c->waiting) BuildPage(panel, c->page);
+    return c;
+}
+
+// Keeps a set on a waiting control for when its page is built. Returns 0.
+int KeepPending(Control &c, const PendingSet &set);
 
 inline QWidget *WidgetOf(int panel, int control) {
     Control *c = CtrlOf(panel, control);

@@ -227,6 +227,11 @@ int ToolkitContentHeight(int panel) {
     return p && p->content ? p->content->height() : -1;
 }
 
+bool ToolkitPageBuilt(int panel, int page) {
+    Panel *p = PanelOf(panel);
+    return p && page > 0 && page < 32 && (p->pagesBuilt & (1u << page)) != 0;
+}
+
 int ToolkitModalDepth(void) { return static_cast<int>(g_modalStack.size()); }
 void ToolkitSetCaptionHeight(int pixels) { g_captionOverride = pixels; }
 
