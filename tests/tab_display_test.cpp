@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
+#include <cstdlib>
 #include <string>
 
 #include "app/UIRMain.h"
@@ -68,6 +69,7 @@ TEST_F(TabDisplayTest, EveryPageShownLiesInPageOnesPlace) {
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);
         DisplayActiveTab(p.page);
+        EXPECT_TRUE(p.page == 2 || ToolkitPageBuilt(_Main, p.page == 1 ? 1 : 2)) << "a page shown is built";
         ExpectPage(p.page);
         EXPECT_EQ(CtrlAttr(_Main, p.first, ATTR_TOP), frameTop);
         for (int id = p.first; id <= p.last; ++id) {
@@ -238,6 +240,24 @@ TEST_F(TabDisplayTest, ShownSelectorsSitSideBySide) {
             AttachUnit(c.product, c.firmware);
         DisplayActiveTab(2);
         EXPECT_EQ(CtrlAttr(_Main, MAIN_PORTCFG_TAB, ATTR_LEFT), places[c.slotOfPortConfig]);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the three pages as the user sees them, each built on first
+// use: run on request with QD_SCREENSHOT_DIR set and
+// --gtest_also_run_disabled_tests.
+TEST_F(TabDisplayTest, DISABLED_PicturesOfThePages) {
+    const char *dir = std::getenv("QD_SCREENSHOT_DIR");
+    ASSERT_NE(dir, nullptr) << "QD_SCREENSHOT_DIR names the folder for the pictures";
+    DisplayPanel(_Main);
+    for (int page : {1, 2, 3}) {
+        DisplayActiveTab(page);
+        std::string path = std::string(dir) + "/page" + std::to_string(page) + ".png";
+        EXPECT_EQ(ToolkitSavePanelImage(_Main, path.c_str()), 0);
     }
 }
 

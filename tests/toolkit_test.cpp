@@ -334,6 +334,15 @@ TEST_F(ToolkitTest, APageIsBuiltWhenFirstReadWithWhatWasSetBefore) {
     EXPECT_EQ(value, 0);
 }
 
+// Showing a control of a page not built yet builds the page.
+TEST_F(ToolkitTest, APageIsBuiltWhenAControlOfItIsShown) {
+    SetCtrlAttribute(main_, MAIN_TEST_START_BUTTON, ATTR_VISIBLE, 0);
+    EXPECT_FALSE(ToolkitPageBuilt(main_, 2));
+    SetCtrlAttribute(main_, MAIN_TEST_START_BUTTON, ATTR_VISIBLE, 1);
+    EXPECT_TRUE(ToolkitPageBuilt(main_, 2));
+    EXPECT_FALSE(ToolkitPageBuilt(main_, 1));
+}
+
 // A widget of the panel's own design that sits among a page's widgets stays
 // above them once the page is built, and takes its place in the page's tab
 // order.

@@ -300,6 +300,9 @@ int GetCtrlVal(int panel, int control, char *text, int size) {
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {
     Control *c = FindCtrl(panel, control);
     if (!c) return -1;
+    // Showing a control of a page not built yet builds the page: it is to
+    // be seen.
+    if (c->waiting && attribute == ATTR_VISIBLE && value != 0) c = CtrlOf(panel, control);
     if (c->waiting) {
         PendingSet set;
         set.kind = PENDING_ATTR;
