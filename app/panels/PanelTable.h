@@ -45,7 +45,7 @@ struct PanelDesc {
     int controlCount;
     const MenuItemDesc *menu;  // nullptr: no menu bar
     int menuCount;
-    QWidget *(*create)(void);  // builds the design's widget tree
+    QWidget *(*create)(void);         // builds the design's widget tree
     const PageDesc *pages = nullptr;  // deferred pages, page N is pages[N - 1]
     int pageCount = 0;
 };

@@ -282,8 +282,8 @@ int LoadPanel(int parent, const char *file, int resource) {
         if (cd.kind == CTRL_WIDGET && cd.page > 0) {
             // On a page built when first used.
             if (cd.page > d->pageCount || cd.page > 31) {
-                std::fprintf(stderr, "panel %d: %s is on page %d, which it does not have\n", resource,
-                             cd.objectName, cd.page);
+                std::fprintf(stderr, "panel %d: %s is on page %d, which it does not have\n", resource, cd.objectName,
+                             cd.page);
                 delete p.window;
                 return -4;
             }

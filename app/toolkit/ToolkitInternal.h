@@ -69,7 +69,7 @@ struct Panel {
     int handle = 0;
     int resource = 0;
     const PanelDesc *desc = nullptr;
-    unsigned pagesBuilt = 0;  // bit N: page N built
+    unsigned pagesBuilt = 0;    // bit N: page N built
     QPointer<QWidget> window;   // the top-level window
     QPointer<QWidget> content;  // the design's root widget
     PanelCallbackPtr callback = nullptr;
