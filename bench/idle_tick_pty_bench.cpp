@@ -90,6 +90,19 @@ void BM_IdleTickKeepsUpWith115200(benchmark::State &state) {
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
+            // The sentence cut by the end of the time is finished: the port
+            // stores whole sentences, and a cut tail would count as lost.
+            size_t end = pattern.find('\n', pos);
+            if (pos != 0 && end != std::string::npos) {
+                size_t left = end + 1 - pos;
+                while (left > 0) {
+                    ssize_t w = write(master, pattern.data() + pos, left);
+                    if (w <= 0) break;
+                    written += w;
+                    pos += static_cast<size_t>(w);
+                    left -= static_cast<size_t>(w);
+                }
+            }
             done = true;
         });
 
