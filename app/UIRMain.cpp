@@ -53,6 +53,29 @@ uint32_t lastSessionConfigTime;
 uint32_t lastPortHandlerTime;
 bool idleTickBusy;
 
+// The idle tick runs as often as the line needs. A tick moves at most 251
+// bytes; every 15 ms keeps 115200 bit/s at about 173 bytes a tick. A slower
+// line ticks less often for the same bytes a tick, down to once every 45 ms
+// with the display tick, and so does the program with no port open: on a
+// battery the wake-ups are most of what an idle program costs. A playback
+// keeps the designed 15 ms.
+const int kFastestIdleTickMs = 15;
+const int kSlowestIdleTickMs = 45;
+
+}  // namespace
+
+int IdleTickFor(int open, int playing, int bitsPerSecond) {
+    if (playing) return kFastestIdleTickMs;
+    if (!open) return kSlowestIdleTickMs;
+    if (bitsPerSecond <= 0) return kFastestIdleTickMs;
+    long ms = 15L * 115200L / bitsPerSecond;
+    return ms < kFastestIdleTickMs   ? kFastestIdleTickMs
+           : ms > kSlowestIdleTickMs ? kSlowestIdleTickMs
+                                     : static_cast<int>(ms);
+}
+
+namespace {
+
 // Display state of the main and port status panels.
 int selectedRxChannel;
 int rxBoxRefresh;
@@ -374,6 +397,10 @@ int IdleTimerCallback(int, int, int event, void *, int, int) {
     uint32_t now = GetMilliseconds();
     idleTickInterval = now - lastIdleTickTime;
     lastIdleTickTime = now;
+    int wanted = IdleTickFor(GetPortNumber(0) != 0, GetPlayNMEAFileStatus() != 0, GetPortBaudRate(0));
+    int interval = 0;
+    if (GetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_INTERVAL_MS, &interval) == 0 && interval != wanted)
+        SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_INTERVAL_MS, wanted);
     idleTickBusy = false;
     return 0;
 }

@@ -14,6 +14,9 @@ void CloseQuaydesk(void);
 void ControlExitUserInterface(void);
 void RS232PortHandler(void);
 uint32_t GetIdleTickInterval(void);
+// The idle tick's interval in ms for the line: with a port open at the rate
+// given, a playback running, or neither.
+int IdleTickFor(int open, int playing, int bitsPerSecond);
 
 int IdleTimerCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 int MainUpdateTimerCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -105,11 +105,31 @@ TEST_F(MainLoopTest, ExitFromTheMenuAsksToo) {
 }
 
 TEST_F(MainLoopTest, IdleTickWithoutPortOnlyMeasuresItsInterval) {
+    // Without a port the tick slows to the display tick's 45 ms.
+    ToolkitRunFor(100.0, 1.0);
     int interval = 0;
     ASSERT_EQ(GetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_INTERVAL_MS, &interval), 0);
-    EXPECT_LE(interval, 20) << "the idle tick must keep up with 115200 bit/s at 251 bytes per tick";
+    EXPECT_EQ(interval, 45);
     ToolkitRunFor(interval * 3.0, 1.0);
     EXPECT_EQ(GetIdleTickInterval(), static_cast<uint32_t>(interval));
+}
+
+// Each tick moves at most 251 bytes: the interval keeps a line's bytes per
+// tick at what 15 ms is for 115200 bit/s, and wakes the program less often
+// on a slower line.
+TEST(IdleTickInterval, FollowsTheLine) {
+    const struct {
+        int open, playing, bitsPerSecond, ms;
+    } cases[] = {{1, 0, 115200, 15}, {1, 0, 57600, 30}, {1, 0, 38400, 45}, {1, 0, 4800, 45},
+                 {1, 0, 0, 15},      {0, 0, 0, 45},     {0, 1, 0, 15},     {1, 1, 4800, 15}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bitsPerSecond);
+        int ms = IdleTickFor(c.open, c.playing, c.bitsPerSecond);
+        EXPECT_EQ(ms, c.ms);
+        if (c.open && c.bitsPerSecond > 0) {
+            EXPECT_LE(c.bitsPerSecond / 10.0 * ms / 1000.0, 251.0);
+        }
+    }
 }
 
 TEST_F(MainLoopTest, ActivityLedGoesDarkAfter25Ms) {
