@@ -34,6 +34,20 @@ double ResidentMb(void) {
     return kb / 1024.0;
 }
 
+// With QD_SMAPS=FILE, a copy of the memory map with each mapping's resident
+// size, for finding where the memory goes (compare the two programs' maps).
+void KeepMemoryMap(void) {
+    const char *to = std::getenv("QD_SMAPS");
+    if (!to) return;
+    FILE *in = std::fopen("/proc/self/smaps", "r");
+    FILE *out = std::fopen(to, "w");
+    char buf[4096];
+    size_t n;
+    while (in && out && (n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
+    if (in) std::fclose(in);
+    if (out) std::fclose(out);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -50,6 +64,7 @@ int main(int argc, char **argv) {
         WaitExposed(&w, clock);
         double ms = clock.nsecsElapsed() / 1e6;
         std::printf("minimal %.2f ms %.1f MB\n", ms, ResidentMb());
+        KeepMemoryMap();
         return 0;
     }
     // A program directory of its own: a configuration file left in a shared
@@ -67,6 +82,9 @@ int main(int argc, char **argv) {
     if (top) WaitExposed(top, clock);
     double ms = clock.nsecsElapsed() / 1e6;
     std::printf("quaydesk %.2f ms %.1f MB\n", ms, ResidentMb());
+    KeepMemoryMap();
+    if (std::getenv("QD_EXIT_AT_SHOWN")) std::exit(0);  // what is live now shows as leaked
+
     CloseQuaydesk();
     std::string rm = std::string("rm -rf ") + dir;
     int r = std::system(rm.c_str());

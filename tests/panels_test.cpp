@@ -176,6 +176,29 @@ TEST_P(PanelTest, SpinBoxesCommitValuesSetThroughTheAccessibilityInterface) {
 }
 
 // What a screen reader reads of a display control is what it shows.
+// The looks are drawn by the program's style: a style sheet on any widget
+// would put it and everything under it through Qt's style-sheet engine (time
+// and memory at start-up), and a look the style does not know draws plain.
+TEST(PanelDesignTest, LooksComeFromTheStyleNotFromStyleSheets) {
+    const std::set<std::string> looks = {"tab", "pageFrame", "banner", "statusText", "error", "muted", "plain"};
+    std::vector<int> resources(std::begin(kResources), std::end(kResources));
+    resources.push_back(RES_SENTSTATS);
+    for (int resource : resources) {
+        Design d = Open(resource);
+        QList<QWidget *> widgets = d.root->findChildren<QWidget *>();
+        widgets.push_back(d.root.get());
+        for (QWidget *w : widgets) {
+            EXPECT_TRUE(w->styleSheet().isEmpty()) << d.desc->title << ": " << w->objectName().toStdString();
+            QVariant look = w->property("qdLook");
+            if (look.isValid()) {
+                EXPECT_TRUE(looks.count(look.toString().toStdString()))
+                    << d.desc->title << ": " << w->objectName().toStdString() << " asks for "
+                    << look.toString().toStdString();
+            }
+        }
+    }
+}
+
 TEST(PanelDesignTest, DisplayTextIsItsAccessibleName) {
     int error = LoadPanel(0, "Quaydesk.uir", RES_ERROR);
     ASSERT_GT(error, 0);

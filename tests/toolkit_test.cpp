@@ -363,6 +363,41 @@ TEST_F(ToolkitTest, ADesignWidgetAmongAPagesWidgetsKeepsItsPlace) {
     EXPECT_GT(stack.indexOf(box), stack.indexOf(frame)) << "under the page's group frame";
 }
 
+// A control whose value the unit has not confirmed is marked, and the mark
+// goes when it is cleared; the shown page's selector is bold.
+TEST_F(ToolkitTest, UnsentMarksAndTheShownSelectorShowAndClear) {
+    const int kUnsentMark = 630;
+    QWidget *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->property("qdWindowOf").toInt() == main_) window = w;
+    ASSERT_NE(window, nullptr);
+    QWidget *ring = window->findChild<QWidget *>("baudRing1");
+    QWidget *list = window->findChild<QWidget *>("priorityList");
+    QWidget *box = window->findChild<QWidget *>("pcodeSwitch");
+    QWidget *tab = window->findChild<QWidget *>("portCfgTab");
+    ASSERT_TRUE(ring && list && box && tab);
+    const QColor plainRing = ring->palette().color(QPalette::Button);
+    const QColor plainList = list->palette().color(QPalette::Base);
+    const QColor plainText = box->palette().color(QPalette::WindowText);
+    for (int control : {MAIN_BAUD_RING_1, MAIN_PRIORITY_LIST, MAIN_PCODE_SWITCH})
+        SetCtrlAttribute(main_, control, kUnsentMark, 1);
+    EXPECT_NE(ring->palette().color(QPalette::Button), plainRing);
+    EXPECT_NE(list->palette().color(QPalette::Base), plainList);
+    EXPECT_NE(box->palette().color(QPalette::WindowText), plainText);
+    EXPECT_TRUE(box->font().bold());
+    for (int control : {MAIN_BAUD_RING_1, MAIN_PRIORITY_LIST, MAIN_PCODE_SWITCH})
+        SetCtrlAttribute(main_, control, kUnsentMark, 0);
+    EXPECT_EQ(ring->palette().color(QPalette::Button), plainRing);
+    EXPECT_EQ(list->palette().color(QPalette::Base), plainList);
+    EXPECT_EQ(box->palette().color(QPalette::WindowText), plainText);
+    EXPECT_FALSE(box->font().bold());
+
+    SetCtrlAttribute(main_, MAIN_PORTCFG_TAB, ATTR_SELECTOR_MARK, 0);
+    EXPECT_TRUE(tab->font().bold());
+    SetCtrlAttribute(main_, MAIN_PORTCFG_TAB, ATTR_SELECTOR_MARK, 200);
+    EXPECT_FALSE(tab->font().bold());
+}
+
 TEST_F(ToolkitTest, ScriptedPopupsRecordAndAnswer) {
     ToolkitQueuePopupAnswer({1, ""});
     ToolkitQueuePopupAnswer({0, ""});

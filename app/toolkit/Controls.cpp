@@ -25,7 +25,7 @@ namespace tk {
 
 namespace {
 
-QString ColorName(int rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF).name(); }
+QColor ColorOf(int rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 // An LED is a label showing a round lamp. The lamps are drawn once per
 // colour and size and then only swapped, since a blink happens for every
@@ -86,16 +86,25 @@ bool GetNumeric(Control *c, double *v) {
     return true;
 }
 
+// Colours set by the program, as a palette of the roles they change (no
+// style sheet: that would put the widget under Qt's style-sheet engine).
 void ApplyColors(QWidget *w) {
-    QString css;
+    QPalette pal;
     QVariant fg = w->property("qdTextColor"), bg = w->property("qdBgColor");
-    if (fg.isValid()) css += QString("color: %1;").arg(ColorName(fg.toInt()));
+    if (fg.isValid()) {
+        QColor c = ColorOf(fg.toInt());
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            pal.setColor(role, c);
+    }
+    bool fill = false;
     if (bg.isValid()) {
         int b = bg.toInt();
-        css += b == VAL_TRANSPARENT ? QString("background: transparent;")
-                                    : QString("background-color: %1;").arg(ColorName(b));
+        QColor c = b == VAL_TRANSPARENT ? QColor(Qt::transparent) : ColorOf(b);
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) pal.setColor(role, c);
+        fill = b != VAL_TRANSPARENT;
     }
-    w->setStyleSheet(css);
+    w->setPalette(pal);
+    w->setAutoFillBackground(fill);
 }
 
 QWidget *LabelWidgetFor(QWidget *w) {
@@ -362,11 +371,12 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
             return 0;
         default:
             // Display attributes the program keeps for itself; they show through
-            // the style sheet (e.g. QPushButton[attr610="0"]).
+            // the looks (e.g. a shown page selector, attr610 = 0).
             c->storedAttrs[attribute] = value;
             w->setProperty(QString("attr%1").arg(attribute).toLatin1().constData(), value);
             w->style()->unpolish(w);
             w->style()->polish(w);
+            w->update();
             return 0;
     }
 }

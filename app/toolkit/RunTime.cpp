@@ -100,6 +100,7 @@ int InitCVIRTE(int argc, char **argv) {
         if (!g_app) return 0;
     }
     QApplication::setApplicationName("Quaydesk");
+    InstallLooks();
     QApplication::setQuitOnLastWindowClosed(false);
     if (!g_realClock.isValid()) g_realClock.start();
     StartEventFilter();

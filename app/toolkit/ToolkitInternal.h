@@ -168,6 +168,12 @@ bool IsLed(const QWidget *w);
 void PaintLed(Control &c);
 int SetNumeric(Control *c, double v);
 
+// ------------------------------------------------------ looks (Looks.cpp) ----
+
+// Puts the program's looks (a proxy over the platform's style) on the
+// application; once is enough.
+void InstallLooks(void);
+
 // ---------------------------------------------------- menus (Menus.cpp) ----
 
 extern std::vector<MenuBar> g_menuBars;  // index = handle - 1
