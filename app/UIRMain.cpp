@@ -219,15 +219,18 @@ int LoadQuaydeskPanels(void) {
     } order[] = {{RES_MAIN, &_Main},       {RES_QDSTATUS, &_QDStatus},   {RES_KMXCONNEX, &_KMXConnex},
                  {RES_KMXINFO, &_KMXInfo}, {RES_KMXSTATUS, &_KMXStatus}, {RES_FLASH, &_Flash},
                  {RES_ERROR, &_Error},     {RES_ABOUT, &_About}};
+    // The main panel is built at once; the others, hidden at start-up, when
+    // first used.
     for (const auto &p : order) {
-        *p.handle = LoadPanel(0, "Quaydesk.uir", p.resource);
+        *p.handle = p.resource == RES_MAIN ? LoadPanel(0, "Quaydesk.uir", p.resource)
+                                           : LoadPanelWhenUsed(0, "Quaydesk.uir", p.resource);
         if (*p.handle < 0) return -1;
     }
     // The service panel is loaded too; the Window menu shows it. So is the
     // sentence statistics panel.
-    _Simulate = LoadPanel(0, "Quaydesk.uir", RES_SIMULATE);
+    _Simulate = LoadPanelWhenUsed(0, "Quaydesk.uir", RES_SIMULATE);
     if (_Simulate < 0) _Simulate = 0;
-    _SentStats = LoadPanel(0, "Quaydesk.uir", RES_SENTSTATS);
+    _SentStats = LoadPanelWhenUsed(0, "Quaydesk.uir", RES_SENTSTATS);
     if (_SentStats < 0) _SentStats = 0;
     return 0;
 }

@@ -70,6 +70,10 @@ void InitHardwareController(void) {
     ClearAllHardwareInfo();
     SetBytePerSecs();
     SetBufferLengths();
+    // Both lamps start dark; what they show from now on is what was set
+    // here and after.
+    SetCtrlVal(_KMXConnex, KMXCONNEX_LINK_LED, 0);
+    SetCtrlVal(_KMXInfo, KMXINFO_LED, 0);
 }
 
 namespace {

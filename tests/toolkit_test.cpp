@@ -363,6 +363,63 @@ TEST_F(ToolkitTest, ADesignWidgetAmongAPagesWidgetsKeepsItsPlace) {
     EXPECT_GT(stack.indexOf(box), stack.indexOf(frame)) << "under the page's group frame";
 }
 
+int panelsBuilt = 0;
+void CountBuilt(int) { ++panelsBuilt; }
+
+// A panel loaded to be built when used keeps what the program sets on it,
+// the lines written to its text box and its place, and answers for them,
+// until a use that needs its widgets; then they are all on the widgets.
+TEST_F(ToolkitTest, APanelLoadedWhenUsedIsBuiltOnFirstRealUse) {
+    panelsBuilt = 0;
+    SetPanelBuiltHandler(CountBuilt);
+    const int log = LoadPanelWhenUsed(0, "", RES_KMXCONNEX);
+    ASSERT_GT(log, 0);
+    SetCtrlVal(log, KMXCONNEX_LINK_LED, 1);
+    InsertTextBoxLine(log, KMXCONNEX_LOG, 0, "first");
+    InsertTextBoxLine(log, KMXCONNEX_LOG, 0, "second");
+    InsertTextBoxLine(log, KMXCONNEX_LOG, -1, "third");
+    DeleteTextBoxLine(log, KMXCONNEX_LOG, 1);
+    SetPanelPos(log, 120, 140);
+    HidePanel(log);
+    auto expectKept = [log](const char *when) {
+        SCOPED_TRACE(when);
+        int lit = -1, lines = -1, visible = -1, top = -1, left = -1;
+        char line[32] = "";
+        GetCtrlVal(log, KMXCONNEX_LINK_LED, &lit);
+        GetNumTextBoxLines(log, KMXCONNEX_LOG, &lines);
+        GetPanelAttribute(log, ATTR_TOP, &top);
+        GetPanelAttribute(log, ATTR_LEFT, &left);
+        EXPECT_EQ(lit, 1);
+        EXPECT_EQ(lines, 2);
+        GetTextBoxLine(log, KMXCONNEX_LOG, 0, line, sizeof line);
+        EXPECT_STREQ(line, "second");
+        GetTextBoxLine(log, KMXCONNEX_LOG, 1, line, sizeof line);
+        EXPECT_STREQ(line, "third");
+        EXPECT_EQ(top, 120);
+        EXPECT_EQ(left, 140);
+        EXPECT_EQ(GetPanelAttribute(log, ATTR_VISIBLE, &visible), 0);
+        EXPECT_EQ(visible, 0);
+    };
+    expectKept("kept");
+    EXPECT_FALSE(ToolkitPageBuilt(log, 0));
+    EXPECT_EQ(panelsBuilt, 0);
+
+    DisplayPanel(log);
+    EXPECT_TRUE(ToolkitPageBuilt(log, 0));
+    EXPECT_EQ(panelsBuilt, 1);
+    HidePanel(log);
+    expectKept("built");
+
+    // A read of what the design holds builds the panel.
+    const int other = LoadPanelWhenUsed(0, "", RES_KMXCONNEX);
+    int lit = -1;
+    EXPECT_EQ(GetCtrlVal(other, KMXCONNEX_LINK_LED, &lit), 0);
+    EXPECT_EQ(lit, 0);
+    EXPECT_TRUE(ToolkitPageBuilt(other, 0));
+    EXPECT_EQ(panelsBuilt, 2);
+    SetPanelBuiltHandler(nullptr);
+}
+
 // A control whose value the unit has not confirmed is marked, and the mark
 // goes when it is cleared; the shown page's selector is bold.
 TEST_F(ToolkitTest, UnsentMarksAndTheShownSelectorShowAndClear) {

@@ -69,6 +69,36 @@ TEST_F(WindowLibraryTest, DefaultsShowOnlyTheMainPanel) {
     EXPECT_EQ(GetWindowIndex(-1), 0);
 }
 
+// The floating panels and pop-ups, hidden at start-up, are built when first
+// used: start-up builds none of them, and the places worked out when one is
+// first shown are those worked out for panels all built at start-up.
+TEST_F(WindowLibraryTest, HiddenPanelsAreBuiltWhenFirstUsedAndPlacedAsAtStartUp) {
+    const int *hidden[] = {&_About,   &_QDStatus,  &_Error,    &_Flash,    &_KMXConnex,
+                           &_KMXInfo, &_KMXStatus, &_Simulate, &_SentStats};
+    for (const int *p : hidden) EXPECT_FALSE(IsPanelBuilt(*p)) << "panel " << *p << " built at start-up";
+    EXPECT_TRUE(IsPanelBuilt(_Main));
+
+    SetWindowVisible(WINDOW_KMXINFO, 1);
+    DisplayActiveWindows();
+    EXPECT_TRUE(ToolkitPanelVisible(_KMXInfo));
+    WindowEntry later[NO_WINDOWS];
+    for (int n = 0; n < NO_WINDOWS; ++n) later[n] = *GetWindowEntry(n);
+
+    // Every panel is built now: the same start places are worked out at once.
+    InitWindowLibrary(1);
+    SetWindowVisible(WINDOW_KMXINFO, 1);
+    DisplayActiveWindows();
+    for (int n = WINDOW_ABOUT; n <= WINDOW_KMXSTATUS; ++n) {
+        SCOPED_TRACE(n);
+        const WindowEntry &e = *GetWindowEntry(n);
+        EXPECT_EQ(e.top, later[n].top);
+        EXPECT_EQ(e.left, later[n].left);
+        EXPECT_EQ(e.outerBottom, later[n].outerBottom);
+        EXPECT_EQ(e.outerRight, later[n].outerRight);
+        EXPECT_EQ(e.visible, later[n].visible);
+    }
+}
+
 // ---------------------------------------------------------------- snapping
 
 struct SnapCase {

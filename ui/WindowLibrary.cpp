@@ -77,7 +77,7 @@ bool Overlap(const WindowEntry &a, const WindowEntry &b) {
 // title bar stays in sight; what still does not fit goes to the right edge,
 // where it covers the least of the main panel's controls (they start at
 // its left).
-void FitPanelsToScreen(void) {
+void FitPanelsToScreen(unsigned entries) {
     int width = GetSystemMetrics(SM_CXFULLSCREEN), height = GetSystemMetrics(SM_CYFULLSCREEN);
     if (width <= 0 || height <= 0) return;
     const WindowEntry m = *GetWindowEntry(WINDOW_MAIN);
@@ -87,6 +87,7 @@ void FitPanelsToScreen(void) {
     int column[4];
     int inColumn = 0;
     for (int i : floating) {
+        if (!(entries & (1u << i))) continue;  // placed since, by the user or a file
         WindowEntry e = *GetWindowEntry(i);
         // A frame edge just beyond the screen's edge is no reason to move.
         bool inside = e.left >= 0 && e.top >= 0 && e.outerRight <= width && e.outerBottom <= height;
@@ -143,21 +144,65 @@ void FitPanelsToScreen(void) {
 
 void RegisterWindowLibrary(void) { REGISTER_PANEL_CALLBACK(PanelMoveSnapCallback); }
 
+namespace {
+
+// The designs' places are used (a first start, or a settings file without
+// window lines) and are still to be worked out for the panels not built.
+bool designPlaces = false;
+
+// Each managed panel where its design puts it, then fitted to the screen
+// (only with designPlaces), and the pop-ups centred on the main panel. This
+// reads the panels' sizes, so it builds panels loaded to be built when used:
+// it runs once at start-up when every one is built, else when one of them is
+// first built or an entry it sets is first read.
+void PlaceWindows(unsigned entries) {
+    if (designPlaces) {
+        designPlaces = false;
+        for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
+            if (!(entries & (1u << i))) continue;
+            WindowEntry e = *GetWindowEntry(i);
+            PanelRect r = ReadPanel(GetWindowPanel(i));
+            PlaceWindowEntry(&e, r.top, r.left, r.height, r.width);
+            SetWindowEntry(i, e);
+        }
+        FitPanelsToScreen(entries);
+    }
+    const int popups[] = {WINDOW_ERROR, WINDOW_FLASH, WINDOW_ABOUT};
+    for (int i : popups)
+        if (entries & (1u << i)) CentreToMainWindow(i);
+}
+
+// A managed panel built on first use: the places are worked out before it
+// is shown.
+void PanelBuilt(int panel) {
+    int index = GetWindowIndex(panel);
+    if (index != 0) (void)GetWindowEntry(index);
+}
+
+}  // namespace
+
 void InitWindowLibrary(int useDefaults) {
+    // Places left to work out from an earlier start are of panels gone.
+    SetWindowEntriesPending(0, nullptr);
     int captionHeight = GetSystemMetrics(SM_CYCAPTION);
+    unsigned pending = 1u << WINDOW_ERROR | 1u << WINDOW_FLASH | 1u << WINDOW_ABOUT;
     if (useDefaults != 0) {
         // The panels' own positions: the floating ones where their designs
         // put them, the main panel where the window system placed it.
         for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
             WindowEntry e = *GetWindowEntry(i);
-            PanelRect r = ReadPanel(GetWindowPanel(i));
             e.frameWidth = WINDOW_FRAME_WIDTH;
             e.captionHeight = captionHeight;
-            PlaceWindowEntry(&e, r.top, r.left, r.height, r.width);
             e.visible = i == WINDOW_MAIN ? 1 : 0;
+            if (i == WINDOW_MAIN) {
+                PanelRect r = ReadPanel(GetWindowPanel(i));
+                PlaceWindowEntry(&e, r.top, r.left, r.height, r.width);
+            } else {
+                pending |= 1u << i;
+            }
             SetWindowEntry(i, e);
         }
-        FitPanelsToScreen();
+        designPlaces = true;
     } else {
         // Entries written on a system with another title bar height keep
         // their client areas where they were relative to the title bars.
@@ -175,15 +220,25 @@ void InitWindowLibrary(int useDefaults) {
             SetPanelPos(GetWindowPanel(i), GetWindowEntry(i)->top, GetWindowEntry(i)->left);
         // A settings file without window lines must not hide the program.
         SetWindowVisible(WINDOW_MAIN, 1);
+        designPlaces = false;
     }
-    CentreToMainWindow(WINDOW_ERROR);
-    CentreToMainWindow(WINDOW_FLASH);
-    CentreToMainWindow(WINDOW_ABOUT);
+    bool allBuilt = true;
+    for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i)
+        if ((pending & (1u << i)) && !IsPanelBuilt(GetWindowPanel(i))) allBuilt = false;
+    if (allBuilt) {
+        PlaceWindows(pending);
+    } else {
+        SetPanelBuiltHandler(PanelBuilt);
+        SetWindowEntriesPending(pending, PlaceWindows);
+    }
     SetOptionMenuSelections();
     DisplayActiveWindows();
 }
 
 void CloseWindowLibrary(void) {
+    SetWindowEntriesPending(0, nullptr);
+    SetPanelBuiltHandler(nullptr);
+    designPlaces = false;
     int *panels[] = {&_Main, &_QDStatus, &_KMXConnex, &_KMXInfo, &_KMXStatus, &_Flash, &_Error, &_About, &_Simulate};
     for (int *p : panels)
         if (*p > 0) {
@@ -219,8 +274,9 @@ int PanelMoveSnapCallback(int panel, int event, void *, int, int) {
     WindowEntry moved = *GetWindowEntry(me);
     PlaceWindowEntry(&moved, r.top, r.left, r.height, r.width);
     for (int j = WINDOW_QDSTATUS; j <= WINDOW_KMXSTATUS; ++j) {
+        // Only the shown panels (built, their places whole) take part.
+        if (j == me || !GetWindowVisible(j)) continue;
         const WindowEntry &t = *GetWindowEntry(j);
-        if (j == me || !t.visible) continue;
         // The above/below test looks at the edges as they were before the
         // side-by-side snap moved them.
         int outerLeft = moved.outerLeft, outerRight = moved.outerRight;
@@ -239,7 +295,8 @@ int PanelMoveSnapCallback(int panel, int event, void *, int, int) {
     }
     SetPanelPos(panel, moved.top, moved.left);
     SetWindowEntry(me, moved);
-    if (me == WINDOW_MAIN) {
+    // (Pop-ups whose places are still to be worked out are centred then.)
+    if (me == WINDOW_MAIN && !WindowEntriesPending()) {
         CentreToMainWindow(WINDOW_ERROR);
         CentreToMainWindow(WINDOW_FLASH);
         CentreToMainWindow(WINDOW_ABOUT);

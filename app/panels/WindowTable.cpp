@@ -9,14 +9,39 @@ WindowEntry _Window[NO_WINDOWS];
 
 void (*windowsShown)(void);
 
+// Entries whose places are still to be worked out (bit N: entry N), and
+// what works them out.
+unsigned pendingEntries;
+void (*completeEntries)(unsigned entries);
+
 bool ValidIndex(int index) { return index >= 0 && index < NO_WINDOWS; }
 
 }  // namespace
 
-const WindowEntry *GetWindowEntry(int index) { return ValidIndex(index) ? &_Window[index] : nullptr; }
+const WindowEntry *GetWindowEntry(int index) {
+    if (!ValidIndex(index)) return nullptr;
+    if (pendingEntries & (1u << index)) {
+        void (*complete)(unsigned) = completeEntries;
+        unsigned entries = pendingEntries;
+        pendingEntries = 0;
+        completeEntries = nullptr;
+        if (complete) complete(entries);
+    }
+    return &_Window[index];
+}
 
+void SetWindowEntriesPending(unsigned entries, void (*complete)(unsigned entries)) {
+    pendingEntries = complete ? entries : 0;
+    completeEntries = entries ? complete : nullptr;
+}
+
+int WindowEntriesPending(void) { return pendingEntries != 0 ? 1 : 0; }
+
+// An entry set is whole: it is no longer worked out.
 void SetWindowEntry(int index, const WindowEntry &entry) {
-    if (ValidIndex(index)) _Window[index] = entry;
+    if (!ValidIndex(index)) return;
+    _Window[index] = entry;
+    pendingEntries &= ~(1u << index);
 }
 
 int GetWindowVisible(int index) { return ValidIndex(index) ? _Window[index].visible : 0; }
@@ -35,7 +60,9 @@ void PlaceWindowEntry(WindowEntry *e, int top, int left, int height, int width) 
 }
 
 void SetWindowPlace(int index, int top, int left, int height, int width) {
-    if (ValidIndex(index)) PlaceWindowEntry(&_Window[index], top, left, height, width);
+    if (!ValidIndex(index)) return;
+    PlaceWindowEntry(&_Window[index], top, left, height, width);
+    pendingEntries &= ~(1u << index);
 }
 
 // Handles are read when used, so a panel loaded again (as the tests do) is

@@ -35,6 +35,13 @@ struct WindowEntry {
 // Entries are indexed by the WINDOW_ numbers; entry 0 is not used but kept
 // (and saved) like the others.
 const WindowEntry *GetWindowEntry(int index);  // for reading; null for a bad index
+// Entries (bit N: entry N) whose places are worked out only when one of
+// them is first read, by complete: reading one runs it once, for the
+// entries still pending, so an entry read is always whole. An entry set
+// (SetWindowEntry, SetWindowPlace) is whole and drops out. A zero mask or a
+// null function clears it.
+void SetWindowEntriesPending(unsigned entries, void (*complete)(unsigned entries));
+int WindowEntriesPending(void);
 void SetWindowEntry(int index, const WindowEntry &entry);
 int GetWindowVisible(int index);
 void SetWindowVisible(int index, int visible);

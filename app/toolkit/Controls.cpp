@@ -311,7 +311,8 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
     if (!c) return -1;
     // Showing a control of a page not built yet builds the page: it is to
     // be seen.
-    if (c->waiting && attribute == ATTR_VISIBLE && value != 0) c = CtrlOf(panel, control);
+    // (A control of a panel not built yet is not seen: the panel is hidden.)
+    if (c->waiting && c->page > 0 && attribute == ATTR_VISIBLE && value != 0) c = CtrlOf(panel, control);
     if (c->waiting) {
         PendingSet set;
         set.kind = PENDING_ATTR;

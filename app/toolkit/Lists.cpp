@@ -77,6 +77,20 @@ class ItemList {
 
 QPlainTextEdit *TextBoxOf(int panel, int control) { return qobject_cast<QPlainTextEdit *>(WidgetOf(panel, control)); }
 
+// A text box whose page or panel is not built yet: its lines are kept, and
+// written into it when it is built. A text box's design holds no text.
+Control *WaitingTextBox(int panel, int control) {
+    Control *c = FindCtrl(panel, control);
+    return c && c->waiting ? c : nullptr;
+}
+
+std::vector<QByteArray> LinesOf(const char *text) {
+    std::vector<QByteArray> lines;
+    if (!text || !*text) return lines;
+    for (const QByteArray &line : QByteArray(text).split('\n')) lines.push_back(line);
+    return lines;
+}
+
 }  // namespace
 
 // ----------------------------------------------------- list boxes, rings ----
@@ -169,6 +183,11 @@ int IsListItemChecked(int panel, int control, int index, int *checked) {
 // ------------------------------------------------------------ text boxes ----
 
 int ResetTextBox(int panel, int control, const char *text) {
+    if (Control *k = WaitingTextBox(panel, control)) {
+        k->textKept = true;
+        k->keptLines = LinesOf(text);
+        return 0;
+    }
     QPlainTextEdit *t = TextBoxOf(panel, control);
     if (!t) return -1;
     QSignalBlocker block(t);
@@ -194,6 +213,19 @@ struct NoUndo {
 }  // namespace
 
 int InsertTextBoxLine(int panel, int control, int line, const char *text) {
+    if (Control *k = WaitingTextBox(panel, control)) {
+        std::vector<QByteArray> &kept = k->keptLines;
+        int lines = static_cast<int>(kept.size());
+        if (line < 0 || line > lines) line = lines;
+        std::vector<QByteArray> add = LinesOf(text);
+        if (add.empty()) {
+            if (lines == 0) return 0;  // an empty line into an empty box leaves it empty
+            add.push_back(QByteArray());
+        }
+        kept.insert(kept.begin() + line, add.begin(), add.end());
+        k->textKept = true;
+        return 0;
+    }
     QPlainTextEdit *t = TextBoxOf(panel, control);
     if (!t) return -1;
     QSignalBlocker block(t);
@@ -217,6 +249,12 @@ int InsertTextBoxLine(int panel, int control, int line, const char *text) {
 }
 
 int DeleteTextBoxLine(int panel, int control, int line) {
+    if (Control *k = WaitingTextBox(panel, control)) {
+        if (line < 0 || line >= static_cast<int>(k->keptLines.size())) return -1;
+        k->keptLines.erase(k->keptLines.begin() + line);
+        k->textKept = true;
+        return 0;
+    }
     QPlainTextEdit *t = TextBoxOf(panel, control);
     if (!t) return -1;
     QSignalBlocker block(t);
@@ -242,6 +280,11 @@ int DeleteTextBoxLine(int panel, int control, int line) {
 }
 
 int GetNumTextBoxLines(int panel, int control, int *count) {
+    if (Control *k = WaitingTextBox(panel, control)) {
+        if (!count) return -1;
+        *count = static_cast<int>(k->keptLines.size());
+        return 0;
+    }
     QPlainTextEdit *t = TextBoxOf(panel, control);
     if (!t || !count) return -1;
     *count = t->toPlainText().isEmpty() ? 0 : t->document()->blockCount();
@@ -249,6 +292,11 @@ int GetNumTextBoxLines(int panel, int control, int *count) {
 }
 
 int GetTextBoxLine(int panel, int control, int line, char *text, int size) {
+    if (Control *k = WaitingTextBox(panel, control)) {
+        if (line < 0 || line >= static_cast<int>(k->keptLines.size())) return -1;
+        CopyText(text, size, Latin(k->keptLines[static_cast<size_t>(line)].constData()));
+        return 0;
+    }
     QPlainTextEdit *t = TextBoxOf(panel, control);
     if (!t) return -1;
     QTextBlock b = t->document()->findBlockByNumber(line);

@@ -77,7 +77,7 @@ int BuildMenuBar(Panel &p, const PanelDesc &d) {
 using namespace tk;
 
 int GetPanelMenuBar(int panel) {
-    Panel *p = PanelOf(panel);
+    Panel *p = BuiltPanelOf(panel);
     return p ? p->menuBar : 0;
 }
 

@@ -230,21 +230,34 @@ void ReportBindings(const PanelDesc &d) {
 
 }  // namespace
 
-int LoadPanel(int parent, const char *file, int resource) {
-    (void)parent;
-    (void)file;
-    if (!g_app) return -1;
-    const PanelDesc *d = FindPanelDesc(resource);
-    if (!d || !d->create) return -2;
+namespace {
+
+void (*g_panelBuilt)(int panel) = nullptr;
+
+// Builds a panel's own design: its window, menu bar and status bar and the
+// widgets of its controls (those on deferred pages wait for their page).
+// Returns 0, or a negative code with nothing built when the design lacks a
+// control its table names.
+int BuildPanel(Panel &p) {
+    const PanelDesc *d = p.desc;
     QWidget *content = d->create();
     if (!content) return -3;
-    ReportBindings(*d);
-
-    Panel p;
+    // The controls' widgets, found before the status bar takes its widget
+    // out of the design.
+    std::vector<QWidget *> widgets(static_cast<size_t>(d->controlCount), nullptr);
+    for (int i = 0; i < d->controlCount; ++i) {
+        const ControlDesc &cd = d->controls[i];
+        if (cd.kind != CTRL_WIDGET || cd.page > 0) continue;
+        QWidget *w = content->findChild<QWidget *>(Latin(cd.objectName));
+        if (!w && content->objectName() == Latin(cd.objectName)) w = content;
+        if (!w) {
+            std::fprintf(stderr, "panel %d: no control named %s\n", p.resource, cd.objectName);
+            delete content;
+            return -4;
+        }
+        widgets[static_cast<size_t>(i)] = w;
+    }
     QVBoxLayout *windowLayout = nullptr;
-    p.handle = static_cast<int>(g_panels.size()) + 1;
-    p.resource = resource;
-    p.desc = d;
     p.content = content;
     // A design laid out by positions keeps its designed size.
     if (!content->layout()) content->setMinimumSize(content->size());
@@ -267,6 +280,49 @@ int LoadPanel(int parent, const char *file, int resource) {
     p.window->setAccessibleName(Latin(d->title));
     p.window->setProperty("qdWindowOf", p.handle);
     p.window->installEventFilter(g_filter);
+    // A design's widget marked qdStatusBar becomes the window's status bar,
+    // where desktops and screen readers look for the state at a glance.
+    if (windowLayout)
+        for (QWidget *w : content->findChildren<QWidget *>())
+            if (w->property("qdStatusBar").toBool()) {
+                auto *bar = new QStatusBar(p.window);
+                bar->setSizeGripEnabled(false);
+                bar->setAccessibleName(w->accessibleName());
+                bar->addWidget(w, 1);
+                windowLayout->addWidget(bar);
+                p.window->adjustSize();
+                break;
+            }
+    p.built = true;
+    if (p.hasKeptPos) {
+        QRect g = p.window->geometry();
+        p.window->setGeometry(p.lastSetPos.x(), p.lastSetPos.y(), g.width(), g.height());
+        p.hasKeptPos = false;
+    }
+    for (int i = 0; i < d->controlCount && i < static_cast<int>(p.controls.size()); ++i) {
+        Control &c = p.controls[static_cast<size_t>(i)];
+        const ControlDesc &cd = d->controls[i];
+        if (cd.kind != CTRL_WIDGET || cd.page > 0) continue;
+        c.widget = widgets[static_cast<size_t>(i)];
+        c.waiting = false;
+        Connect(p, c);
+        c.isLed = IsLed(c.widget);
+        if (c.isLed) PaintLed(c);
+    }
+    return 0;
+}
+
+// Loads a panel's description and, unless whenUsed, builds it.
+int LoadPanelAs(int resource, bool whenUsed) {
+    if (!g_app) return -1;
+    const PanelDesc *d = FindPanelDesc(resource);
+    if (!d || !d->create) return -2;
+    ReportBindings(*d);
+
+    Panel p;
+    p.handle = static_cast<int>(g_panels.size()) + 1;
+    p.resource = resource;
+    p.desc = d;
     if (d->callback) {
         const CallbackEntry *e = FindCallback(d->callback);
         if (e && e->kind == CALLBACK_PANEL) p.callback = e->panel;
@@ -284,50 +340,49 @@ int LoadPanel(int parent, const char *file, int resource) {
             if (cd.page > d->pageCount || cd.page > 31) {
                 std::fprintf(stderr, "panel %d: %s is on page %d, which it does not have\n", resource, cd.objectName,
                              cd.page);
-                delete p.window;
                 return -4;
             }
             c.page = cd.page;
-            c.waiting = true;
-        } else if (cd.kind == CTRL_WIDGET) {
-            c.widget = content->findChild<QWidget *>(Latin(cd.objectName));
-            if (!c.widget && content->objectName() == Latin(cd.objectName)) c.widget = content;
-            if (!c.widget) {
-                std::fprintf(stderr, "panel %d: no control named %s\n", resource, cd.objectName);
-                delete p.window;
-                return -4;
-            }
         }
+        // Until its page (0: the panel's own design) is built.
+        c.waiting = cd.kind == CTRL_WIDGET;
         p.controls.push_back(c);
     }
-    // A design's widget marked qdStatusBar becomes the window's status bar,
-    // where desktops and screen readers look for the state at a glance.
-    if (windowLayout)
-        for (QWidget *w : content->findChildren<QWidget *>())
-            if (w->property("qdStatusBar").toBool()) {
-                auto *bar = new QStatusBar(p.window);
-                bar->setSizeGripEnabled(false);
-                bar->setAccessibleName(w->accessibleName());
-                bar->addWidget(w, 1);
-                windowLayout->addWidget(bar);
-                p.window->adjustSize();
-                break;
-            }
     g_panels.push_back(p);
-    Panel &stored = g_panels.back();
-    for (size_t i = 0; i < stored.controls.size(); ++i) {
-        Control &c = stored.controls[i];
-        const ControlDesc &cd = d->controls[i];
-        if (cd.kind == CTRL_TIMER) {
-            AddTimer(stored, c, cd.timerMs > 0 ? cd.timerMs : 100);
-        } else if (!c.waiting) {
-            Connect(stored, c);
-            c.isLed = IsLed(c.widget);
-            if (c.isLed) PaintLed(c);
+    if (!whenUsed) {
+        int built = BuildPanel(g_panels.back());
+        if (built < 0) {
+            g_panels.pop_back();
+            return built;
         }
     }
+    Panel &stored = g_panels.back();
+    for (size_t i = 0; i < stored.controls.size(); ++i)
+        if (d->controls[i].kind == CTRL_TIMER)
+            AddTimer(stored, stored.controls[i], d->controls[i].timerMs > 0 ? d->controls[i].timerMs : 100);
     ArmScheduler();
     return stored.handle;
+}
+
+}  // namespace
+
+int LoadPanel(int parent, const char *file, int resource) {
+    (void)parent;
+    (void)file;
+    return LoadPanelAs(resource, false);
+}
+
+int LoadPanelWhenUsed(int parent, const char *file, int resource) {
+    (void)parent;
+    (void)file;
+    return LoadPanelAs(resource, true);
+}
+
+void SetPanelBuiltHandler(void (*handler)(int panel)) { g_panelBuilt = handler; }
+
+int IsPanelBuilt(int panel) {
+    Panel *p = PanelOf(panel);
+    return p && p->built ? 1 : 0;
 }
 
 namespace tk {
@@ -349,9 +404,61 @@ int KeepPending(Control &c, const PendingSet &set) {
     return 0;
 }
 
-void BuildPage(int panel, int page) {
+namespace {
+
+// What the program set on the controls of a page (0: the panel's own
+// design) while it was not built, in the order set.
+void ApplyPending(int panel, int page) {
     Panel *p = PanelOf(panel);
-    if (!p || !p->desc || page < 1 || page > p->desc->pageCount || page > 31) return;
+    if (!p || !p->desc) return;
+    const PanelDesc &d = *p->desc;
+    for (int i = 0; i < d.controlCount && i < static_cast<int>(p->controls.size()); ++i) {
+        Control &c = p->controls[static_cast<size_t>(i)];
+        if (c.page != page) continue;
+        if (c.textKept && !c.waiting) {
+            c.textKept = false;
+            QByteArray text = c.keptLines.empty() ? QByteArray() : c.keptLines.front();
+            for (size_t k = 1; k < c.keptLines.size(); ++k) text += '\n' + c.keptLines[k];
+            c.keptLines.clear();
+            ResetTextBox(panel, c.id, text.constData());
+        }
+        if (c.pending.empty()) continue;
+        std::vector<PendingSet> sets;
+        sets.swap(c.pending);
+        for (const PendingSet &set : sets) {
+            switch (set.kind) {
+                case PENDING_NUMBER: SetCtrlVal(panel, c.id, set.number); break;
+                case PENDING_TEXT: SetCtrlVal(panel, c.id, set.text.constData()); break;
+                case PENDING_ATTR: SetCtrlAttribute(panel, c.id, set.attribute, static_cast<int>(set.number)); break;
+                case PENDING_ATTR_TEXT: SetCtrlAttribute(panel, c.id, set.attribute, set.text.constData()); break;
+                default: break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Panel *BuiltPanelOf(int handle) {
+    Panel *p = PanelOf(handle);
+    if (!p || p->built) return p;
+    int built = BuildPanel(*p);
+    if (built < 0) {
+        p->built = true;  // not tried again: the panel stays without widgets
+        return p;
+    }
+    ApplyPending(handle, 0);
+    if (g_panelBuilt) g_panelBuilt(handle);
+    return PanelOf(handle);
+}
+
+void BuildPage(int panel, int page) {
+    if (page == 0) {
+        BuiltPanelOf(panel);
+        return;
+    }
+    Panel *p = BuiltPanelOf(panel);
+    if (!p || !p->content || !p->desc || page < 1 || page > p->desc->pageCount || page > 31) return;
     if (p->pagesBuilt & (1u << page)) return;
     p->pagesBuilt |= 1u << page;
     QWidget *root = p->desc->pages[page - 1].create();
@@ -397,28 +504,13 @@ void BuildPage(int panel, int page) {
         c.isLed = IsLed(c.widget);
         if (c.isLed) PaintLed(c);
     }
-    // What the program set while the page was not built, in the order set.
-    for (int i = 0; i < d.controlCount && i < static_cast<int>(p->controls.size()); ++i) {
-        Control &c = p->controls[static_cast<size_t>(i)];
-        if (c.page != page || c.pending.empty()) continue;
-        std::vector<PendingSet> sets;
-        sets.swap(c.pending);
-        for (const PendingSet &set : sets) {
-            switch (set.kind) {
-                case PENDING_NUMBER: SetCtrlVal(panel, c.id, set.number); break;
-                case PENDING_TEXT: SetCtrlVal(panel, c.id, set.text.constData()); break;
-                case PENDING_ATTR: SetCtrlAttribute(panel, c.id, set.attribute, static_cast<int>(set.number)); break;
-                case PENDING_ATTR_TEXT: SetCtrlAttribute(panel, c.id, set.attribute, set.text.constData()); break;
-                default: break;
-            }
-        }
-    }
+    ApplyPending(panel, page);
 }
 
 }  // namespace tk
 
 int DisplayPanel(int panel) {
-    Panel *p = PanelOf(panel);
+    Panel *p = BuiltPanelOf(panel);
     if (!p || !p->window) return -1;
     KeepOnScreen(*p);
     p->window->show();
@@ -428,6 +520,7 @@ int DisplayPanel(int panel) {
 
 int HidePanel(int panel) {
     Panel *p = PanelOf(panel);
+    if (p && !p->built) return 0;  // never shown
     if (!p || !p->window) return -1;
     // A pop-up that is hidden is removed, wherever it stands among the others.
     for (size_t i = 0; i < g_modalStack.size();)
@@ -474,7 +567,7 @@ int DiscardPanel(int panel) {
 }
 
 int InstallPopup(int panel) {
-    Panel *p = PanelOf(panel);
+    Panel *p = BuiltPanelOf(panel);
     if (!p || !p->window) return -1;
     p->modal = true;
     g_modalStack.push_back(panel);
@@ -505,6 +598,12 @@ int RemovePopup(int all) {
 
 int SetPanelPos(int panel, int top, int left) {
     Panel *p = PanelOf(panel);
+    if (p && !p->built) {
+        // Kept for when the panel is built.
+        p->lastSetPos = QPoint(left, top);
+        p->hasKeptPos = true;
+        return 0;
+    }
     if (!p || !p->window) return -1;
     QRect g = p->window->geometry();
     p->lastSetPos = QPoint(left, top);
@@ -514,6 +613,18 @@ int SetPanelPos(int panel, int top, int left) {
 
 int GetPanelAttribute(int panel, int attribute, int *value) {
     Panel *p = PanelOf(panel);
+    if (p && !p->built && value) {
+        // A panel not built yet is not shown, and stands where it was put.
+        if (attribute == ATTR_VISIBLE) {
+            *value = 0;
+            return 0;
+        }
+        if (p->hasKeptPos && (attribute == ATTR_TOP || attribute == ATTR_LEFT)) {
+            *value = attribute == ATTR_TOP ? p->lastSetPos.y() : p->lastSetPos.x();
+            return 0;
+        }
+    }
+    p = BuiltPanelOf(panel);
     if (!p || !p->window || !value) return -1;
     QRect g = p->window->geometry();
     switch (attribute) {
@@ -533,7 +644,7 @@ int GetPanelAttribute(int panel, int attribute, int *value) {
 }
 
 int GetPanelAttribute(int panel, int attribute, char *text, int size) {
-    Panel *p = PanelOf(panel);
+    Panel *p = BuiltPanelOf(panel);
     if (!p || !p->window) return -1;
     if (attribute != ATTR_TITLE) return -1;
     CopyText(text, size, p->window->windowTitle());
@@ -541,7 +652,8 @@ int GetPanelAttribute(int panel, int attribute, char *text, int size) {
 }
 
 int SetPanelAttribute(int panel, int attribute, int value) {
-    Panel *p = PanelOf(panel);
+    if (attribute == ATTR_VISIBLE && !value) return HidePanel(panel);
+    Panel *p = BuiltPanelOf(panel);
     if (!p || !p->window) return -1;
     QRect g = p->window->geometry();
     switch (attribute) {
@@ -565,7 +677,7 @@ int SetPanelAttribute(int panel, int attribute, int value) {
 }
 
 int SetPanelAttribute(int panel, int attribute, const char *text) {
-    Panel *p = PanelOf(panel);
+    Panel *p = BuiltPanelOf(panel);
     if (!p || !p->window || attribute != ATTR_TITLE) return -1;
     p->window->setWindowTitle(Latin(text));
     return 0;

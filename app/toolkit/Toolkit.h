@@ -99,6 +99,16 @@ int PostDeferredCall(DeferredCallbackPtr function, void *callbackData);
 
 // ---- Panels ----
 int LoadPanel(int parent, const char *file, int resource);  // handle > 0, negative on failure
+// A panel whose widgets are built when it is first used: shown, read, or
+// given anything the layer cannot keep for it. Until then values and
+// attributes set on its controls and its position are kept, it reads as
+// hidden, and hiding it does nothing. Costs nothing at start-up for a panel
+// that may never be shown.
+int LoadPanelWhenUsed(int parent, const char *file, int resource);
+// Called after a panel loaded with LoadPanelWhenUsed has been built, before
+// the use that built it goes on (nullptr: none).
+void SetPanelBuiltHandler(void (*handler)(int panel));
+int IsPanelBuilt(int panel);  // 1 when its widgets exist
 int DisplayPanel(int panel);
 int HidePanel(int panel);  // also removes the panel from the pop-ups when it is one
 int DiscardPanel(int panel);

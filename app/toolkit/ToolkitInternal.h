@@ -40,8 +40,12 @@ struct Control {
     int id = 0;
     QPointer<QWidget> widget;
     int page = 0;          // the panel's deferred page holding the widget, 0: the panel's own design
-    bool waiting = false;  // its page is not built yet: widget is null, sets are kept in pending
+    bool waiting = false;  // its page (or panel) is not built yet: widget is null, sets are kept in pending
     std::vector<PendingSet> pending;
+    // A text box's lines while it waits: what the program wrote, on a box
+    // taken to start empty (textKept: some were written).
+    bool textKept = false;
+    std::vector<QByteArray> keptLines;
     CtrlCallbackPtr callback = nullptr;
     void *callbackData = nullptr;
     // timer controls
@@ -69,6 +73,8 @@ struct Panel {
     int handle = 0;
     int resource = 0;
     const PanelDesc *desc = nullptr;
+    bool built = false;         // its own design is built (LoadPanelWhenUsed: on first use)
+    bool hasKeptPos = false;    // a position set before it was built, in lastSetPos
     unsigned pagesBuilt = 0;    // bit N: page N built
     QPointer<QWidget> window;   // the top-level window
     QPointer<QWidget> content;  // the design's root widget
@@ -125,6 +131,10 @@ inline Panel *PanelOf(int handle) {
     Panel *p = &g_panels[static_cast<size_t>(handle - 1)];
     return p->handle == handle ? p : nullptr;
 }
+
+// A panel's record with its own design built: using a panel loaded to be
+// built when used builds it.
+Panel *BuiltPanelOf(int handle);
 
 // A control's record as it stands: a control of a page not built yet has no
 // widget.

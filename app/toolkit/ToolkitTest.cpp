@@ -138,7 +138,7 @@ int UserClick(int panel, int control) {
 }
 
 int UserCloseBox(int panel) {
-    Panel *p = PanelOf(panel);
+    Panel *p = BuiltPanelOf(panel);
     if (!p || !p->window) return -1;
     // As the window system asks: a close request the event filter routes.
     QCloseEvent ev;
@@ -177,7 +177,7 @@ int UserKeyCopy(int panel, int control) {
 }
 
 int ToolkitSavePanelImage(int panel, const char *path) {
-    Panel *p = PanelOf(panel);
+    Panel *p = BuiltPanelOf(panel);
     if (!p || !p->window || !path) return -1;
     return p->window->grab().save(QString::fromLocal8Bit(path), "PNG") ? 0 : -1;
 }
@@ -204,7 +204,7 @@ int UserOpenMenu(int menuBar, int menu) {
 }
 
 int UserMovePanel(int panel, int top, int left) {
-    Panel *p = PanelOf(panel);
+    Panel *p = BuiltPanelOf(panel);
     if (!p || !p->window) return -1;
     QRect g = p->window->geometry();
     p->lastSetPos = QPoint(left, top);  // the move event below is the only one
@@ -223,12 +223,13 @@ bool ToolkitPanelVisible(int panel) {
 int ToolkitTimerCount(void) { return static_cast<int>(g_timers.size()); }
 
 int ToolkitContentHeight(int panel) {
-    Panel *p = PanelOf(panel);
+    Panel *p = BuiltPanelOf(panel);
     return p && p->content ? p->content->height() : -1;
 }
 
 bool ToolkitPageBuilt(int panel, int page) {
     Panel *p = PanelOf(panel);
+    if (page == 0) return p && p->built;
     return p && page > 0 && page < 32 && (p->pagesBuilt & (1u << page)) != 0;
 }
 

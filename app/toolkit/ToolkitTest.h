@@ -61,7 +61,8 @@ int ToolkitTimerCount(void);
 int ToolkitModalDepth(void);
 // The height of a panel's own design area (its client area without a menu bar).
 int ToolkitContentHeight(int panel);
-// Whether a panel's deferred page (1..) has been built.
+// Whether a panel's deferred page (1..) has been built; page 0: the panel's
+// own design (a panel loaded with LoadPanelWhenUsed).
 bool ToolkitPageBuilt(int panel, int page);
 // Sets the caption height that GetSystemMetrics(30) reports (-1: ask the system).
 void ToolkitSetCaptionHeight(int pixels);
