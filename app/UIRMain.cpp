@@ -331,6 +331,9 @@ void CloseQuaydesk(void) {
     EndSessionPortConfig();
     Delay(0.5);
     ProcessSystemEvents();
+    // The file's window lines are made whole first: a session that never
+    // showed a floating panel builds them now, not while the file is written.
+    CompleteWindowPlaces();
     CloseFileHandler();
     CloseFlashFileHandler();
     CloseInclusionController();

@@ -123,6 +123,10 @@ int main(int argc, char **argv) {
     SetSerialDevicePath(9, path);
     if (OpenCommPort(0, 9, 5, 3) != 0) return 1;
     static double logTime = -1;
+    // The connection log's panel, hidden, is built when first used: build
+    // it (a read of its size) to watch its text box.
+    int height = 0;
+    GetPanelAttribute(_KMXConnex, ATTR_HEIGHT, &height);
     for (QWidget *w : QApplication::allWidgets())
         if (w->objectName() == "logBox")
             if (auto *box = qobject_cast<QPlainTextEdit *>(w))

@@ -29,6 +29,7 @@
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"
 #include "settings/SpoolFile.h"
+#include "ui/WindowLibrary.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ void BM_WriteConfigFileWithFlush(benchmark::State &state) {
         return;
     }
     OpenQuaydesk();
+    CompleteWindowPlaces();  // as at exit, before the file is written
     const std::string path = BenchDir() + "/bench-Quaydesk.ini";
     double worst = 0;
     for (auto _ : state) {

@@ -235,6 +235,10 @@ void InitWindowLibrary(int useDefaults) {
     DisplayActiveWindows();
 }
 
+void CompleteWindowPlaces(void) {
+    for (int i = 0; i < NO_WINDOWS; ++i) (void)GetWindowEntry(i);
+}
+
 void CloseWindowLibrary(void) {
     SetWindowEntriesPending(0, nullptr);
     SetPanelBuiltHandler(nullptr);

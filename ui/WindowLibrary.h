@@ -12,6 +12,9 @@ enum {
 // Registers the snapping of moved panels with the toolkit (start-up).
 void RegisterWindowLibrary(void);
 void InitWindowLibrary(int useDefaults);
+// Works out the places still to be worked out (building the panels they
+// need): at exit, before the settings file is written.
+void CompleteWindowPlaces(void);
 void CloseWindowLibrary(void);
 void CentreToMainWindow(int index);
 int PanelMoveSnapCallback(int panel, int event, void *callbackData, int eventData1, int eventData2);
