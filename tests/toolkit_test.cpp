@@ -62,6 +62,13 @@ class ToolkitTest : public ::testing::Test {
     int main_ = 0;
 };
 
+// The top-level window of a panel.
+QWidget *WindowOf(int panel) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->property("qdWindowOf").toInt() == panel) return w;
+    return nullptr;
+}
+
 // Runs the fake clock in 1 ms steps until the recorder has seen a tick;
 // returns the milliseconds that took (-1: none within limitMs).
 int MsUntilTick(int limitMs) {
@@ -350,9 +357,7 @@ TEST_F(ToolkitTest, ADesignWidgetAmongAPagesWidgetsKeepsItsPlace) {
     int value = 0;
     GetCtrlVal(main_, MAIN_SENTENCE_BOX, &value);
     ASSERT_TRUE(ToolkitPageBuilt(main_, 1));
-    QWidget *window = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->property("qdWindowOf").toInt() == main_) window = w;
+    QWidget *window = WindowOf(main_);
     ASSERT_NE(window, nullptr);
     QWidget *before = window->findChild<QWidget *>("group15");
     QWidget *box = window->findChild<QWidget *>("group16");
@@ -424,9 +429,7 @@ TEST_F(ToolkitTest, APanelLoadedWhenUsedIsBuiltOnFirstRealUse) {
 // goes when it is cleared; the shown page's selector is bold.
 TEST_F(ToolkitTest, UnsentMarksAndTheShownSelectorShowAndClear) {
     const int kUnsentMark = 630;
-    QWidget *window = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->property("qdWindowOf").toInt() == main_) window = w;
+    QWidget *window = WindowOf(main_);
     ASSERT_NE(window, nullptr);
     QWidget *ring = window->findChild<QWidget *>("baudRing1");
     QWidget *list = window->findChild<QWidget *>("priorityList");
