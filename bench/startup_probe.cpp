@@ -56,10 +56,12 @@ int main(int argc, char **argv) {
     bool minimal = argc > 1 && std::strcmp(argv[1], "minimal") == 0;
     if (minimal) {
         QApplication app(argc, argv);
+        if (std::getenv("QD_PHASES")) std::fprintf(stderr, "bare: application %7.2f ms\n", clock.nsecsElapsed() / 1e6);
         QWidget w;
         auto *label = new QLabel("Hello", &w);
         label->move(10, 10);
         w.resize(720, 480);
+        if (std::getenv("QD_PHASES")) std::fprintf(stderr, "bare: made %7.2f ms\n", clock.nsecsElapsed() / 1e6);
         w.show();
         WaitExposed(&w, clock);
         double ms = clock.nsecsElapsed() / 1e6;
@@ -72,15 +74,25 @@ int main(int argc, char **argv) {
     char dir[] = "/tmp/quaydesk-startup-probe-XXXXXX";
     if (!mkdtemp(dir)) return 1;
     SetProjectDir(dir);
+    // With QD_PHASES, the time at the end of each start-up step.
+    const bool phases = std::getenv("QD_PHASES") != nullptr;
+    auto phase = [&](const char *name) {
+        if (phases) std::fprintf(stderr, "%-22s %7.2f ms\n", name, clock.nsecsElapsed() / 1e6);
+    };
+    phase("main");
     if (InitCVIRTE(argc, argv) == 0) return 1;
+    phase("application");
     RegisterQuaydeskModules();
     if (LoadQuaydeskPanels() != 0) return 1;
+    phase("panels loaded");
     OpenQuaydesk();
+    phase("program opened");
     QWidget *top = QApplication::activeWindow();
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible()) top = w;
     if (top) WaitExposed(top, clock);
     double ms = clock.nsecsElapsed() / 1e6;
+    phase("main panel exposed");
     std::printf("quaydesk %.2f ms %.1f MB\n", ms, ResidentMb());
     KeepMemoryMap();
     if (std::getenv("QD_EXIT_AT_SHOWN")) std::exit(0);  // what is live now shows as leaked
