@@ -431,27 +431,29 @@ TEST_F(ToolkitTest, UnsentMarksAndTheShownSelectorShowAndClear) {
     const int kUnsentMark = 630;
     QWidget *window = WindowOf(main_);
     ASSERT_NE(window, nullptr);
-    QWidget *ring = window->findChild<QWidget *>("baudRing1");
-    QWidget *list = window->findChild<QWidget *>("priorityList");
-    QWidget *box = window->findChild<QWidget *>("pcodeSwitch");
-    QWidget *tab = window->findChild<QWidget *>("portCfgTab");
-    ASSERT_TRUE(ring && list && box && tab);
-    const QColor plainRing = ring->palette().color(QPalette::Button);
-    const QColor plainList = list->palette().color(QPalette::Base);
-    const QColor plainText = box->palette().color(QPalette::WindowText);
-    for (int control : {MAIN_BAUD_RING_1, MAIN_PRIORITY_LIST, MAIN_PCODE_SWITCH})
-        SetCtrlAttribute(main_, control, kUnsentMark, 1);
-    EXPECT_NE(ring->palette().color(QPalette::Button), plainRing);
-    EXPECT_NE(list->palette().color(QPalette::Base), plainList);
-    EXPECT_NE(box->palette().color(QPalette::WindowText), plainText);
-    EXPECT_TRUE(box->font().bold());
-    for (int control : {MAIN_BAUD_RING_1, MAIN_PRIORITY_LIST, MAIN_PCODE_SWITCH})
-        SetCtrlAttribute(main_, control, kUnsentMark, 0);
-    EXPECT_EQ(ring->palette().color(QPalette::Button), plainRing);
-    EXPECT_EQ(list->palette().color(QPalette::Base), plainList);
-    EXPECT_EQ(box->palette().color(QPalette::WindowText), plainText);
-    EXPECT_FALSE(box->font().bold());
+    // Each marked control and the colour its mark changes.
+    const struct {
+        int control;
+        const char *name;
+        QPalette::ColorRole role;
+    } marked[] = {{MAIN_BAUD_RING_1, "baudRing1", QPalette::Button},
+                  {MAIN_PRIORITY_LIST, "priorityList", QPalette::Base},
+                  {MAIN_PCODE_SWITCH, "pcodeSwitch", QPalette::WindowText}};
+    for (const auto &m : marked) {
+        SCOPED_TRACE(m.name);
+        QWidget *w = window->findChild<QWidget *>(m.name);
+        ASSERT_NE(w, nullptr);
+        const QColor plain = w->palette().color(m.role);
+        SetCtrlAttribute(main_, m.control, kUnsentMark, 1);
+        EXPECT_NE(w->palette().color(m.role), plain);
+        EXPECT_EQ(w->font().bold(), m.control == MAIN_PCODE_SWITCH) << "a switch's caption is bold";
+        SetCtrlAttribute(main_, m.control, kUnsentMark, 0);
+        EXPECT_EQ(w->palette().color(m.role), plain);
+        EXPECT_FALSE(w->font().bold());
+    }
 
+    QWidget *tab = window->findChild<QWidget *>("portCfgTab");
+    ASSERT_NE(tab, nullptr);
     SetCtrlAttribute(main_, MAIN_PORTCFG_TAB, ATTR_SELECTOR_MARK, 0);
     EXPECT_TRUE(tab->font().bold());
     SetCtrlAttribute(main_, MAIN_PORTCFG_TAB, ATTR_SELECTOR_MARK, 200);
