@@ -9,6 +9,7 @@
 #include "hardware/ProductTable.h"
 #include "hardware/UnitIdentity.h"
 #include "link/BufferDispatch.h"
+#include "link/StringProcess.h"
 
 namespace {
 
@@ -102,9 +103,18 @@ const char *FieldText(const SentenceFields *fields, int index) {
 }
 
 uint32_t FieldHex(const SentenceFields *fields, int index) {
-    unsigned int v = 0;
-    if (std::sscanf(FieldText(fields, index), "%X", &v) != 1) v = 0;
+    uint32_t v = 0;
+    if (!ReadHexField(FieldText(fields, index), &v)) v = 0;
     return v;
+}
+
+// The product field as an ID the table can look up; -1 (no listed product,
+// refused) when it is not hex, and also when it reads as the "no unit" value,
+// which no sentence may bring about.
+int32_t ProductField(const SentenceFields *fields) {
+    uint32_t v = 0;
+    if (!ReadHexField(FieldText(fields, 3), &v) || v == NO_PRODUCT || v > INT32_MAX) return -1;
+    return static_cast<int32_t>(v);
 }
 
 // Every text is written with snprintf into its own field: the unit's fields
@@ -215,8 +225,7 @@ int ConvertHardInfoStatusToDisplay(const SentenceFields *fields) {
     int subType = 0;
     if (std::sscanf(FieldText(fields, 2), "%d", &subType) != 1) subType = -1;
     // An unreadable product ID is no product: the sentence is refused.
-    unsigned int rawProduct = 0;
-    int productId = std::sscanf(FieldText(fields, 3), "%X", &rawProduct) == 1 ? static_cast<int32_t>(rawProduct) : -1;
+    int productId = ProductField(fields);
 
     bool productChanged = productId != decoding.productId;
     decoding.productId = productId;

@@ -97,8 +97,8 @@ const ErrorFlagRow errorFlags[] = {
 // clang-format on
 
 bool ParseHex(const char *text, int32_t *value) {
-    unsigned int v;
-    if (std::sscanf(text, "%X", &v) != 1) return false;
+    uint32_t v;
+    if (!ReadHexField(text, &v)) return false;
     *value = static_cast<int32_t>(v);
     return true;
 }

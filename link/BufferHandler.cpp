@@ -169,6 +169,11 @@ int PutRxByte(int byte) {
     return result;
 }
 
+void PutRxLine(const uint8_t *line, int length) {
+    if (line == nullptr || length <= 0 || (line[0] != '$' && line[0] != '!')) return;
+    for (int i = 0; i < length; ++i) PutRxByte(line[i]);
+}
+
 int GetRxByte(int ring, int slot, int offset) {
     if (!ValidSlot(ring, slot)) return -1;
     int32_t start = rings[ring].sentenceStart[slot];
@@ -195,17 +200,16 @@ namespace {
 template <typename ByteAt>
 int SplitSentence(ByteAt byteAt, SentenceFields *fields) {
     if (fields == nullptr) return -1;
-    uint8_t checksum = 0;
+    ChecksumReader check;
+    StartChecksum(&check);
     int field = 0;
     int pos = 0;
     int offset = 1;  // past the start character
-    bool starSeen = false;
     bool overlong = false;
     for (;;) {
         int c = byteAt(offset++);
         if (c < 0) return -1;
-        if (c == '*') starSeen = true;
-        if (!starSeen) checksum ^= static_cast<uint8_t>(c);
+        if (c != '\r' && c != '\n') FeedChecksum(&check, static_cast<uint8_t>(c));
         if (c == ',' || c == '*') {
             fields->field[field][pos] = 0;
             ++field;
@@ -224,14 +228,10 @@ int SplitSentence(ByteAt byteAt, SentenceFields *fields) {
     }
     // Drops the last stored character, normally the CR or LF.
     if (pos > 0) --pos;
-    char *last = fields->field[field];
-    last[pos] = 0;
-    // Only the field's own characters: a short checksum field must not read
-    // what an earlier sentence left behind its terminator.
-    const char digits[2] = {last[0], last[0] ? last[1] : '\0'};
-    uint8_t expected = ASCIItoUBYTE(digits);
-    // Without a '*' there is no checksum, whatever the last field holds.
-    return starSeen && !overlong && checksum == expected ? 0 : -2;
+    fields->field[field][pos] = 0;
+    // The decoders take only checksummed sentences: without a '*' there is
+    // no checksum to trust.
+    return !overlong && ChecksumResult(&check) == CHECKSUM_GOOD ? 0 : -2;
 }
 
 }  // namespace
@@ -352,13 +352,10 @@ int CopyRxSentence(int slot, int toRing) {
     if (r.head == r.tail) DropOldest(r);
     // Up to and including the LF, at most MAX_NMEA_LENGTH + 1 bytes. A line
     // ended by a lone CR runs on into what follows; the view stops at the CR.
-    // On the way the checksum is read as GetRxSentence reads it: the XOR of
-    // the text between the start character and '*', then two upper-case
-    // hex digits and the end of line.
-    uint8_t sum = 0;
-    int given = 0;
-    int phase = 0;  // 0 text, 1 and 2 the digits, 3 past them
-    bool bad = false, ended = false;
+    // On the way the checksum is read by the rule every reader shares.
+    ChecksumReader check;
+    StartChecksum(&check);
+    bool ended = false;
     for (int offset = 0; offset <= MAX_NMEA_LENGTH; ++offset) {
         char c = src[from];
         from = from + 1 == RX_RING_SIZE ? 0 : from + 1;
@@ -370,25 +367,17 @@ int CopyRxSentence(int slot, int toRing) {
             break;
         }
         if (offset == 0 || ended) continue;
-        if (c == '\r') {
+        if (c == '\r')
             ended = true;
-        } else if (phase == 0) {
-            if (c == '*')
-                phase = 1;
-            else
-                sum ^= static_cast<uint8_t>(c);
-        } else if (phase < 3) {
-            int d = c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
-            if (d < 0) bad = true;
-            given = given << 4 | (d & 0xF);
-            ++phase;
-        } else {
-            bad = true;
-        }
+        else
+            FeedChecksum(&check, static_cast<uint8_t>(c));
     }
     if (!ended) return SENTENCE_CHECK_BAD;
-    if (phase == 0) return SENTENCE_CHECK_NONE;
-    return !bad && phase == 3 && given == sum ? SENTENCE_CHECK_GOOD : SENTENCE_CHECK_BAD;
+    switch (ChecksumResult(&check)) {
+        case CHECKSUM_GOOD: return SENTENCE_CHECK_GOOD;
+        case CHECKSUM_NONE: return SENTENCE_CHECK_NONE;
+        default: return SENTENCE_CHECK_BAD;
+    }
 }
 
 const char *GetRxNmeaBoxAsString(int ring, int maxLines, int force) {

@@ -49,9 +49,15 @@ struct TxBuffer {
 
 // ---- Receive ----
 void ResetRxPointers(void);
-int PutRxByte(int byte);                              // 0, or -1 when the oldest sentence of ring 0 was dropped
-int GetRxByte(int ring, int slot, int offset);        // byte as a signed char, -1 when the slot is empty
-const char *GetRxSentenceHeader(int ring, int slot);  // static text, or null when the slot is empty
+int PutRxByte(int byte);  // 0, or -1 when the oldest sentence of ring 0 was dropped
+// A whole line read outside the port handler (by a reply wait), its line
+// feed included, passed on to ring 0 as received when it begins with a
+// start character ('$', or '!' of the encapsulated AIS sentences); any
+// other line (the tail of a matched reply, a bootloader's reply code) is
+// dropped. Every reader that takes lines off the port hands them on here.
+void PutRxLine(const uint8_t *line, int length);
+int GetRxByte(int ring, int slot, int offset);                  // byte as a signed char, -1 when the slot is empty
+const char *GetRxSentenceHeader(int ring, int slot);            // static text, or null when the slot is empty
 int GetRxSentence(int ring, int slot, SentenceFields *fields);  // 0 good, -1 empty, -2 checksum
 // A sentence held as text ("$TAG,...*HH", its line end optional) split the
 // same way: 0 good, -1 no text, -2 checksum.

@@ -6,6 +6,7 @@
 
 #include "link/PortMap.h"
 #include "link/PosixSerial.h"
+#include "link/StringProcess.h"
 #include "link/Timers.h"
 
 namespace {
@@ -24,8 +25,8 @@ constexpr int kWriteWaitMs = 2000;
 //    kQuietGoodMs (or since the open), or
 //  - at least kGarbageBytes bytes have arrived since the last good sentence
 //    (or the open) and that was more than kGarbageMs ago.
-// A good sentence: '$' or '!', text, '*', two upper-case hex digits of the
-// XOR of the text, CR or LF. Like the driver's counters, the watch reports
+// A good sentence: '$' or '!', then text with a checksum that passes the
+// sentence checksum rule (link/StringProcess), then CR or LF. Like the driver's counters, the watch reports
 // at most once per kReportMs.
 constexpr uint32_t kQuietGoodMs = 1000;
 constexpr uint32_t kGarbageMs = 2000;
@@ -63,48 +64,28 @@ class LineWatch {
     }
 
   private:
-    enum State { Outside, Body, Digit1, Digit2, End };
-    static int Hex(uint8_t c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
     // True when c ends a good sentence.
     bool Frame(uint8_t c) {
         if (c == '$' || c == '!') {
-            state_ = Body;
-            sum_ = 0;
+            inSentence_ = true;
+            StartChecksum(&check_);
             return false;
         }
-        switch (state_) {
-            case Outside: return false;
-            case Body:
-                if (c == '*')
-                    state_ = Digit1;
-                else if (c == '\r' || c == '\n' || c >= 0x80)
-                    state_ = Outside;
-                else
-                    sum_ ^= c;
-                return false;
-            case Digit1:
-            case Digit2: {
-                int d = Hex(c);
-                if (d < 0) {
-                    state_ = Outside;
-                    return false;
-                }
-                given_ = static_cast<uint8_t>(state_ == Digit1 ? d << 4 : given_ | d);
-                state_ = state_ == Digit1 ? Digit2 : End;
-                return false;
-            }
-            case End: state_ = Outside; return (c == '\r' || c == '\n') && given_ == sum_;
+        if (!inSentence_) return false;
+        if (c >= 0x80) {
+            inSentence_ = false;
+            return false;
         }
+        if (c == '\r' || c == '\n') {
+            inSentence_ = false;
+            return ChecksumResult(&check_) == CHECKSUM_GOOD;
+        }
+        FeedChecksum(&check_, c);
         return false;
     }
 
-    State state_ = Outside;
-    uint8_t sum_ = 0;
-    uint8_t given_ = 0;
+    bool inSentence_ = false;
+    ChecksumReader check_{};
     bool haveGood_ = false;
     uint32_t lastGood_ = 0;  // or the open, before the first
     uint32_t lastReport_ = 0;

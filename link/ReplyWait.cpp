@@ -72,8 +72,7 @@ int WaitForText(const char *text, uint32_t timeoutMs) {
                 match = 0;
             }
             if (c == '\n') {
-                if (replyLine[0] == '$')
-                    for (int i = 0; i < replyFill; ++i) PutRxByte(replyLine[i]);
+                PutRxLine(replyLine, replyFill);
                 replyFill = 0;
             }
             // Bytes already waiting are taken before events run, so a reply
@@ -118,15 +117,13 @@ int WaitForSentence(const char *tag, uint32_t timeoutMs, char *line, int size) {
             if (c == '\n') {
                 int end = fill;
                 while (end > 0 && (held[end - 1] == '\r' || held[end - 1] == '\n')) --end;
-                bool sentence = !overflow && fill > 0 && held[0] == '$';
-                if (sentence && static_cast<size_t>(end) > tagLength &&
+                if (!overflow && held[0] == '$' && static_cast<size_t>(end) > tagLength &&
                     std::strncmp(held + 1, tag ? tag : "", tagLength) == 0 && end < size) {
                     std::memcpy(line, held, static_cast<size_t>(end));
                     line[end] = 0;
                     return 1;
                 }
-                if (sentence)
-                    for (int i = 0; i < fill; ++i) PutRxByte(static_cast<uint8_t>(held[i]));
+                if (!overflow) PutRxLine(reinterpret_cast<const uint8_t *>(held), fill);
                 fill = 0;
                 overflow = false;
             }

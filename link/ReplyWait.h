@@ -10,14 +10,14 @@
 enum { REPLY_LINE_SIZE = 144 };
 
 // Reads the port until the text (compared as unsigned bytes, anywhere in the
-// stream) has arrived; '$' lines that arrive meanwhile go on to the receive
-// ring. 1 found, -1 no port open, -2 time-out, -3 reply line overflow.
+// stream) has arrived; sentence lines ('$' and '!') that arrive meanwhile go
+// on to the receive ring. 1 found, -1 no port open, -2 time-out, -3 reply line overflow.
 // Every byte read, and CR LF after a found text, is reported as
 // LINK_REPLY_BYTE (the spool recording takes them).
 int WaitForText(const char *text, uint32_t timeoutMs);
 // Reads the port until a whole sentence "$TAG..." whose tag begins with tag
 // has arrived (its line end included) and copies it, without its line end,
-// into line (size bytes). Other '$' lines that arrive meanwhile go on to the
+// into line (size bytes). Other sentence lines that arrive meanwhile go on to the
 // receive ring, as in WaitForText; a longer line than line can hold is
 // dropped. 1 found, -1 no port open, -2 time-out.
 int WaitForSentence(const char *tag, uint32_t timeoutMs, char *line, int size);

@@ -13,6 +13,7 @@
 #include "hardware/UnitInfoDecoder.h"
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
+#include "link/StringProcess.h"
 #include "settings/InclusionImage.h"
 #include "settings/UIRInclusion.h"
 #include "transfer/UIRFlash.h"
@@ -39,21 +40,8 @@ void LogTransfer(const char *what) {
 }
 
 int HexValue(const char *text, unsigned int *value) {
-    if (text[0] == 0) return 0;
-    unsigned int v = 0;
-    for (const char *c = text; *c; ++c) {
-        int d;
-        if (*c >= '0' && *c <= '9')
-            d = *c - '0';
-        else if (*c >= 'A' && *c <= 'F')
-            d = *c - 'A' + 10;
-        else if (*c >= 'a' && *c <= 'f')
-            d = *c - 'a' + 10;
-        else
-            return 0;
-        if (v > 0x0FFFFFFF) return 0;
-        v = v * 16 + static_cast<unsigned int>(d);
-    }
+    uint32_t v = 0;
+    if (!ReadHexField(text, &v)) return 0;
     *value = v;
     return 1;
 }
@@ -84,9 +72,11 @@ int TakeDataLine(const SentenceFields *fields) {
             LogTransfer("Missing/corrupted character");
             return -2;
         }
-        char pair[3] = {data[i], data[i + 1], 0};
-        unsigned int v = 0;
-        HexValue(pair, &v);
+        uint32_t v = 0;
+        if (!ReadHexDigits(data + i, 2, &v)) {
+            LogTransfer("Missing/corrupted character");
+            return -2;
+        }
         bytes[n++] = static_cast<uint8_t>(v);
         if (v == 0xFF) ++ff;
         check ^= static_cast<uint8_t>(data[i]);

@@ -14,6 +14,7 @@
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/ReplyWait.h"
+#include "link/StringProcess.h"
 #include "settings/MakerInfo.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
@@ -78,11 +79,11 @@ void SetModeIDFromUnit(int mode) {
 int ConvertModeIDToDisplay(const SentenceFields *fields) {
     AddToConnStatusBox(" Mode ID Data Received");
     int sequence = 0;
-    unsigned mode = 0;
+    uint32_t mode = 0;
     if (std::sscanf(fields->field[2], "%d", &sequence) == 1 && sequence == 1) {
         // Taken as it comes: values above 2 show as invalid. A field that is
         // not a number leaves the mode as it was.
-        if (std::sscanf(fields->field[3], "%X", &mode) == 1) modeId = static_cast<int>(mode);
+        if (ReadHexField(fields->field[3], &mode)) modeId = static_cast<int>(mode);
     } else {
         AddToConnStatusBox(" Mode ID Invalid Sequence ID");
     }

@@ -17,6 +17,7 @@
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/ReplyWait.h"
+#include "link/StringProcess.h"
 #include "settings/MakerInfo.h"
 #include "settings/SettingsDiff.h"
 #include "transfer/UIRFlash.h"
@@ -353,19 +354,12 @@ void BuildConfigSentence(const char *tag, const PortConfigData &c, int pcode, ch
     put(c.cloneMode);
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // The pair at index i of text, or -1 when it is missing or not hex.
 int HexPair(const char *text, size_t length, int i) {
     size_t at = 2 * static_cast<size_t>(i);
     if (at + 2 > length) return -1;
-    int hi = HexDigit(text[at]), lo = HexDigit(text[at + 1]);
-    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+    uint32_t v = 0;
+    return ReadHexDigits(text + at, 2, &v) ? static_cast<int>(v) : -1;
 }
 
 // The item of a channel's ring whose label is the code's rate, or -1.

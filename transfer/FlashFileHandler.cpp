@@ -8,6 +8,7 @@
 
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
+#include "link/StringProcess.h"
 
 int _ProgramOverlayDataValid;
 int _MemTestOverlayDataValid;
@@ -36,25 +37,10 @@ int s9Seen;
 const char *const fileNames[2] = {"programming-overlay.s19", "memory-test-overlay.s19"};
 const char *const imageNames[2] = {"Programming Overlay", "Memory Test Overlay"};
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // `digits` hex digits at p into *value; false when one is not a hex digit
-// (a terminator included, so the read never runs past the line).
-bool ReadHex(const char *p, int digits, uint32_t *value) {
-    uint32_t v = 0;
-    for (int i = 0; i < digits; ++i) {
-        int d = HexDigit(p[i]);
-        if (d < 0) return false;
-        v = (v << 4) | static_cast<uint32_t>(d);
-    }
-    *value = v;
-    return true;
-}
+// (a terminator included, so the read never runs past the line). S-record
+// files may be written in either case.
+bool ReadHex(const char *p, int digits, uint32_t *value) { return ReadHexDigits(p, digits, value, HEX_ANY_CASE) != 0; }
 
 // The folder the two files are looked for in; with a search list, the first
 // one (where the user's own files go).

@@ -6,6 +6,7 @@
 #include "hardware/ConnectionLog.h"
 #include "link/BufferHandler.h"
 #include "link/ReplyWait.h"
+#include "link/StringProcess.h"
 #include "settings/InclusionImage.h"
 #include "settings/InclusionReadBack.h"
 #include "settings/SettingsDiff.h"
@@ -104,12 +105,12 @@ int VerifyPortConfigSend(void) {
 
 int VerifyModeSend(int sentMode) {
     const char *what = "Operating mode";
-    unsigned held = 0;
+    uint32_t held = 0;
     int read = 0;
     for (int i = 0; i < READ_BACK_TRIES && !read; ++i) {
         int sequence = 0;
         read = Ask("PQVRRHI", "PQVRIHN", MODE_REPLY_MS) && std::sscanf(fields.field[2], "%d", &sequence) == 1 &&
-               sequence == 1 && std::sscanf(fields.field[3], "%X", &held) == 1;
+               sequence == 1 && ReadHexField(fields.field[3], &held);
     }
     if (!read) return NoReply(what);
     SetModeIDFromUnit(static_cast<int>(held));
