@@ -76,8 +76,8 @@ int CheckBatchOptions(const CommandLineOptions &o, bool batchOnlyGiven, const st
         return 0;
     }
     const std::string name = BatchCommandName(o.batch);
-    if (o.nmeaTcp) {
-        *error = "--nmea-tcp cannot be used with --batch";
+    if (o.nmeaTcp || o.nmeaTcpMaxLength != 0 || o.nmeaTcpServeAll) {
+        *error = "--nmea-tcp and its options cannot be used with --batch";
         return 2;
     }
     if (TakesFile(o.batch) && o.batchFile.empty()) {
@@ -125,6 +125,10 @@ const char *CommandLineUsage(void) {
            "                           overlays (never send those to a real unit)\n"
            "  --nmea-tcp [ADDRESS:]PORT  serve the received NMEA sentences to TCP clients\n"
            "                           (address 127.0.0.1 unless given; 10110 is usual)\n"
+           "  --nmea-tcp-max-length N  serve sentences of up to N characters with CR LF\n"
+           "                           (82, NMEA 0183's limit, unless given; at most 200)\n"
+           "  --nmea-tcp-serve-all     serve every line as received, malformed ones too\n"
+           "                           (for diagnosis)\n"
            "  --version                print the version and exit\n"
            "  --help                   print this help and exit\n"
            "\n"
@@ -224,6 +228,14 @@ int ParseCommandLine(int argc, char **argv, CommandLineOptions *o, std::string *
             }
             o->nmeaTcp = true;
             o->nmeaTcpAddress = address;
+        } else if (arg == "--nmea-tcp-max-length") {
+            if (!need("--nmea-tcp-max-length")) return 2;
+            if (!ReadNumber(value, NMEA_TCP_NMEA_LENGTH, NMEA_TCP_MAX_SENTENCE, &o->nmeaTcpMaxLength)) {
+                *error = "--nmea-tcp-max-length needs a length from 82 to 200, not '" + value + "'";
+                return 2;
+            }
+        } else if (arg == "--nmea-tcp-serve-all") {
+            o->nmeaTcpServeAll = true;
         } else if (arg == "--batch") {
             if (!need("--batch")) return 2;
             if (o->batch != BATCH_NONE) {

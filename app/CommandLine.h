@@ -37,6 +37,8 @@ struct CommandLineOptions {
     bool nmeaTcp = false;
     std::string nmeaTcpAddress;
     int nmeaTcpPort = 0;
+    int nmeaTcpMaxLength = 0;      // --nmea-tcp-max-length N; 0: not given
+    bool nmeaTcpServeAll = false;  // --nmea-tcp-serve-all
     // --batch COMMAND [FILE] and its options
     BatchCommand batch = BATCH_NONE;
     std::string batchFile;

@@ -85,9 +85,17 @@ void AppendNmeaTcpState(void) {
     if (n < 0 || static_cast<size_t>(n) >= sizeof lineText - used) return;
     used += static_cast<size_t>(n);
     uint32_t dropped = GetNmeaTcpDroppedTotal();
-    if (dropped > 0)
-        std::snprintf(lineText + used, sizeof lineText - used, ", %u sentences dropped",
-                      static_cast<unsigned>(dropped));
+    if (dropped > 0) {
+        n = std::snprintf(lineText + used, sizeof lineText - used, ", %u sentences dropped",
+                          static_cast<unsigned>(dropped));
+        if (n < 0 || static_cast<size_t>(n) >= sizeof lineText - used) return;
+        used += static_cast<size_t>(n);
+    }
+    // Lines not served because they were malformed (none while all are served).
+    uint32_t refused = GetNmeaTcpRefusedTotal();
+    if (refused > 0)
+        std::snprintf(lineText + used, sizeof lineText - used, ", %u malformed not served",
+                      static_cast<unsigned>(refused));
 }
 
 }  // namespace

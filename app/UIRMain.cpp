@@ -290,6 +290,8 @@ int QuaydeskMain(int argc, char **argv) {
         SetNmeaTcpEndpoint(options.nmeaTcpAddress.c_str(), options.nmeaTcpPort);
         SetNmeaTcpEnabled(1);
     }
+    if (options.nmeaTcpMaxLength != 0) SetNmeaTcpMaxLength(options.nmeaTcpMaxLength);
+    if (options.nmeaTcpServeAll) SetNmeaTcpServeAll(1);
     if (GetNmeaTcpEnabled()) StartNmeaTcpFromStart();
     if (options.demo) {
         // A demo shows the unit's panels from the start.

@@ -12,10 +12,12 @@
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <QTimer>
 
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/LinkEvents.h"
+#include "link/StringProcess.h"
 #include "link/Timers.h"
 
 namespace {
@@ -36,6 +38,9 @@ Client clients[MAX_NMEA_TCP_CLIENTS];
 bool clientsInitialised;
 int clientCount;
 uint32_t droppedTotal;
+uint32_t refusedTotal;
+int maxLength = NMEA_TCP_NMEA_LENGTH;
+int serveAll;
 
 char endpointAddress[NMEA_TCP_ADDRESS_LEN] = "127.0.0.1";
 int endpointPort = NMEA_TCP_DEFAULT_PORT;
@@ -46,45 +51,113 @@ char lastError[200];
 void CloseClient(Client &c);
 void FlushClient(Client &c);
 
-// The listening socket hands over the descriptor of each connection; the
-// clients are served on their descriptors directly, with one queue each.
-class Listener : public QTcpServer {
-  protected:
-    void incomingConnection(qintptr descriptor) override {
-        int fd = static_cast<int>(descriptor);
-        Client *slot = nullptr;
-        for (Client &c : clients)
-            if (c.fd < 0) {
-                slot = &c;
-                break;
-            }
-        if (slot == nullptr) {
-            ::close(fd);
-            return;
+void TakeConnection(int fd) {
+    Client *slot = nullptr;
+    for (Client &c : clients)
+        if (c.fd < 0) {
+            slot = &c;
+            break;
         }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
-        slot->fd = fd;
-        ResetNmeaTcpQueue(&slot->queue);
-        Client *client = slot;
-        // What a client sends is read and thrown away; its end closes it.
-        slot->readable = new QSocketNotifier(fd, QSocketNotifier::Read);
-        QObject::connect(slot->readable, &QSocketNotifier::activated,
-                         [client](QSocketDescriptor, QSocketNotifier::Type) {
-                             char scrap[512];
-                             ssize_t n = ::recv(client->fd, scrap, sizeof scrap, MSG_DONTWAIT);
-                             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                                 CloseClient(*client);
-                         });
-        slot->writable = new QSocketNotifier(fd, QSocketNotifier::Write);
-        slot->writable->setEnabled(false);
-        QObject::connect(slot->writable, &QSocketNotifier::activated,
-                         [client](QSocketDescriptor, QSocketNotifier::Type) { FlushClient(*client); });
-        ++clientCount;
+    if (slot == nullptr) {
+        ::close(fd);
+        return;
     }
-};
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
+    slot->fd = fd;
+    ResetNmeaTcpQueue(&slot->queue);
+    Client *client = slot;
+    // What a client sends is read and thrown away. Its end of sending
+    // (a half-close, or a close, which cannot be told apart from here) only
+    // stops the reading: it is served until a send to it fails.
+    slot->readable = new QSocketNotifier(fd, QSocketNotifier::Read);
+    QObject::connect(slot->readable, &QSocketNotifier::activated, [client](QSocketDescriptor, QSocketNotifier::Type) {
+        char scrap[512];
+        ssize_t n = ::recv(client->fd, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (n == 0)
+            client->readable->setEnabled(false);
+        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            CloseClient(*client);
+    });
+    slot->writable = new QSocketNotifier(fd, QSocketNotifier::Write);
+    slot->writable->setEnabled(false);
+    QObject::connect(slot->writable, &QSocketNotifier::activated,
+                     [client](QSocketDescriptor, QSocketNotifier::Type) { FlushClient(*client); });
+    ++clientCount;
+}
 
-Listener *listener;
+// The listening socket is Qt's, the accepting this module's: Qt stops
+// accepting for good at the first connection it cannot take for want of
+// a descriptor. Here a spare descriptor is given up for a moment to take
+// such a connection and close it, so that it does not stay waiting and wake
+// the loop again and again; without a spare the accepting pauses for a
+// while.
+QTcpServer *listener;
+QSocketNotifier *acceptNotifier;
+QTimer *acceptPause;
+int spareFd = -1;
+uint32_t connectionsRefused;
+
+void OpenSpare(void) {
+    if (spareFd < 0) spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+void AcceptWaiting(void) {
+    const int lfd = static_cast<int>(listener->socketDescriptor());
+    // A bounded number per wake-up, so a flood of connections cannot hold
+    // the loop.
+    for (int i = 0; i < 2 * MAX_NMEA_TCP_CLIENTS; ++i) {
+        int fd = ::accept4(lfd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            TakeConnection(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        // The kernel looks for a free descriptor before it looks for a
+        // connection: EMFILE does not say that one is waiting.
+        if ((errno == EMFILE || errno == ENFILE) && spareFd >= 0) {
+            ::close(spareFd);
+            spareFd = -1;
+            fd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+            int error = errno;
+            if (fd >= 0) ::close(fd);
+            OpenSpare();
+            if (fd >= 0) {
+                ++connectionsRefused;
+                continue;
+            }
+            if (error == EAGAIN || error == EWOULDBLOCK) return;
+        }
+        // No descriptor to spare, or another failure of the listening
+        // socket: try again later.
+        acceptNotifier->setEnabled(false);
+        acceptPause->start(NMEA_TCP_ACCEPT_PAUSE_MS);
+        return;
+    }
+}
+
+void StartAccepting(void) {
+    listener->pauseAccepting();
+    OpenSpare();
+    acceptNotifier = new QSocketNotifier(listener->socketDescriptor(), QSocketNotifier::Read);
+    QObject::connect(acceptNotifier, &QSocketNotifier::activated,
+                     [](QSocketDescriptor, QSocketNotifier::Type) { AcceptWaiting(); });
+    if (acceptPause == nullptr) {
+        acceptPause = new QTimer;
+        acceptPause->setSingleShot(true);
+        QObject::connect(acceptPause, &QTimer::timeout, [] {
+            if (acceptNotifier) acceptNotifier->setEnabled(true);
+        });
+    }
+}
+
+void StopAccepting(void) {
+    if (acceptPause) acceptPause->stop();
+    delete acceptNotifier;
+    acceptNotifier = nullptr;
+    if (spareFd >= 0) ::close(spareFd);
+    spareFd = -1;
+}
 
 void InitClients(void) {
     if (clientsInitialised) return;
@@ -153,12 +226,15 @@ void OnSentenceTaken(int, int, const char *) {
         char ch = r0.bytes[pos];
         if (ch == '\r' || ch == '\n') break;
         // A line longer than any sentence has lost its end or its start:
-        // nothing of it is served.
-        if (length == NMEA_TCP_MAX_SENTENCE - 2) return;
+        // nothing of it is served, whatever the check.
+        if (length == NMEA_TCP_MAX_SENTENCE - 2) {
+            ++refusedTotal;
+            return;
+        }
         text[length++] = ch;
         pos = pos + 1 == RX_RING_SIZE ? 0 : pos + 1;
     }
-    if (length < 7 || (text[0] != '$' && text[0] != '!')) return;
+    text[length] = 0;
     if (std::strncmp(text + 1, "PQVR", 4) == 0) return;
     int channel = GetCurrentChannel();
     OfferNmeaTcpSentence(channel >= 1 && channel <= NO_NMEA_CHANNELS ? channel : 0, text, length);
@@ -283,7 +359,7 @@ int StartNmeaTcpServer(void) {
     if (listener != nullptr) {
         if (listener->isListening()) return 0;
     } else {
-        listener = new Listener;
+        listener = new QTcpServer;
     }
     QHostAddress host;
     QString name = QString::fromLatin1(endpointAddress);
@@ -299,13 +375,17 @@ int StartNmeaTcpServer(void) {
         std::snprintf(lastError, sizeof lastError, "%s", listener->errorString().toLocal8Bit().constData());
         return -1;
     }
+    StartAccepting();
     droppedTotal = 0;
+    refusedTotal = 0;
+    connectionsRefused = 0;
     return 0;
 }
 
 void CloseNmeaTcpServer(void) {
     InitClients();
     for (Client &c : clients) CloseClient(c);
+    StopAccepting();
     if (listener != nullptr) listener->close();
 }
 
@@ -324,9 +404,36 @@ int GetNmeaTcpClientCount(void) { return clientCount; }
 
 uint32_t GetNmeaTcpDroppedTotal(void) { return droppedTotal; }
 
+uint32_t GetNmeaTcpRefusedTotal(void) { return refusedTotal; }
+
+uint32_t GetNmeaTcpConnectionsRefused(void) { return connectionsRefused; }
+
+void SetNmeaTcpMaxLength(int length) {
+    if (length >= NMEA_TCP_NMEA_LENGTH && length <= NMEA_TCP_MAX_SENTENCE) maxLength = length;
+}
+
+int GetNmeaTcpMaxLength(void) { return maxLength; }
+
+void SetNmeaTcpServeAll(int on) { serveAll = on ? 1 : 0; }
+
+int GetNmeaTcpServeAll(void) { return serveAll; }
+
+NmeaTcpVerdict JudgeNmeaTcpLine(const char *text, int length, int limit) {
+    // A start character and at least a five-letter address.
+    if (text == nullptr || length < 6 || (text[0] != '$' && text[0] != '!')) return NMEA_TCP_NOT_SENTENCE;
+    for (int i = 0; i < length; ++i)
+        if (text[i] < 0x20 || text[i] > 0x7E) return NMEA_TCP_NOT_PRINTABLE;
+    if (length + 2 > limit) return NMEA_TCP_TOO_LONG;
+    return CheckSentenceText(text, length) == CHECKSUM_BAD ? NMEA_TCP_BAD_CHECKSUM : NMEA_TCP_SERVED;
+}
+
 void OfferNmeaTcpSentence(int channel, const char *text, int length) {
     if (clientCount == 0 || length <= 0 || length > NMEA_TCP_MAX_SENTENCE - 2) return;
     if (source != NMEA_TCP_ALL && channel != source) return;
+    if (!serveAll && JudgeNmeaTcpLine(text, length, maxLength) != NMEA_TCP_SERVED) {
+        ++refusedTotal;
+        return;
+    }
     char line[NMEA_TCP_MAX_SENTENCE];
     std::memcpy(line, text, static_cast<size_t>(length));
     line[length] = '\r';

@@ -5,6 +5,12 @@
 // every data sentence (the unit's own "PQVR" sentences left out) or the
 // data of one input channel.
 //
+// Only well-formed sentences are served: a checksum that passes the rule of
+// every reader (link/StringProcess), or none at all; printable characters
+// only; at most 82 characters with the CR LF, as NMEA 0183 allows, unless the
+// user allows longer ones. What is not served is counted; for diagnosis the
+// check can be switched off, and then every line is served as received.
+//
 // The receive path only copies each sentence into the clients' queues; the
 // queues are written out at the end of a dispatch pass at most every 50 ms,
 // and whenever a socket that was full can take more. A client that reads slowly or not at all never holds the
@@ -20,9 +26,22 @@ enum {
     NMEA_TCP_QUEUE_SIZE = 65536,  // bytes waiting per client, at most
     MAX_NMEA_TCP_CLIENTS = 16,    // a client beyond these is closed at once
     NMEA_TCP_ADDRESS_LEN = 64,
-    NMEA_TCP_ALL = 0,  // source: every data sentence; 1..4: one input channel
-    NMEA_TCP_MAX_SENTENCE = 200,
+    NMEA_TCP_ALL = 0,             // source: every data sentence; 1..4: one input channel
+    NMEA_TCP_MAX_SENTENCE = 200,  // bytes of the longest line ever served, CR LF included
+    NMEA_TCP_NMEA_LENGTH = 82,    // NMEA 0183's longest sentence, CR LF included: the default limit
+    NMEA_TCP_ACCEPT_PAUSE_MS = 1000,
 };
+
+// What the feed makes of a line (its start character first, its line end
+// left out) under the length limit.
+enum NmeaTcpVerdict {
+    NMEA_TCP_SERVED = 0,
+    NMEA_TCP_BAD_CHECKSUM,   // '*' without a valid checksum after it
+    NMEA_TCP_NOT_PRINTABLE,  // a control character in the line
+    NMEA_TCP_TOO_LONG,       // longer than the limit with its CR LF
+    NMEA_TCP_NOT_SENTENCE,   // no start character, or shorter than a tag
+};
+NmeaTcpVerdict JudgeNmeaTcpLine(const char *text, int length, int maxLength);
 
 // One client's queue: whole sentences waiting for its socket, oldest first.
 struct NmeaTcpQueue {
@@ -57,6 +76,13 @@ const char *GetNmeaTcpAddress(void);
 int GetNmeaTcpPort(void);
 void SetNmeaTcpSource(int source);  // NMEA_TCP_ALL or 1..4; others are ignored
 int GetNmeaTcpSource(void);
+// The longest sentence served, CR LF included: NMEA_TCP_NMEA_LENGTH up to
+// NMEA_TCP_MAX_SENTENCE; others are ignored.
+void SetNmeaTcpMaxLength(int length);
+int GetNmeaTcpMaxLength(void);
+// 1: every line is served as received, well-formed or not (diagnosis).
+void SetNmeaTcpServeAll(int on);
+int GetNmeaTcpServeAll(void);
 // 1 while the server is to run (the user's switch); the configuration file
 // and the menu read it.
 int GetNmeaTcpEnabled(void);
@@ -81,6 +107,11 @@ const char *GetNmeaTcpError(void);
 int GetNmeaTcpClientCount(void);
 // Sentences dropped for slow clients since the server started.
 uint32_t GetNmeaTcpDroppedTotal(void);
+// Lines not served because they were not well-formed, since the server
+// started (counted while a client is connected).
+uint32_t GetNmeaTcpRefusedTotal(void);
+// Connections closed at once because the program had no descriptor free.
+uint32_t GetNmeaTcpConnectionsRefused(void);
 
 // A data sentence of the channel (0: before any channel indicator) without
 // its line end; queued for every client when the source takes it.

@@ -160,6 +160,8 @@ struct FileNmeaTcp {
     int source;
     int port;
     char address[NMEA_TCP_ADDRESS_LEN];
+    int maxLength;  // 0: no such line
+    int serveAll;   // -1: no such line
 };
 FileNmeaTcp fileNmeaTcp;
 
@@ -168,7 +170,7 @@ FileNmeaTcp fileNmeaTcp;
 int ApplyConfigText(PendingPort *pending) {
     readPosition = 0;
     pending->port = -1;
-    fileNmeaTcp = FileNmeaTcp{-1, -1, 0, ""};
+    fileNmeaTcp = FileNmeaTcp{-1, -1, 0, "", 0, -1};
     PortConfigData *config = GetConfigureTempData();
     ConfigLineTokens t;
     while (ReadConfigFileLine(&t) == 1) {
@@ -206,6 +208,10 @@ int ApplyConfigText(PendingPort *pending) {
             if (InRange(a, 0, 1)) fileNmeaTcp.serve = a;
         } else if (std::strcmp(key, "_NmeaTcpSource") == 0) {
             if (InRange(a, NMEA_TCP_ALL, NO_NMEA_CHANNELS)) fileNmeaTcp.source = a;
+        } else if (std::strcmp(key, "_NmeaTcpMaxLength") == 0) {
+            if (InRange(a, NMEA_TCP_NMEA_LENGTH, NMEA_TCP_MAX_SENTENCE)) fileNmeaTcp.maxLength = a;
+        } else if (std::strcmp(key, "_NmeaTcpServeAll") == 0) {
+            if (InRange(a, 0, 1)) fileNmeaTcp.serveAll = a;
         } else if (std::strcmp(key, "_NmeaTcpEndpoint") == 0) {
             int port = 0;
             char address[NMEA_TCP_ADDRESS_LEN];
@@ -345,6 +351,8 @@ int InitFileHandler(void) {
         if (fileNmeaTcp.port > 0) SetNmeaTcpEndpoint(fileNmeaTcp.address, fileNmeaTcp.port);
         if (fileNmeaTcp.source >= 0) SetNmeaTcpSource(fileNmeaTcp.source);
         if (fileNmeaTcp.serve >= 0) SetNmeaTcpEnabled(fileNmeaTcp.serve);
+        if (fileNmeaTcp.maxLength > 0) SetNmeaTcpMaxLength(fileNmeaTcp.maxLength);
+        if (fileNmeaTcp.serveAll >= 0) SetNmeaTcpServeAll(fileNmeaTcp.serveAll);
     }
     return result;
 }
@@ -479,6 +487,8 @@ void CreateConfigString(char *buffer) {
     bool v6 = std::strchr(address, ':') != nullptr;
     Append(&t, "_NmeaTcpEndpoint = %s%s%s:%d\r\n", v6 ? "[" : "", address, v6 ? "]" : "", GetNmeaTcpPort());
     Append(&t, "_NmeaTcpSource   = %d\r\n", GetNmeaTcpSource());
+    Append(&t, "_NmeaTcpMaxLength = %d\r\n", GetNmeaTcpMaxLength());
+    Append(&t, "_NmeaTcpServeAll = %d\r\n", GetNmeaTcpServeAll());
     Append(&t, "\r\nWindow Co-ordinate Parameters:\r\n");
     for (int n = 0; n < NO_WINDOWS; ++n) {
         const WindowEntry &w = *GetWindowEntry(n);

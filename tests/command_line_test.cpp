@@ -142,6 +142,12 @@ TEST(CommandLine, BadBatchLinesAreUsageErrors) {
         {"--batch", "identify", "--timeout", "0"},
         {"--batch", "identify", "--batch", "identify"},
         {"--batch", "identify", "--nmea-tcp", "10110"},
+        {"--batch", "identify", "--nmea-tcp-serve-all"},
+        {"--batch", "identify", "--nmea-tcp-max-length", "120"},
+        {"--nmea-tcp-max-length", "81"},
+        {"--nmea-tcp-max-length", "201"},
+        {"--nmea-tcp-max-length", "1e2"},
+        {"--nmea-tcp-max-length"},
         {"--json"},
         {"--seconds", "5"},
         {"--mode", "combiner"},
@@ -193,6 +199,18 @@ TEST(CommandLine, NmeaTcpEndpoints) {
         EXPECT_EQ(o.nmeaTcpAddress, row.address);
         EXPECT_EQ(o.nmeaTcpPort, row.port);
     }
+}
+
+TEST(CommandLine, NmeaTcpFeedCheckOptions) {
+    CommandLineOptions o;
+    std::string error;
+    EXPECT_EQ(Parse({"--nmea-tcp", "10110"}, &o, &error), 0) << error;
+    EXPECT_EQ(o.nmeaTcpMaxLength, 0);
+    EXPECT_FALSE(o.nmeaTcpServeAll);
+    CommandLineOptions p;
+    EXPECT_EQ(Parse({"--nmea-tcp-max-length=200", "--nmea-tcp-serve-all"}, &p, &error), 0) << error;
+    EXPECT_EQ(p.nmeaTcpMaxLength, 200);
+    EXPECT_TRUE(p.nmeaTcpServeAll);
 }
 
 TEST(CommandLine, GivenProgramDirectoryIsCreated) {

@@ -19,6 +19,7 @@
 #include "app/UIRMain.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/WindowTable.h"
+#include "link/NmeaTcpServer.h"
 #include "settings/BootloaderAccessCode.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRInclusion.h"
@@ -586,6 +587,37 @@ TEST_F(ConfigFileTest, VerifySendsIsKept) {
         ASSERT_EQ(ReadConfigFile(configPath.c_str()), 0);
         EXPECT_EQ(GetVerifySends(), on);
     }
+}
+
+// The TCP feed's length limit and its serve-everything switch come from the
+// file at start-up, within their ranges, and are written back.
+TEST_F(ConfigFileTest, NmeaTcpFeedCheckIsKept) {
+    struct Row {
+        const char *lines;
+        int maxLength, serveAll;
+    } rows[] = {
+        {"_NmeaTcpMaxLength = 120\r\n_NmeaTcpServeAll = 1\r\n", 120, 1},
+        {"_NmeaTcpMaxLength = 81\r\n_NmeaTcpServeAll = 2\r\n", NMEA_TCP_NMEA_LENGTH, 0},
+        {"_NmeaTcpMaxLength = 201\r\n", NMEA_TCP_NMEA_LENGTH, 0},
+        {"", NMEA_TCP_NMEA_LENGTH, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.lines);
+        SetNmeaTcpMaxLength(NMEA_TCP_NMEA_LENGTH);
+        SetNmeaTcpServeAll(0);
+        WriteFile(configPath, version + r.lines);
+        InitFileHandler();
+        EXPECT_EQ(GetNmeaTcpMaxLength(), r.maxLength);
+        EXPECT_EQ(GetNmeaTcpServeAll(), r.serveAll);
+        ASSERT_EQ(WriteConfigFile(configPath.c_str()), 0);
+        SetNmeaTcpMaxLength(NMEA_TCP_NMEA_LENGTH);
+        SetNmeaTcpServeAll(0);
+        InitFileHandler();
+        EXPECT_EQ(GetNmeaTcpMaxLength(), r.maxLength);
+        EXPECT_EQ(GetNmeaTcpServeAll(), r.serveAll);
+    }
+    SetNmeaTcpMaxLength(NMEA_TCP_NMEA_LENGTH);
+    SetNmeaTcpServeAll(0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -100,6 +101,8 @@ class NmeaTcpServerTest : public ::testing::Test {
     }
     void TearDown() override {
         StopNmeaTcpServer();
+        SetNmeaTcpServeAll(0);
+        SetNmeaTcpMaxLength(NMEA_TCP_NMEA_LENGTH);
         SetNmeaTcpEndpoint("127.0.0.1", NMEA_TCP_DEFAULT_PORT);
         SetNmeaTcpSource(NMEA_TCP_ALL);
     }
@@ -116,7 +119,16 @@ TEST_F(NmeaTcpServerTest, ClientsComeAndGo) {
     ASSERT_TRUE(b.Connect(port, true));
     EXPECT_TRUE(Clients(2));
     delete a;
-    EXPECT_TRUE(Clients(1));
+    // A client's close cannot be told from a half-close until a sentence
+    // to it is refused: the feed goes on, and then it is gone.
+    std::string s = Sentence(1, 40);
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            OfferNmeaTcpSentence(1, s.data(), static_cast<int>(s.size()) - 2);
+            FlushNmeaTcpClients();
+            return GetNmeaTcpClientCount() == 1;
+        },
+        5));
 }
 
 TEST_F(NmeaTcpServerTest, AStuckClientLosesWholeSentencesAndTheOthersLoseNone) {
@@ -209,6 +221,140 @@ TEST_F(NmeaTcpServerTest, AnAddressInUseIsRefusedWithAReason) {
     EXPECT_EQ(StartNmeaTcpServer(), -1);
     EXPECT_NE(std::string(GetNmeaTcpError()).find("not an IP address"), std::string::npos);
     close(blocker);
+}
+
+// What the feed serves: well-formed sentences only, unless the user asks
+// for longer ones or for everything. Each row: the line (without its line
+// end) and whether it is served under the default, a limit of 120 and with
+// the check off.
+TEST_F(NmeaTcpServerTest, OnlyWellFormedSentencesAreServedAndTheRestCounted) {
+    auto checksummed = [](const std::string &body) {
+        unsigned sum = 0;
+        for (unsigned char c : body) sum ^= c;
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "*%02X", sum);
+        return "$" + body + digits;
+    };
+    const std::string long80 = checksummed("GPXXX," + std::string(80 - 10, 'A'));  // 80 + CR LF = 82
+    const std::string long81 = checksummed("GPXXX," + std::string(81 - 10, 'A'));  // 83 with CR LF
+    struct Row {
+        const char *legend;
+        std::string line;
+        bool byDefault, upTo120, all;
+    } rows[] = {
+        {"valid checksum", checksummed("GPGGA,1,2"), true, true, true},
+        {"no checksum", "$GPGGA,1,2", true, true, true},
+        {"wrong checksum", "$GPGGA,1,2*00", false, false, true},
+        {"star without digits", "$GPGGA,1,2*", false, false, true},
+        {"control character", checksummed("GPGGA,1\x01,2"), false, false, true},
+        {"tab", checksummed("GPGGA,1\t2"), false, false, true},
+        {"82 characters with CR LF", long80, true, true, true},
+        {"83 characters with CR LF", long81, false, true, true},
+        {"121 characters with CR LF", checksummed("GPXXX," + std::string(119 - 10, 'A')), false, false, true},
+    };
+    struct Mode {
+        int maxLength, all;
+        bool Row::*served;
+    } modes[] = {
+        {NMEA_TCP_NMEA_LENGTH, 0, &Row::byDefault}, {120, 0, &Row::upTo120}, {NMEA_TCP_NMEA_LENGTH, 1, &Row::all}};
+    for (const Mode &m : modes) {
+        SCOPED_TRACE(m.maxLength);
+        SCOPED_TRACE(m.all);
+        SetNmeaTcpMaxLength(m.maxLength);
+        SetNmeaTcpServeAll(m.all);
+        StopNmeaTcpServer();
+        ASSERT_EQ(StartNmeaTcpServer(), 0);
+        TcpTestClient reader;
+        ASSERT_TRUE(reader.Connect(GetNmeaTcpListeningPort(), true));
+        ASSERT_TRUE(Clients(1));
+        std::string expected;
+        uint32_t refused = 0;
+        for (const Row &r : rows) {
+            OfferNmeaTcpSentence(1, r.line.data(), static_cast<int>(r.line.size()));
+            if (r.*m.served)
+                expected += r.line + "\r\n";
+            else
+                ++refused;
+        }
+        FlushNmeaTcpClients();
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                reader.Read();
+                return reader.received.size() >= expected.size();
+            },
+            5));
+        EXPECT_EQ(reader.received, expected);
+        EXPECT_EQ(GetNmeaTcpRefusedTotal(), refused);
+    }
+}
+
+TEST_F(NmeaTcpServerTest, AClientThatHalfClosesIsStillServed) {
+    TcpTestClient reader;
+    ASSERT_TRUE(reader.Connect(port, true));
+    ASSERT_TRUE(Clients(1));
+    ASSERT_EQ(shutdown(reader.fd, SHUT_WR), 0);
+    RunFor(0.2);  // the end of its sending reaches the server
+    ASSERT_EQ(GetNmeaTcpClientCount(), 1);
+    std::string expected;
+    for (int n = 0; n < 5; ++n) {
+        std::string s = Sentence(n, 40);
+        OfferNmeaTcpSentence(1, s.data(), static_cast<int>(s.size()) - 2);
+        expected += s;
+    }
+    FlushNmeaTcpClients();
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            reader.Read();
+            return reader.received.size() >= expected.size();
+        },
+        5));
+    EXPECT_EQ(reader.received, expected);
+    EXPECT_EQ(GetNmeaTcpClientCount(), 1);
+}
+
+// With every descriptor of the process in use, a connection that waits to
+// be accepted is taken with the spare descriptor and closed at once: it
+// neither stays waiting (waking the loop without end) nor stops the server
+// for good. Once descriptors are free again, clients are served.
+TEST_F(NmeaTcpServerTest, NoDescriptorLeftClosesTheWaitingConnectionAndServesLaterOnes) {
+    TcpTestClient refused;
+    refused.fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(refused.fd, 0);
+    // Every descriptor below the limit taken.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    std::vector<int> held;
+    int top = dup(0);
+    ASSERT_GE(top, 0);
+    held.push_back(top);
+    for (int fd = dup(0); fd >= 0 && fd < top; fd = dup(0)) held.push_back(fd);
+    rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(top + 1);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    ASSERT_LT(dup(0), 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(refused.fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    bool closed = RunUntil(
+        [&] {
+            char c;
+            return recv(refused.fd, &c, 1, MSG_DONTWAIT) == 0;
+        },
+        5);
+    uint32_t refusals = GetNmeaTcpConnectionsRefused();
+    RunFor(0.2);
+    uint32_t refusalsLater = GetNmeaTcpConnectionsRefused();
+    setrlimit(RLIMIT_NOFILE, &old);
+    for (int fd : held) close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(refusals, 1u);
+    EXPECT_EQ(refusalsLater, 1u);
+    EXPECT_EQ(GetNmeaTcpClientCount(), 0);
+    TcpTestClient later;
+    ASSERT_TRUE(later.Connect(port, true));
+    EXPECT_TRUE(Clients(1));
 }
 
 }  // namespace
