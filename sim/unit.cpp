@@ -85,8 +85,8 @@ std::string Unit::describe() const {
                   options_.identity.product, options_.identity.firmware, options_.identity.unitId, outputBaudRate(),
                   kStages[static_cast<int>(stage_)], pcodeOutput() ? "on" : "off", options_.mode, upTimeSeconds()) +
            faultPlan_.describe(now_) +
-           format(" pending=%zu combined-dropped=%llu", out_.size(),
-                  static_cast<unsigned long long>(combinedDropped_)) +
+           format(" pending=%zu combined-dropped=%llu injected=%llu", out_.size(),
+                  static_cast<unsigned long long>(combinedDropped_), static_cast<unsigned long long>(injectedSent_)) +
            " config=" + configHex() + describeInclusion();
 }
 

@@ -231,6 +231,7 @@ class Unit {
         uint64_t nextMs;
     };
     std::vector<Injection> injections_;
+    uint64_t injectedSent_ = 0;  // injected sentences sent since the start
 
     // Inclusion list.
     ImageBytes image_{};

@@ -238,11 +238,17 @@ void Unit::emitOnChannel(int ch, const std::string &framed) {
 
 bool Unit::addInjection(int channel, uint32_t periodMs, const std::string &body, Check check) {
     if (channel < 1 || channel > 4 || periodMs == 0 || body.empty() || injections_.size() >= 32) return false;
+    // A body that begins with '!' is an encapsulated sentence (AIS): it goes
+    // out with '!' as its start character.
+    const bool encapsulated = body[0] == '!';
+    const std::string text = encapsulated ? body.substr(1) : body;
+    if (text.empty()) return false;
     std::string framed;
     if (check == Check::None)
-        framed = "$" + body + "\r\n";
+        framed = "$" + text + "\r\n";
     else
-        framed = frameSentence(body, check == Check::Bad);
+        framed = frameSentence(text, check == Check::Bad);
+    if (encapsulated) framed[0] = '!';
     injections_.push_back({channel, periodMs, framed, now_ + periodMs});
     return true;
 }
@@ -252,6 +258,7 @@ bool Unit::addInjection(int channel, uint32_t periodMs, const std::string &body,
 void Unit::runInjections() {
     for (Injection &j : injections_) {
         for (int n = 0; now_ >= j.nextMs && n < 100; ++n) {
+            if (!silent()) ++injectedSent_;
             emitOnChannel(j.channel, j.framed);
             j.nextMs += j.periodMs;
         }

@@ -18,8 +18,11 @@
 #include "app/LinkState.h"
 #include "link/BufferHandler.h"
 #include "link/NmeaTcpServer.h"
+#include "link/SentenceStats.h"
 #include "support/EndToEnd.h"
+#include "support/InclusionTestData.h"
 #include "support/TcpClient.h"
+#include "transfer/UIRFlash.h"
 
 namespace {
 
@@ -177,5 +180,69 @@ INSTANTIATE_TEST_SUITE_P(
         return info.param.source == NMEA_TCP_ALL ? std::string("AllReceivedData")
                                                  : "Input" + std::to_string(info.param.source);
     });
+
+// AIS keeps arriving while the program sends a KMX-D its inclusion list and
+// waits for each acknowledgement itself: every AIS sentence the unit sent,
+// before, during and after the send, reaches the TCP feed and the
+// statistics.
+class AisDuringASend : public e2e::ProgramTest {
+  protected:
+    void TearDown() override {
+        StopNmeaTcpServer();
+        SetNmeaTcpEndpoint("127.0.0.1", NMEA_TCP_DEFAULT_PORT);
+        e2e::ProgramTest::TearDown();
+    }
+    static uint32_t AisCounted(void) {
+        const ChannelStats *ch = GetChannelStats(4);
+        for (int i = 0; i < ch->rows; ++i)
+            if (std::string(ch->row[i].tag) == "AIVDM") return ch->row[i].count;
+        return 0;
+    }
+};
+
+TEST_F(AisDuringASend, EveryAisSentenceReachesTheFeed) {
+    Simulator sim({"--pty", "--pcode", "--seed", "11"});
+    ASSERT_FALSE(sim.path.empty());
+    ASSERT_EQ(sim.Ask("traffic off"), "ok");
+    SetNmeaTcpEndpoint("127.0.0.1", 0);
+    ASSERT_EQ(StartNmeaTcpServer(), 0) << GetNmeaTcpError();
+    TcpTestClient plotter;
+    ASSERT_TRUE(plotter.Connect(GetNmeaTcpListeningPort(), true));
+    ASSERT_TRUE(RunUntil([] { return GetNmeaTcpClientCount() == 1; }, 5));
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)"));
+
+    const std::string ais = "!AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0*";
+    ASSERT_EQ(sim.Ask("inject 4 20 " + ais.substr(0, ais.size() - 1)), "ok");
+    RunFor(0.5);
+    EditListOnThePage();
+    const long before = std::atol(e2e::StateValue(sim.Ask("state"), "injected").c_str());
+    ToolkitClearPopups();
+    UserClick(_Main, MAIN_INCL_SEND_BUTTON);
+    ASSERT_EQ(FlashControllerActive(), 1);
+    ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 30));
+    EXPECT_TRUE(LogHas(" KMX's Inclusion list validated successfully"));
+    const long after = std::atol(e2e::StateValue(sim.Ask("state"), "injected").c_str());
+    RunFor(0.5);
+    ASSERT_EQ(sim.Ask("inject clear"), "ok");
+    const long sent = std::atol(e2e::StateValue(sim.Ask("state"), "injected").c_str());
+    EXPECT_GT(after - before, 4) << "AIS sentences sent during the send";
+
+    RunUntil(
+        [&] {
+            plotter.Read();
+            return false;
+        },
+        1.5);
+    long served = 0;
+    for (const std::string &line : Lines(plotter.received)) {
+        EXPECT_EQ(line.compare(0, ais.size(), ais), 0) << line;
+        EXPECT_TRUE(WholeSentence(line)) << line;
+        ++served;
+    }
+    EXPECT_EQ(served, sent);
+    EXPECT_EQ(static_cast<long>(AisCounted()), sent);
+    EXPECT_EQ(GetNmeaTcpRefusedTotal(), 0u);
+}
 
 }  // namespace
