@@ -116,6 +116,9 @@ TEST_F(HardwareInfoTest, RejectsUnknownProductsAndSubTypes) {
     const RejectCase cases[] = {
         {"product 5", "PQVRIHS,1,1,5,1,2,3,4,5,6,7,8", -5, " Hardware Information - unrecognised QVR Product ID"},
         {"empty product", "PQVRIHS,1,1,,1,2,3,4,5,6,7,8", -5, " Hardware Information - unrecognised QVR Product ID"},
+        {"product a (lower case)", "PQVRIHS,1,1,a,1,2,3,4,5,6,7,8", -5,
+         " Hardware Information - unrecognised QVR Product ID"},
+        {"product 0x0A", "PQVRIHS,1,1,0x0A,1,2,3,4,5,6,7,8", -5, " Hardware Information - unrecognised QVR Product ID"},
         {"KMX-D sub-type 2", "PQVRIHS,1,2,A,1,2,3,4,5,6,7,8", -4, " Hardware Information - unrecognised sentence type"},
         {"KMX-C sub-type 1", "PQVRIHS,1,1,3,1,2,3,4,5,6,7,8", -4, " Hardware Information - unrecognised sentence type"},
         {"KMX-DF sub-type 6", "PQVRIHS,1,6,D,1,2,3,4,5,6,7,8", -4,
@@ -130,6 +133,21 @@ TEST_F(HardwareInfoTest, RejectsUnknownProductsAndSubTypes) {
         EXPECT_EQ(GetHardwareDetection(), 0);
         EXPECT_STREQ(GetHardwareInfo()->hardwareVersion, "");
         EXPECT_EQ(PanelText(_KMXInfo, KMXINFO_SERIAL), "");
+    }
+}
+
+// The "no unit" value is the program's own: a product field that reads as
+// it is refused like any unlisted product, and an identified unit stays
+// identified with a product.
+TEST_F(HardwareInfoTest, AProductFieldOfFFFFIsNoSentinel) {
+    SentenceFields f = Fields("PQVRIHS,335A9,1,A,78,9A58,8000,43D,9A59,4000,FFFF,15F90");
+    ASSERT_EQ(ConvertHardInfoStatusToDisplay(&f), 0);
+    ASSERT_EQ(GetHardwareDetection(), 1);
+    for (const char *product : {"FFFF", "0FFFF", "0000FFFF"}) {
+        SCOPED_TRACE(product);
+        SentenceFields g = Fields(std::string("PQVRIHS,335A9,1,") + product + ",78,9A58,8000,43D,9A59,4000,FFFF,15F90");
+        EXPECT_EQ(ConvertHardInfoStatusToDisplay(&g), -5);
+        EXPECT_NE(GetHardwareInfo()->productId, NO_PRODUCT);
     }
 }
 
