@@ -511,9 +511,9 @@ int ConvertHardConfigToDisplay(const SentenceFields *fields) {
     AddToConnStatusBox(" Port Config Received");
     SetCtrlAttribute(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED, 0);
     int type = 0;
-    unsigned number = 0;
+    uint32_t number = 0;
     if (std::sscanf(fields->field[2], "%d", &type) != 1) type = 0;
-    (void)std::sscanf(fields->field[3], "%X", &number);  // read but not used
+    (void)ReadHexField(fields->field[3], &number);  // read but not used
     switch (type) {
         case 1: {
             // A reply that arrives while a job sends the edited copy would

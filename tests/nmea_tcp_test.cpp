@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LinkState.h"
 #include "app/toolkit/Toolkit.h"
 #include "link/NmeaTcpServer.h"
 #include "support/SimProcess.h"
@@ -285,6 +286,12 @@ TEST_F(NmeaTcpServerTest, OnlyWellFormedSentencesAreServedAndTheRestCounted) {
             5));
         EXPECT_EQ(reader.received, expected);
         EXPECT_EQ(GetNmeaTcpRefusedTotal(), refused);
+        const std::string status = GetStatusLineText();
+        if (refused > 0)
+            EXPECT_NE(status.find(", " + std::to_string(refused) + " malformed not served"), std::string::npos)
+                << status;
+        else
+            EXPECT_EQ(status.find("malformed"), std::string::npos) << status;
     }
 }
 
