@@ -111,6 +111,22 @@ TEST_P(ChecksumRule, TheLineWatchAgrees) {
 
 INSTANTIATE_TEST_SUITE_P(Sentences, ChecksumRule, ::testing::ValuesIn(RuleCases()), LegendName());
 
+// What the program frames itself passes the rule it reads by, whatever the
+// checksum's digits (a leading zero, letters).
+TEST_F(FreshStateTest, FramedSentencesPassTheRule) {
+    for (const char *body : {"PQVRRHI", "PQVRRPC", "PQVRRCE,01", "A", "PQVRRCT,1F4"}) {
+        SCOPED_TRACE(body);
+        ResetTxPointers();
+        char text[64];
+        std::snprintf(text, sizeof text, "%s", body);
+        PutFullTxString(text);
+        std::string wire;
+        for (int b = GetTxByte(); b >= 0; b = GetTxByte()) wire += static_cast<char>(b);
+        ASSERT_EQ(wire.substr(wire.size() - 2), "\r\n");
+        EXPECT_EQ(CheckSentenceText(wire.data(), static_cast<int>(wire.size()) - 2), CHECKSUM_GOOD) << wire;
+    }
+}
+
 // The hex reader behind every field: whole fields of upper-case digits only.
 TEST(HexReader, FieldsAreUpperCaseDigitsAndNothingElse) {
     struct Row {
