@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <ostream>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -171,10 +172,14 @@ const ReaderCase readerCases[] = {
          EXPECT_EQ(Config().pcodeEnable, 0);
          EXPECT_EQ(Config().cloneMode, 1);
      }},
-    {"comment_behind_data_joins_next_line", "_RS232CloneEnabled = 1 ; note\r\n_RS232PcodeEnabled = 1\r\n", 0,
+    // The joined line's value is "1 _RS232PcodeEnabled": not a number.
+    {"comment_behind_data_joins_next_line", "_RS232CloneEnabled = 1 ; note\r\n_RS232PcodeEnabled = 1\r\n", -4,
      [] {
-         EXPECT_EQ(Config().cloneMode, 1);
+         EXPECT_EQ(Config().cloneMode, 0);
          EXPECT_EQ(Config().pcodeEnable, 0);
+         EXPECT_STREQ(
+             GetConfigFileError(),
+             "the settings, line 1: _RS232CloneEnabled: \"1 _RS232PcodeEnabled\" is not a whole decimal number");
      }},
     {"blank_lines_skipped", "\r\n\r\n\n  \r\n_RS232PcodeEnabled = 1\r\n", 0,
      [] { EXPECT_EQ(Config().pcodeEnable, 1); }},
@@ -198,27 +203,29 @@ const ReaderCase readerCases[] = {
      }},
     {"field_of_199_characters", "x = " + twoHundred + "\r\n_RS232PcodeEnabled = 1\r\n", 0,
      [] { EXPECT_EQ(Config().pcodeEnable, 1); }},
-    {"field_of_200_characters_stops_reading",
-     "_RS232CloneEnabled = 1\r\nx = " + twoHundred + "7\r\n_RS232PcodeEnabled = 1\r\n", 0,
+    {"field_of_200_characters_refused",
+     "_RS232CloneEnabled = 1\r\nx = " + twoHundred + "7\r\n_RS232PcodeEnabled = 1\r\n", -4,
      [] {
-         EXPECT_EQ(Config().cloneMode, 1);
          EXPECT_EQ(Config().pcodeEnable, 0);
+         EXPECT_STREQ(GetConfigFileError(), "the settings, line 2: a field longer than 199 characters");
      }},
-    {"text_ends_at_first_zero_byte", std::string("_RS232CloneEnabled = 1\r\n\0_RS232PcodeEnabled = 1\r\n", 49), 0,
+    {"zero_byte_inside_the_text_refused", std::string("_RS232CloneEnabled = 1\r\n\0_RS232PcodeEnabled = 1\r\n", 49), -4,
      [] {
-         EXPECT_EQ(Config().cloneMode, 1);
-         EXPECT_EQ(Config().pcodeEnable, 0);
+         EXPECT_EQ(Config().cloneMode, 0);
+         EXPECT_STREQ(GetConfigFileError(), "the settings, line 2: a zero byte inside the text");
      }},
-    {"values_truncate_toward_zero", "_PriorityList Lvl, 1.9 = 3.7\r\n_BaudCode Channel, 2 = -2.5, 0\r\n", 0,
+    {"zero_bytes_after_the_text", std::string("_RS232CloneEnabled = 1\r\n\0\0\0", 27), 0,
+     [] { EXPECT_EQ(Config().cloneMode, 1); }},
+    {"values_must_be_whole_numbers", "_BaudCode Channel, 2 = 3, 0\r\n_PriorityList Lvl, 1.9 = 3\r\n", -4,
      [] {
-         EXPECT_EQ(Config().priority[1], 3);
-         EXPECT_EQ(Config().baudCode[2], -2);
+         EXPECT_EQ(Config().priority[1], 2);
+         EXPECT_STREQ(GetConfigFileError(),
+                      "the settings, line 2: _PriorityList Lvl: \"1.9\" is not a whole decimal number");
      }},
     {"out_of_range_slots_ignored",
      "_BaudCode Channel, 9 = 7, 4\r\n_BaudCode Channel, -1 = 7, 4\r\n_PriorityList Lvl, 9 = 4\r\n"
      "_Window, 10 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n_Window, -1 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n"
-     "_InclusionList Channel S,9 = 000, 0\r\n_InclusionList Channel G,-1 = 000, 0\r\n"
-     "_BaudCode Channel, 1e10 = 7, 4\r\n",
+     "_InclusionList Channel S,9 = 000, 0\r\n_InclusionList Channel G,-1 = 000, 0\r\n",
      0,
      [] {
          for (int c = 0; c < 9; ++c) EXPECT_NE(Config().baudCode[c], 7) << c;
@@ -238,9 +245,10 @@ const ReaderCase readerCases[] = {
      [] {
          EXPECT_EQ(LineOf("_InclusionList Channel G,5"), "_InclusionList Channel G,5 = " + Flags("10", 17) + ", 9");
      }},
-    {"flag_characters_other_than_digits", "_InclusionList Channel S,3 = 2:, 2\r\n", 0,
+    {"flag_characters_other_than_digits", "_InclusionList Channel S,3 = 2:, 2\r\n", -4,
      [] {
-         EXPECT_EQ(LineOf("_InclusionList Channel S,3"), "_InclusionList Channel S,3 = 210" + Flags("1", 100) + ", 2");
+         EXPECT_EQ(LineOf("_InclusionList Channel S,3"), "_InclusionList Channel S,3 = " + Flags("1", 102) + ", 102");
+         EXPECT_STREQ(GetConfigFileError(), "the settings, line 1: flag 1 is \"2\", not 0 or 1");
      }},
     {"window_entry", "_Window, 6 = 1, 100, 200, 77, 197, 500, 603, 3, 23\r\n", 0,
      [] {
@@ -296,19 +304,24 @@ TEST_F(ConfigFileTest, RoundTripRestoresEverySetting) {
         std::string text = version;
         for (int c = 0; c < 9; ++c) {
             std::string s, g;
-            for (int i = 0; i < 102; ++i) s += static_cast<char>('0' + random() % 2);
+            int set = 0;
+            for (int i = 0; i < 102; ++i) {
+                s += static_cast<char>('0' + random() % 2);
+                set += s.back() - '0';
+            }
             for (int i = 0; i < 17; ++i) g += static_cast<char>('0' + random() % 2);
-            text += "_InclusionList Channel S," + std::to_string(c) + " = " + s + ", " +
-                    std::to_string(random() % 103) + "\r\n";
+            text += "_InclusionList Channel S," + std::to_string(c) + " = " + s + ", " + std::to_string(set) + "\r\n";
             text += "_InclusionList Channel G," + std::to_string(c) + " = " + g + ", " + std::to_string(random() % 18) +
                     "\r\n";
         }
         ASSERT_EQ(ReadText(text), 0);
         PortConfigData &config = Config();
+        // Any order of the list's five channels; positions 5..8 are fixed.
+        for (int p = 0; p < 9; ++p) config.priority[p] = p;
+        std::shuffle(config.priority, config.priority + 5, random);
         for (int c = 0; c < 9; ++c) {
             config.baudCode[c] = static_cast<int>(random() % 8);
             config.baudIndex[c] = static_cast<int>(random() % 6);
-            config.priority[c] = static_cast<int>(random() % 9);
         }
         config.pcodeEnable = static_cast<int>(random() % 2);
         config.duplicateDelete = static_cast<int>(random() % 2);
@@ -331,7 +344,7 @@ TEST_F(ConfigFileTest, RoundTripRestoresEverySetting) {
         CloseCommPort(0);
         config = PortConfigData{};
         for (int n = 0; n < NO_WINDOWS; ++n) SetWindowEntry(n, WindowEntry{});
-        ReadText(version + "_InclusionList Channel S,4 = 0, 0\r\n");
+        ASSERT_EQ(ReadText(version + "_InclusionList Channel S,4 = " + Flags("0", 102) + ", 0\r\n"), 0);
         ASSERT_EQ(ReadConfigFile(configPath.c_str()), 0);
         EXPECT_EQ(std::memcmp(&config, &savedConfig, sizeof config), 0);
         WindowEntry readWindows[NO_WINDOWS];
@@ -546,7 +559,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, FailedLoadTest,
     ::testing::Values(FailedLoad{"no_file", "", "Configuration file not loaded"},
                       FailedLoad{"old_version_after_settings",
-                                 "_InclusionList Channel S,1 = 000, 3\r\n_BaudCode Channel, 3 = 4, 2\r\n"
+                                 "_InclusionList Channel S,1 = 000, 99\r\n_BaudCode Channel, 3 = 4, 2\r\n"
                                  "_Window, 2 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n_Version = 1.20\r\n_PortNumber = 2\r\n",
                                  "Old configuration file not compatible"}),
     LegendName());
