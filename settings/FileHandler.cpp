@@ -524,9 +524,16 @@ void CloseFileHandler(void) {
     if (!writeAtExit) return;
     char path[MAX_PATHNAME_LEN];
     ConfigPath(path);
-    if (WriteConfigFile(path) != 0)
+    if (WriteConfigFile(path) != 0) {
         std::fprintf(stderr, "quaydesk: the settings were not saved (%s); the previous file is kept\n",
                      GetConfigFileError());
+        char text[sizeof lastError + 200];
+        std::snprintf(text, sizeof text,
+                      "The settings of this session could not be saved:\n%s\n\nThe next start uses the settings "
+                      "file that was there before, if any.",
+                      GetConfigFileError());
+        MessagePopup("Settings not saved", text);
+    }
 }
 
 int ReadConfigFile(const char *path) { return ReadConfigAndOpenPort(path, true); }
@@ -761,7 +768,7 @@ static int CheckSettingsFileSets(const char *path, int needs) {
         for (int line : portFieldLine) any = any || line != 0;
         if (!any) {
             std::snprintf(lastError, sizeof lastError, "%s holds no port configuration or inclusion list", path);
-            return CONFIG_FILE_REFUSED;
+            return SETTINGS_FILE_INCOMPLETE;
         }
     }
     if (needs & SETTINGS_NEED_PORT_CONFIG) {
@@ -775,7 +782,7 @@ static int CheckSettingsFileSets(const char *path, int needs) {
                               f - CHECK_FIELD_BAUD);
             else
                 std::snprintf(lastError, sizeof lastError, "%s has no line %s", path, switches[f - CHECK_FIELD_PCODE]);
-            return CONFIG_FILE_REFUSED;
+            return SETTINGS_FILE_INCOMPLETE;
         }
     }
     if (needs & SETTINGS_NEED_INCLUSION) {
@@ -786,7 +793,7 @@ static int CheckSettingsFileSets(const char *path, int needs) {
                 if (set[k] == count[k]) continue;
                 std::snprintf(lastError, sizeof lastError, "%s sets %d of the %d flags of _InclusionList Channel %c,%d",
                               path, set[k], count[k], k == 0 ? 'S' : 'G', c);
-                return CONFIG_FILE_REFUSED;
+                return SETTINGS_FILE_INCOMPLETE;
             }
         }
     }
