@@ -115,10 +115,11 @@ char lastError[MAX_PATHNAME_LEN + 200];
 const int CONFIG_FILE_REFUSED = -4;
 const int CONFIG_NOT_A_FILE = -3;
 
-int readCount;      // bytes of the read buffer that came from the file
-int lineNumber;     // the line the next character is on
-int tokenLine;      // the line the last split line began on
-bool fieldTooLong;  // the last split stopped at a field of CONFIG_FIELD_SIZE characters
+int readCount;       // bytes of the read buffer that came from the file
+long long fileSize;  // bytes in the file, which may be more
+int lineNumber;      // the line the next character is on
+int tokenLine;       // the line the last split line began on
+bool fieldTooLong;   // the last split stopped at a field of CONFIG_FIELD_SIZE characters
 const char *readName = "the settings";
 
 // Where the file set each value a send takes from it: the line, 0 where it
@@ -152,20 +153,25 @@ int LineAt(int at) {
 
 // 0 when the read bytes are a settings text; else the refusal.
 int CheckConfigText(void) {
+    int textEnd = readCount;
     for (int i = 0; i < readCount; ++i) {
         const unsigned char c = static_cast<unsigned char>(readBuffer[i]);
         if (c == 0) {
             // The tool's files end in zero bytes; anything after one is not.
             for (int j = i + 1; j < readCount; ++j)
                 if (readBuffer[j] != 0) return Refuse(LineAt(i), "a zero byte inside the text");
-            return 0;
+            textEnd = i;
+            break;
         }
-        if (i >= READ_LIMIT) return Refuse(LineAt(i), "the text goes on past %d bytes", READ_LIMIT);
         if (c == '\r' && (i + 1 >= readCount || readBuffer[i + 1] != '\n'))
             return Refuse(LineAt(i), "a line ends in CR alone (CR LF or LF expected)");
         if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
             return Refuse(LineAt(i), "not a text file (byte 0x%02X)", c);
     }
+    // What lies past the reader's reach would be dropped unseen.
+    if (fileSize > CONFIG_FILE_SIZE)
+        return Refuse(0, "%lld bytes, more than the %d a settings file holds", fileSize, CONFIG_FILE_SIZE);
+    if (textEnd > READ_LIMIT) return Refuse(LineAt(READ_LIMIT), "the text goes on past %d bytes", READ_LIMIT);
     return 0;
 }
 
@@ -384,12 +390,8 @@ int LoadFile(const char *path) {
         std::snprintf(lastError, sizeof lastError, "%s is %s, not a settings file", path, kind);
         return CONFIG_NOT_A_FILE;
     }
-    if (st.st_size > CONFIG_FILE_SIZE) {
-        std::snprintf(lastError, sizeof lastError, "%s is %lld bytes long, more than a settings file's %d", path,
-                      static_cast<long long>(st.st_size), CONFIG_FILE_SIZE);
-        return CONFIG_FILE_REFUSED;
-    }
-    int count = static_cast<int>(st.st_size);
+    fileSize = static_cast<long long>(st.st_size);
+    int count = st.st_size < CONFIG_FILE_SIZE ? static_cast<int>(st.st_size) : CONFIG_FILE_SIZE;
     errno = 0;
     int n = FileToArray(path, readBuffer, count);
     if (n < 0) {
@@ -545,6 +547,7 @@ void SetCommandLinePort(int port, int remember) {
 
 int ReadConfigFromArray(const void *data, int count, int *portNumber) {
     std::memset(readBuffer, 0, sizeof readBuffer);
+    fileSize = count;
     if (count > CONFIG_FILE_SIZE) count = CONFIG_FILE_SIZE;
     if (data && count > 0) std::memcpy(readBuffer, data, static_cast<size_t>(count));
     readCount = count > 0 ? count : 0;

@@ -15,9 +15,9 @@ enum {
 
 const char *const switchNames[SWITCHES] = {"P-code", "Duplicate deletion", "Clone mode"};
 
-int Fail(int result, int failedField, int *field, char *why, int whySize, const char *format, int a, int b) {
+int Fail(int result, int failedField, int *field, char *why, int whySize, const char *format, int a, int b, int c = 0) {
     if (field) *field = failedField;
-    if (why && whySize > 0) std::snprintf(why, static_cast<size_t>(whySize), format, a, b);
+    if (why && whySize > 0) std::snprintf(why, static_cast<size_t>(whySize), format, a, b, c);
     return result;
 }
 
@@ -55,7 +55,7 @@ int CheckPortConfig(const PortConfigData *c, ConfigCheckSource source, char *why
             seen[v] = true;
         } else if (v != p) {
             return Fail(CHECK_BAD_PRIORITY, CHECK_FIELD_PRIORITY + p, field, why, whySize,
-                        "priority position %d holds %d, not %d", p, v);
+                        "priority position %d holds %d, not %d", p, v, p);
         }
     }
     for (int ch = 0; ch < NO_CONFIG_CHANNELS; ++ch) {
