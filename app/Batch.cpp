@@ -288,7 +288,7 @@ int LoadFile(bool mustExist, int needs, std::string *message) {
     Progress("reading " + file);
     int r = LoadSettingsFileFor(file.c_str(), needs);
     if (r != 0) {
-        *message = std::string("cannot load ") + GetConfigFileError();
+        *message = std::string("cannot load: ") + GetConfigFileError();
         if (r == SETTINGS_FILE_INCOMPLETE && !options->partial) *message += " (--partial sends only what it sets)";
         return BATCH_FILE_ERROR;
     }
