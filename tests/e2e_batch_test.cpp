@@ -221,6 +221,12 @@ std::string Golden(void) {
     return text.substr(0, text.find('\0'));
 }
 
+// The text with its line ends as an old Mac wrote them.
+std::string CrOnly(std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at + 1, 1);
+    return text;
+}
+
 struct BadBatchFile {
     const char *legend;
     const char *command;
@@ -240,7 +246,7 @@ std::vector<BadBatchFile> BadBatchFiles(void) {
          ", line 2: a zero byte inside the text"},
         {"field_of_300_characters", "send-config", kVersion + "x = " + std::string(300, 'x') + "\r\n" + golden, nullptr,
          ", line 2: a field longer than 199 characters"},
-        {"cr_only_line_ends", "send-config", ReplaceLine(golden, "_Version", "2.140\r"), nullptr,
+        {"cr_only_line_ends", "send-config", CrOnly(golden), nullptr,
          ", line 1: a line ends in CR alone (CR LF or LF expected)"},
         {"settings_past_16_kB", "send-config", "; " + std::string(16400, '-') + "\r\n" + golden, nullptr,
          " bytes, more than the 16384 a settings file holds"},
