@@ -280,14 +280,16 @@ bool FileExists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-// The settings file the command reads: 0, or the exit code.
-int LoadFile(bool mustExist, std::string *message) {
+// The settings file the command reads, which must set what needs says
+// (SETTINGS_NEED_): 0, or the exit code.
+int LoadFile(bool mustExist, int needs, std::string *message) {
     const std::string &file = options->batchFile;
     if (!mustExist && !FileExists(file)) return 0;
     Progress("reading " + file);
-    int r = LoadSettingsFile(file.c_str());
+    int r = LoadSettingsFileFor(file.c_str(), needs);
     if (r != 0) {
-        *message = "cannot load " + file + ": " + GetConfigFileError();
+        *message = std::string("cannot load: ") + GetConfigFileError();
+        if (r == SETTINGS_FILE_INCOMPLETE && !options->partial) *message += " (--partial sends only what it sets)";
         return BATCH_FILE_ERROR;
     }
     return 0;
@@ -379,26 +381,32 @@ int Identify(std::string *) {
     return 0;
 }
 
-int GetConfig(std::string *message) {
-    int r = LoadFile(false, message);
+// Reads the unit's port configuration: it becomes the confirmed and the
+// edited copy (a --partial send puts the file's values over it). 0, or the
+// exit code.
+int ReadUnitConfig(std::string *message) {
     const unsigned before = configReplies;
-    if (r == 0)
-        r = RunGet(
-            "the port configuration", PortConfigGetHardwareCallback, MAIN_PORTCFG_GET_BUTTON,
-            [before] { return configReplies != before; }, message);
-    if (r != 0) return r;
-    // The answer made the unit's configuration the confirmed and the
-    // edited copy.
-    if (PortConfigDiffersFromUnit() != 0) {
+    int r = RunGet(
+        "the port configuration", PortConfigGetHardwareCallback, MAIN_PORTCFG_GET_BUTTON,
+        [before] { return configReplies != before; }, message);
+    if (r == 0 && PortConfigDiffersFromUnit() != 0) {
         *message = "the unit's port configuration was not taken (see the lines above)";
-        return BATCH_REFUSED;
+        r = BATCH_REFUSED;
     }
+    return r;
+}
+
+int GetConfig(std::string *message) {
+    int r = LoadFile(false, SETTINGS_NEED_NONE, message);
+    if (r == 0) r = ReadUnitConfig(message);
+    if (r != 0) return r;
     DescribeConfig();
     return SaveFile(message);
 }
 
 int SendConfig(std::string *message) {
-    int r = LoadFile(true, message);
+    int r = options->partial ? ReadUnitConfig(message) : 0;
+    if (r == 0) r = LoadFile(true, options->partial ? SETTINGS_NEED_ANY : SETTINGS_NEED_PORT_CONFIG, message);
     if (r != 0) return r;
     r = RunSendJob(
         "the port configuration", TRANSFER_PORT_CONFIG, PortConfigSendHardwareCallback, MAIN_PORTCFG_SEND_BUTTON,
@@ -419,26 +427,32 @@ int SendConfig(std::string *message) {
     return 0;
 }
 
-int GetInclusion(std::string *message) {
-    int r = LoadFile(false, message);
-    if (r != 0) return r;
-    // The read-back logs what went wrong with the unit's answer.
+// Reads the unit's inclusion lists into the page (the read-back logs what
+// went wrong with the unit's answer). 0, or the exit code.
+int ReadUnitInclusion(std::string *message) {
     SetConnectionLogEcho([](const char *text) {
         EchoLogLine(text);
         if (std::strncmp(text, " Inclusion List transfer - ", 27) == 0 && popupFailure.empty())
             popupFailure = OneLine(text + 1);
     });
     const unsigned before = GetIncListReadBacksEnded();
-    r = RunGet(
+    int r = RunGet(
         "the inclusion lists", IncListGetHardwareCallback, MAIN_INCL_GET_BUTTON,
         [before] { return GetIncListReadBacksEnded() != before; }, message);
     SetConnectionLogEcho(EchoLogLine);
+    return r;
+}
+
+int GetInclusion(std::string *message) {
+    int r = LoadFile(false, SETTINGS_NEED_NONE, message);
+    if (r == 0) r = ReadUnitInclusion(message);
     if (r != 0) return r;
     return SaveFile(message);
 }
 
 int SendInclusion(std::string *message) {
-    int r = LoadFile(true, message);
+    int r = options->partial ? ReadUnitInclusion(message) : 0;
+    if (r == 0) r = LoadFile(true, options->partial ? SETTINGS_NEED_ANY : SETTINGS_NEED_INCLUSION, message);
     if (r != 0) return r;
     return RunSendJob(
         "the inclusion lists", TRANSFER_INCLUSION_LIST, IncListSendHardwareCallback, MAIN_INCL_SEND_BUTTON,
@@ -448,12 +462,15 @@ int SendInclusion(std::string *message) {
 int Record(std::string *message) {
     popupFailure.clear();
     if (RecordNMEAFileHandler(0) != 0) {
-        *message = "cannot record to " + options->batchFile + (popupFailure.empty() ? "" : ": " + popupFailure);
+        *message = std::string("cannot record to ") +
+                   (GetRecordNMEAFileError()[0] != 0 ? GetRecordNMEAFileError() : options->batchFile.c_str()) +
+                   (popupFailure.empty() ? "" : ": " + popupFailure);
         return BATCH_FILE_ERROR;
     }
     Progress("recording to " + options->batchFile + " for " + std::to_string(options->seconds) + " s");
-    RunUntil([] { return GetPortNumber(0) == 0; }, options->seconds);
-    RecordNMEAFileHandler(1);
+    // A recording that cannot be written ends at once.
+    RunUntil([] { return GetPortNumber(0) == 0 || GetRecordNMEAFileStatus() == 0; }, options->seconds);
+    const bool written = RecordNMEAFileHandler(1) == 0 && GetRecordNMEAFileError()[0] == 0;
     long size = 0;
     GetFileInfo(options->batchFile.c_str(), &size);
     result.Text("file", options->batchFile.c_str());
@@ -461,6 +478,10 @@ int Record(std::string *message) {
     if (interrupted) {
         *message = "interrupted";
         return BATCH_FAILED;
+    }
+    if (!written) {
+        *message = std::string("the recording was not written: ") + GetRecordNMEAFileError();
+        return BATCH_FILE_ERROR;
     }
     if (GetPortNumber(0) == 0) {
         *message = "the serial port was lost during the recording";
@@ -516,6 +537,7 @@ int RunBatch(const CommandLineOptions &o) {
     code = Finish(code, message);
     SetConnectionLogEcho(nullptr);
     SetTransferEndedHandler(nullptr);
-    SetPopupAnswerer(nullptr);
+    // The answerer stays for the shutdown: what it reports (a log that
+    // cannot be kept) goes to standard error, with nobody to answer.
     return code;
 }

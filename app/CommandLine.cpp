@@ -70,7 +70,7 @@ int CheckBatchOptions(const CommandLineOptions &o, bool batchOnlyGiven, const st
             return 2;
         }
         if (batchOnlyGiven) {
-            *error = "--json, --seconds, --mode and --timeout go with --batch";
+            *error = "--json, --seconds, --mode, --partial and --timeout go with --batch";
             return 2;
         }
         return 0;
@@ -90,6 +90,10 @@ int CheckBatchOptions(const CommandLineOptions &o, bool batchOnlyGiven, const st
     }
     if ((o.batch == BATCH_RECORD) != (o.seconds > 0)) {
         *error = o.batch == BATCH_RECORD ? "--batch record needs --seconds N" : "--seconds goes with --batch record";
+        return 2;
+    }
+    if (o.partial && o.batch != BATCH_SEND_CONFIG && o.batch != BATCH_SEND_INCLUSION) {
+        *error = "--partial goes with --batch send-config or send-inclusion";
         return 2;
     }
     if (o.mode != BATCH_MODE_KEEP && o.batch != BATCH_SEND_CONFIG) {
@@ -143,6 +147,9 @@ const char *CommandLineUsage(void) {
            "  record FILE --seconds N  record the serial traffic to a spool file for N seconds\n"
            "\n"
            "  --port N, --serial-device N=PATH, --config-dir DIR, --overlay-dir DIR as above\n"
+           "  --partial                send-config, send-inclusion: change only what FILE sets,\n"
+           "                           keep the rest as the unit holds it (without it, FILE\n"
+           "                           must set everything the send takes)\n"
            "  --json                   print the result as one JSON object\n"
            "  --timeout S              seconds to wait for the unit (default 100)\n"
            "\n"
@@ -249,6 +256,9 @@ int ParseCommandLine(int argc, char **argv, CommandLineOptions *o, std::string *
                          "' (identify, get-config, send-config, get-inclusion, send-inclusion, record)";
                 return 2;
             }
+        } else if (arg == "--partial") {
+            o->partial = true;
+            batchOnlyGiven = true;
         } else if (arg == "--json") {
             o->json = true;
             batchOnlyGiven = true;

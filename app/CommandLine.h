@@ -45,6 +45,9 @@ struct CommandLineOptions {
     int seconds = 0;  // record: how long
     bool json = false;
     int mode = BATCH_MODE_KEEP;
+    // send-config, send-inclusion: only what the file sets is changed, the
+    // rest is what the unit holds.
+    bool partial = false;
     int timeout = 100;  // seconds to find the unit (the rate search takes up to about 80 s)
 };
 

@@ -1,8 +1,10 @@
 #include "app/UIRMain.h"
 
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <QSocketNotifier>
@@ -160,6 +162,17 @@ void OnDispatchDone(int, int, const char *) {
 
 void OnPlaybackEnded(void) { ResetControl(0); }
 
+void TellRecordingNotWritten(const char *why) {
+    char text[MAX_PATHNAME_LEN + 200];
+    std::snprintf(text, sizeof text, "The recording stopped: it could not be written.\n%s", why);
+    MessagePopup("Spool file not written", text);
+}
+
+void OnRecordingFailed(const char *why) {
+    SetCtrlVal(_Simulate, SIMULATE_RECORD, 0);
+    TellRecordingNotWritten(why);
+}
+
 void RegisterUIRMain(void) {
     REGISTER_CONTROL_CALLBACK(IdleTimerCallback);
     REGISTER_CONTROL_CALLBACK(MainUpdateTimerCallback);
@@ -181,6 +194,7 @@ void RegisterUIRMain(void) {
     AddLinkHandler(LINK_BYTE_COUNTS, OnByteCounts);
     AddLinkHandler(LINK_DISPATCH_DONE, OnDispatchDone);
     SetPlaybackEndedHandler(OnPlaybackEnded);
+    SetRecordingFailedHandler(OnRecordingFailed);
     SetExitQuery(ControlExitUserInterface);
 }
 
@@ -345,8 +359,16 @@ void CloseQuaydesk(void) {
     CloseTestController();
     CloseComms();
     CloseNmeaTcpServer();
+    // Kept while the windows are still there to say that it was not.
+    if (SaveKeptConnectionLog() != 0) {
+        const char *why = std::strerror(errno);
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      "The connection log of this session could not be kept in the configuration folder:\n%s", why);
+        std::fprintf(stderr, "quaydesk: the connection log was not saved (%s)\n", why);
+        MessagePopup("Connection log not saved", text);
+    }
     CloseWindowLibrary();
-    SaveKeptConnectionLog();
 }
 
 void ControlExitUserInterface(void) {
@@ -572,8 +594,8 @@ int PlaybackNMEAFileCallback(int panel, int control, int event, void *, int, int
 int RecordNMEAFileCallback(int panel, int control, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     if (GetRecordNMEAFileStatus() != 0) {
-        RecordNMEAFileHandler(1);
         SetCtrlVal(panel, control, 0);
+        if (RecordNMEAFileHandler(1) != 0) TellRecordingNotWritten(GetRecordNMEAFileError());
         return 0;
     }
     SetCtrlVal(panel, control, RecordNMEAFileHandler(0) == 0 ? 1 : 0);

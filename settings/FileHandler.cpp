@@ -20,6 +20,7 @@
 #include "link/NmeaTcpServer.h"
 #include "settings/BootloaderAccessCode.h"
 #include "settings/InclusionImage.h"
+#include "settings/SettingsCheck.h"
 #include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
@@ -104,6 +105,94 @@ char readBuffer[CONFIG_FILE_SIZE];
 int readPosition;
 char lastError[MAX_PATHNAME_LEN + 200];
 
+// ---- What a file may hold ----------------------------------------------------
+//
+// A value that is to reach the unit is a whole decimal number, or the file
+// is refused with its line: nothing of a refused file is kept. The text is
+// the tool's own kind: characters, LF or CR LF line ends, zero bytes only
+// after it, and no more than the reader takes.
+
+const int CONFIG_FILE_REFUSED = -4;
+const int CONFIG_NOT_A_FILE = -3;
+
+int readCount;       // bytes of the read buffer that came from the file
+long long fileSize;  // bytes in the file, which may be more
+int lineNumber;      // the line the next character is on
+int tokenLine;       // the line the last split line began on
+bool fieldTooLong;   // the last split stopped at a field of CONFIG_FIELD_SIZE characters
+const char *readName = "the settings";
+
+// Where the file set each value a send takes from it: the line, 0 where it
+// set none; and how many flags of each inclusion slot it set.
+int portFieldLine[CHECK_FIELDS];
+int sentencesSet[FILE_INCL_SLOTS];
+int groupsSet[FILE_INCL_SLOTS];
+int inclusionLines;
+
+int Refuse(int line, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int Refuse(int line, const char *format, ...) {
+    char what[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(what, sizeof what, format, args);
+    va_end(args);
+    if (line > 0)
+        std::snprintf(lastError, sizeof lastError, "%s, line %d: %s", readName, line, what);
+    else
+        std::snprintf(lastError, sizeof lastError, "%s: %s", readName, what);
+    return CONFIG_FILE_REFUSED;
+}
+
+// The line of the text that holds byte offset at.
+int LineAt(int at) {
+    int line = 1;
+    for (int i = 0; i < at; ++i)
+        if (readBuffer[i] == '\n') ++line;
+    return line;
+}
+
+// 0 when the read bytes are a settings text; else the refusal.
+int CheckConfigText(void) {
+    int textEnd = readCount;
+    for (int i = 0; i < readCount; ++i) {
+        const unsigned char c = static_cast<unsigned char>(readBuffer[i]);
+        if (c == 0) {
+            // The tool's files end in zero bytes; anything after one is not.
+            for (int j = i + 1; j < readCount; ++j)
+                if (readBuffer[j] != 0) return Refuse(LineAt(i), "a zero byte inside the text");
+            textEnd = i;
+            break;
+        }
+        if (c == '\r' && (i + 1 >= readCount || readBuffer[i + 1] != '\n'))
+            return Refuse(LineAt(i), "a line ends in CR alone (CR LF or LF expected)");
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+            return Refuse(LineAt(i), "not a text file (byte 0x%02X)", c);
+    }
+    // What lies past the reader's reach would be dropped unseen.
+    if (fileSize > CONFIG_FILE_SIZE)
+        return Refuse(0, "%lld bytes, more than the %d a settings file holds", fileSize, CONFIG_FILE_SIZE);
+    if (textEnd > READ_LIMIT) return Refuse(LineAt(READ_LIMIT), "the text goes on past %d bytes", READ_LIMIT);
+    return 0;
+}
+
+void ClearFieldLines(void) {
+    std::memset(portFieldLine, 0, sizeof portFieldLine);
+    std::memset(sentencesSet, 0, sizeof sentencesSet);
+    std::memset(groupsSet, 0, sizeof groupsSet);
+    inclusionLines = 0;
+}
+
+// A value field as a whole decimal number; false (and the refusal in
+// *result) when it is not one.
+bool WholeField(const ConfigLineTokens &t, int i, int *value, int *result) {
+    if (ReadWholeNumber(t.field[i], INT_MIN + 1, INT_MAX, value) == 0) return true;
+    if (t.field[i][0] == 0)
+        *result = Refuse(tokenLine, "%s: value missing", t.field[0]);
+    else
+        *result = Refuse(tokenLine, "%s: \"%.40s\" is not a whole decimal number", t.field[0], t.field[i]);
+    return false;
+}
+
 // A port named by the file opens once the whole file has been read, at the
 // rate channel 0 had when its line was read.
 struct PendingPort {
@@ -133,16 +222,33 @@ double FieldValue(const char *text) {
     return v;
 }
 
-void ApplyInclusionListLine(const ConfigLineTokens &t, bool groups) {
-    int c = ToInt(t.value[1]);
-    if (!InRange(c, 0, FILE_INCL_SLOTS - 1)) return;
+// 0, or the refusal. Flags are 0 or 1; a sentence count is the number of
+// the slot's sentence flags set once the line applies.
+int ApplyInclusionListLine(const ConfigLineTokens &t, bool groups) {
+    int c = 0, result = 0;
+    if (!WholeField(t, 1, &c, &result)) return result;
+    if (!InRange(c, 0, FILE_INCL_SLOTS - 1)) return 0;
     FileInclusionRecord &r = InclusionRecords()[c];
     uint8_t *flags = groups ? r.group : r.sentence;
     int count = groups ? FILE_INCL_GROUPS : FILE_INCL_SENTENCES;
-    // A shorter digit field leaves the remaining flags as they were.
     const char *digits = t.field[2];
-    for (int i = 0; i < count && digits[i] != 0; ++i) flags[i] = static_cast<uint8_t>(digits[i] - '0');
-    (groups ? r.groupCount : r.sentenceCount) = static_cast<uint8_t>(ToInt(t.value[3]));
+    char why[CHECK_WHY_SIZE];
+    if (CheckInclusionFlagText(digits, why, sizeof why) != 0) return Refuse(tokenLine, "%s", why);
+    int n = 0;
+    if (!WholeField(t, 3, &n, &result)) return result;
+    if (!InRange(n, 0, count)) return Refuse(tokenLine, "count %d is not 0..%d", n, count);
+    // A shorter digit field leaves the remaining flags as they were.
+    int given = 0;
+    for (; given < count && digits[given] != 0; ++given) flags[given] = static_cast<uint8_t>(digits[given] - '0');
+    (groups ? r.groupCount : r.sentenceCount) = static_cast<uint8_t>(n);
+    // A list read back from the unit counts only the groups it names (the
+    // proprietary one), so a group count need not match its flags.
+    if (CheckInclusionFlags(flags, count, groups ? -1 : n, groups ? "group" : "sentence", why, sizeof why) != 0)
+        return Refuse(tokenLine, "%s", why);
+    int &set = (groups ? groupsSet : sentencesSet)[c];
+    if (given > set) set = given;
+    ++inclusionLines;
+    return 0;
 }
 
 void ShowOldFileMessage(void) {
@@ -169,35 +275,58 @@ FileNmeaTcp fileNmeaTcp;
 // 2.00 (the lines before it stay applied).
 int ApplyConfigText(PendingPort *pending) {
     readPosition = 0;
+    lineNumber = 1;
+    fieldTooLong = false;
     pending->port = -1;
     fileNmeaTcp = FileNmeaTcp{-1, -1, 0, "", 0, -1};
+    ClearFieldLines();
+    int result = CheckConfigText();
+    if (result != 0) return result;
     PortConfigData *config = GetConfigureTempData();
+    // The file is judged by what the configuration becomes; what it does
+    // not set is not its fault when that was wrong before.
+    const bool wholeBefore = CheckPortConfig(config, CHECK_FROM_FILE, nullptr, 0, nullptr) == 0;
     ConfigLineTokens t;
-    while (ReadConfigFileLine(&t) == 1) {
+    while (result == 0 && ReadConfigFileLine(&t) == 1) {
         const char *key = t.field[0];
         int a = ToInt(t.value[1]);
+        int number = 0;
         if (std::strcmp(key, "_Version") == 0) {
             if (t.value[1] < 2.0) {
                 ShowOldFileMessage();
                 return -10;
             }
         } else if (std::strcmp(key, "_InclusionList Channel S") == 0) {
-            ApplyInclusionListLine(t, false);
+            result = ApplyInclusionListLine(t, false);
         } else if (std::strcmp(key, "_InclusionList Channel G") == 0) {
-            ApplyInclusionListLine(t, true);
+            result = ApplyInclusionListLine(t, true);
         } else if (std::strcmp(key, "_BaudCode Channel") == 0) {
-            if (!InRange(a, 0, NO_CONFIG_CHANNELS - 1)) continue;
-            config->baudCode[a] = ToInt(t.value[2]);
-            config->baudIndex[a] = ToInt(t.value[3]);
+            int index = 0;
+            if (!WholeField(t, 1, &a, &result) || !InRange(a, 0, NO_CONFIG_CHANNELS - 1)) continue;
+            if (!WholeField(t, 2, &number, &result)) continue;
+            // A line without the ring's index leaves it: the page finds it.
+            if (t.field[3][0] != 0 && !WholeField(t, 3, &index, &result)) continue;
+            if (t.field[3][0] != 0 && !InRange(index, -1, NO_BAUD_CODES - 1)) {
+                result = Refuse(tokenLine, "ring index %d is not -1..%d", index, NO_BAUD_CODES - 1);
+                continue;
+            }
+            config->baudCode[a] = number;
+            if (t.field[3][0] != 0) config->baudIndex[a] = index;
+            portFieldLine[CHECK_FIELD_BAUD + a] = tokenLine;
         } else if (std::strcmp(key, "_RS232PcodeEnabled") == 0) {
-            config->pcodeEnable = a;
+            if (!WholeField(t, 1, &config->pcodeEnable, &result)) continue;
+            portFieldLine[CHECK_FIELD_PCODE] = tokenLine;
         } else if (std::strcmp(key, "_DuplicateDeleteEnabled") == 0) {
-            config->duplicateDelete = a;
+            if (!WholeField(t, 1, &config->duplicateDelete, &result)) continue;
+            portFieldLine[CHECK_FIELD_DUPLICATE] = tokenLine;
         } else if (std::strcmp(key, "_RS232CloneEnabled") == 0) {
-            config->cloneMode = a;
+            if (!WholeField(t, 1, &config->cloneMode, &result)) continue;
+            portFieldLine[CHECK_FIELD_CLONE] = tokenLine;
         } else if (std::strcmp(key, "_PriorityList Lvl") == 0) {
-            if (!InRange(a, 0, NO_CONFIG_CHANNELS - 1)) continue;
-            config->priority[a] = ToInt(t.value[2]);
+            if (!WholeField(t, 1, &a, &result) || !InRange(a, 0, NO_CONFIG_CHANNELS - 1)) continue;
+            if (!WholeField(t, 2, &number, &result)) continue;
+            config->priority[a] = number;
+            portFieldLine[CHECK_FIELD_PRIORITY + a] = tokenLine;
         } else if (std::strcmp(key, "_PortNumber") == 0) {
             if (!InRange(a, 0, 255)) continue;
             pending->port = a;
@@ -226,6 +355,14 @@ int ApplyConfigText(PendingPort *pending) {
             SetWindowEntry(a, WindowEntry{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
         }
     }
+    if (result != 0) return result;
+    if (fieldTooLong) return Refuse(tokenLine, "a field longer than %d characters", CONFIG_FIELD_SIZE - 1);
+    char why[CHECK_WHY_SIZE];
+    int field = 0;
+    if (CheckPortConfig(config, CHECK_FROM_FILE, why, sizeof why, &field) != 0) {
+        if (portFieldLine[field] != 0) return Refuse(portFieldLine[field], "%s", why);
+        if (wholeBefore) return Refuse(0, "%s, with the settings the file does not set", why);
+    }
     return 0;
 }
 
@@ -240,20 +377,36 @@ void OpenPendingPort(const PendingPort &pending) {
 // cannot be read. After a failure the buffer holds no text.
 int LoadFile(const char *path) {
     std::memset(readBuffer, 0, sizeof readBuffer);
-    long size = 0;
-    if (GetFileInfo(path, &size) == 0) {
-        SetError("No file", path, ENOENT);
+    readCount = 0;
+    // What is not a file is told as what it is, and never opened (a FIFO
+    // would wait for a writer).
+    struct stat st {};
+    if (stat(path, &st) != 0) {
+        std::snprintf(lastError, sizeof lastError, "%s: %s", path, std::strerror(errno));
         return -1;
     }
-    int count = size < CONFIG_FILE_SIZE ? static_cast<int>(size) : CONFIG_FILE_SIZE;
+    const char *kind = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISREG(st.st_mode)  ? nullptr
+                                              : "not a regular file";
+    if (kind) {
+        std::snprintf(lastError, sizeof lastError, "%s is %s, not a settings file", path, kind);
+        return CONFIG_NOT_A_FILE;
+    }
+    fileSize = static_cast<long long>(st.st_size);
+    int count = st.st_size < CONFIG_FILE_SIZE ? static_cast<int>(st.st_size) : CONFIG_FILE_SIZE;
     errno = 0;
     int n = FileToArray(path, readBuffer, count);
     if (n < 0) {
         int error = errno != 0 ? errno : EIO;
         std::memset(readBuffer, 0, sizeof readBuffer);
-        SetError("Cannot read", path, error);
+        std::snprintf(lastError, sizeof lastError, "%s: cannot read: %s", path, std::strerror(error));
         return -2;
     }
+    readCount = count;
     return 0;
 }
 
@@ -266,14 +419,21 @@ int commandLinePortRemembered = 1;
 int writeAtExit = 1;
 bool openPortOnLoad = true;
 int startFilePort;
+// The port the last file read named, opened once the file is taken.
+PendingPort lastPending{-1, 0};
 
 int ReadConfigAndOpenPort(const char *path, bool openPort, int *filePort = nullptr) {
     lastError[0] = 0;
     int result = LoadFile(path);
     if (result != 0) return result;
     PendingPort pending{};
+    readName = path;
+    const int verify = GetVerifySends();
     result = ApplyConfigText(&pending);
+    readName = "the settings";
+    if (result != 0) SetVerifySends(verify != 0);
     if (result == 0 && filePort != nullptr && pending.port > 0) *filePort = pending.port;
+    lastPending = pending;
     if (result == 0 && openPort) OpenPendingPort(pending);
     if (result == -10) std::snprintf(lastError, sizeof lastError, "%s is older than version 2.00", path);
     return result;
@@ -347,6 +507,13 @@ int InitFileHandler(void) {
     int result = ReadConfigAndOpenPort(path, commandLinePort == 0, &startFilePort);
     // The file's inclusion lines apply only when the whole file does.
     if (result != 0) SetDefaultInclusionRecords();
+    // No file is a first run; an old one has had its own message.
+    if (result != 0 && result != -1 && result != -10) {
+        char text[sizeof lastError + 100];
+        std::snprintf(text, sizeof text, "The settings file was not read:\n%s\n\nThe default settings are used.",
+                      GetConfigFileError());
+        MessagePopup("Configuration file not loaded", text);
+    }
     if (result == 0) {
         if (fileNmeaTcp.port > 0) SetNmeaTcpEndpoint(fileNmeaTcp.address, fileNmeaTcp.port);
         if (fileNmeaTcp.source >= 0) SetNmeaTcpSource(fileNmeaTcp.source);
@@ -367,9 +534,16 @@ void CloseFileHandler(void) {
     if (!writeAtExit) return;
     char path[MAX_PATHNAME_LEN];
     ConfigPath(path);
-    if (WriteConfigFile(path) != 0)
+    if (WriteConfigFile(path) != 0) {
         std::fprintf(stderr, "quaydesk: the settings were not saved (%s); the previous file is kept\n",
                      GetConfigFileError());
+        char text[sizeof lastError + 200];
+        std::snprintf(text, sizeof text,
+                      "The settings of this session could not be saved:\n%s\n\nThe next start uses the settings "
+                      "file that was there before, if any.",
+                      GetConfigFileError());
+        MessagePopup("Settings not saved", text);
+    }
 }
 
 int ReadConfigFile(const char *path) { return ReadConfigAndOpenPort(path, true); }
@@ -381,8 +555,11 @@ void SetCommandLinePort(int port, int remember) {
 
 int ReadConfigFromArray(const void *data, int count, int *portNumber) {
     std::memset(readBuffer, 0, sizeof readBuffer);
+    fileSize = count;
     if (count > CONFIG_FILE_SIZE) count = CONFIG_FILE_SIZE;
     if (data && count > 0) std::memcpy(readBuffer, data, static_cast<size_t>(count));
+    readCount = count > 0 ? count : 0;
+    lastError[0] = 0;
     PendingPort pending{};
     int result = ApplyConfigText(&pending);
     if (portNumber) *portNumber = pending.port;
@@ -396,6 +573,7 @@ int ReadConfigFileByte(void) {
     int c = static_cast<unsigned char>(readBuffer[readPosition]);
     if (c == 0) return -1;
     ++readPosition;
+    if (c == '\n') ++lineNumber;
     return c;
 }
 
@@ -442,13 +620,17 @@ int ReadConfigFileLine(ConfigLineTokens *t) {
         }
         if (c == '\t') continue;
         if (c == ' ' && length == 0) continue;  // blanks before a field
+        if (!begun) tokenLine = lineNumber;
         begun = true;
         if (c == '=' || c == ',') {
             endField(true);
             continue;
         }
         if (extra) continue;
-        if (length + 1 >= CONFIG_FIELD_SIZE) return -1;
+        if (length + 1 >= CONFIG_FIELD_SIZE) {
+            fieldTooLong = true;
+            return -1;
+        }
         t->field[index][length++] = static_cast<char>(c);
         t->field[index][length] = 0;
     }
@@ -591,15 +773,59 @@ void UserSelectWriteConfigFile(void) {
     }
 }
 
-int LoadSettingsFile(const char *path) {
+int LoadSettingsFile(const char *path) { return LoadSettingsFileFor(path, SETTINGS_NEED_NONE); }
+
+static int CheckSettingsFileSets(const char *path, int needs) {
+    if (needs & SETTINGS_NEED_ANY) {
+        bool any = inclusionLines != 0;
+        for (int line : portFieldLine) any = any || line != 0;
+        if (!any) {
+            std::snprintf(lastError, sizeof lastError, "%s holds no port configuration or inclusion list", path);
+            return SETTINGS_FILE_INCOMPLETE;
+        }
+    }
+    if (needs & SETTINGS_NEED_PORT_CONFIG) {
+        static const char *const switches[] = {"_RS232PcodeEnabled", "_DuplicateDeleteEnabled", "_RS232CloneEnabled"};
+        for (int f = 0; f < CHECK_FIELDS; ++f) {
+            if (portFieldLine[f] != 0) continue;
+            if (f < CHECK_FIELD_BAUD)
+                std::snprintf(lastError, sizeof lastError, "%s has no line _PriorityList Lvl, %d", path, f);
+            else if (f < CHECK_FIELD_PCODE)
+                std::snprintf(lastError, sizeof lastError, "%s has no line _BaudCode Channel, %d", path,
+                              f - CHECK_FIELD_BAUD);
+            else
+                std::snprintf(lastError, sizeof lastError, "%s has no line %s", path, switches[f - CHECK_FIELD_PCODE]);
+            return SETTINGS_FILE_INCOMPLETE;
+        }
+    }
+    if (needs & SETTINGS_NEED_INCLUSION) {
+        for (int c = 0; c < NO_IMAGE_CHANNELS; ++c) {
+            const int set[2] = {sentencesSet[c], groupsSet[c]};
+            const int count[2] = {FILE_INCL_SENTENCES, FILE_INCL_GROUPS};
+            for (int k = 0; k < 2; ++k) {
+                if (set[k] == count[k]) continue;
+                std::snprintf(lastError, sizeof lastError, "%s sets %d of the %d flags of _InclusionList Channel %c,%d",
+                              path, set[k], count[k], k == 0 ? 'S' : 'G', c);
+                return SETTINGS_FILE_INCOMPLETE;
+            }
+        }
+    }
+    return 0;
+}
+
+int LoadSettingsFileFor(const char *path, int needs) {
     // A file that fails part way leaves the settings as they were.
     PortConfigData config = *GetConfigureTempData();
     FileInclusionRecord incl[FILE_INCL_SLOTS];
     std::memcpy(incl, InclusionRecords(), sizeof incl);
     WindowEntry windows[NO_WINDOWS];
     for (int n = 0; n < NO_WINDOWS; ++n) windows[n] = *GetWindowEntry(n);
-    int result = ReadConfigAndOpenPort(path, openPortOnLoad);
+    const int verify = GetVerifySends();
+    // The port is opened once the file is known to be whole.
+    int result = ReadConfigAndOpenPort(path, false);
+    if (result == 0) result = CheckSettingsFileSets(path, needs);
     if (result != 0) {
+        SetVerifySends(verify);
         *GetConfigureTempData() = config;
         std::memcpy(InclusionRecords(), incl, sizeof incl);
         for (int n = 0; n < NO_WINDOWS; ++n) SetWindowEntry(n, windows[n]);
@@ -608,6 +834,7 @@ int LoadSettingsFile(const char *path) {
     // The windows stay where the user has them now; their places are a
     // start-up matter.
     for (int n = 0; n < NO_WINDOWS; ++n) SetWindowEntry(n, windows[n]);
+    if (openPortOnLoad) OpenPendingPort(lastPending);
     UpdateConfigurationDisplay();
     UpdateInclusionListDisplay();
     SetInclusionModified(1);
@@ -618,7 +845,7 @@ int LoadSettingsFile(const char *path) {
 void UserSelectReadConfigFile(void) {
     char path[MAX_PATHNAME_LEN] = "";
     if (FileSelectPopup("", "*.ini", "*.ini", "Load Configuration Data From", VAL_LOAD_BUTTON, path) <= 0) return;
-    int result = LoadSettingsFile(path);
+    int result = LoadSettingsFileFor(path, SETTINGS_NEED_ANY);
     if (result != 0) {
         // An old file has had its own message.
         if (result != -10) {

@@ -32,8 +32,11 @@ int InitFileHandler(void);
 // Shutdown: ends recording and playback, then writes "Quaydesk.ini".
 void CloseFileHandler(void);
 
-// -1: no such file; -10: older than version 2.00 (after its pop-up);
-// another negative value: the file could not be read. 0: read and applied.
+// -1: no such file; -10: older than version 2.00 (after its pop-up); -3:
+// not a regular file; -4: refused (a value that is not a whole number in
+// range, a text that is not the tool's kind; GetConfigFileError names the
+// file and the line); another negative value: the file could not be read.
+// 0: read and applied.
 int ReadConfigFile(const char *path);
 // The same reading of a file's contents already in memory (count bytes),
 // except that the port the file names (-1: none) is handed back, not opened.
@@ -58,6 +61,15 @@ void UserSelectWriteConfigFile(void);
 // not yet sent; a file that fails part way leaves the settings as they
 // were. Results as ReadConfigFile.
 int LoadSettingsFile(const char *path);
+// What a load needs the file to set, or it is refused (-4).
+enum {
+    SETTINGS_NEED_NONE = 0,
+    SETTINGS_NEED_PORT_CONFIG = 1,  // every value a port configuration send takes
+    SETTINGS_NEED_INCLUSION = 2,    // every flag and count of the five slots the unit stores
+    SETTINGS_NEED_ANY = 4,          // a port configuration or inclusion list value at all
+    SETTINGS_FILE_INCOMPLETE = -5,  // the result of a file that does not set what is needed
+};
+int LoadSettingsFileFor(const char *path, int needs);
 // A batch run (nonzero) does not write "Quaydesk.ini" at exit, and a load
 // opens no port the file names.
 void SetBatchFileRules(int batch);

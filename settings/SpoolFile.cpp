@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "app/toolkit/Toolkit.h"
 #include "link/LinkEvents.h"
@@ -37,6 +39,27 @@ void SpoolDirectory(char *directory) {
 }
 
 void (*playbackEnded)(void);
+void (*recordingFailed)(const char *why);
+// Why the last recording failed: its path and the system's message.
+char recordError[MAX_PATHNAME_LEN + 100];
+
+void SetRecordError(int error) {
+    std::snprintf(recordError, sizeof recordError, "%s: %s", recordPath, std::strerror(error != 0 ? error : EIO));
+}
+
+// A byte that cannot be written ends the recording there: a file with a
+// gap is no recording.
+void RecordWriteFailed(int error) {
+    SetRecordError(error);
+    std::fclose(recordFile);
+    recordFile = nullptr;
+    if (recordingFailed) recordingFailed(recordError);
+}
+
+void RecordByte(int byte) {
+    errno = 0;
+    if (std::fputc(byte, recordFile) == EOF) RecordWriteFailed(errno);
+}
 
 // A reply wait reads the port itself: what it reads goes into a running
 // recording as the port handler's reads do.
@@ -50,10 +73,14 @@ void RegisterSpoolFile(void) { AddLinkHandler(LINK_REPLY_BYTE, RecordReplyByte);
 
 void SetPlaybackEndedHandler(void (*handler)(void)) { playbackEnded = handler; }
 
+void SetRecordingFailedHandler(void (*handler)(const char *why)) { recordingFailed = handler; }
+
+const char *GetRecordNMEAFileError(void) { return recordError; }
+
 void InitSpoolFiles(void) {
     playFile = nullptr;
     recordFile = nullptr;
-    playPath[0] = playDirectory[0] = recordPath[0] = recordDirectory[0] = 0;
+    playPath[0] = playDirectory[0] = recordPath[0] = recordDirectory[0] = recordError[0] = 0;
     playSize = playReadCount = 0;
 }
 
@@ -65,16 +92,21 @@ void CloseSpoolFiles(void) {
 int RecordNMEAFileHandler(int stop) {
     if (stop != 0) {
         if (!recordFile) return 0;
+        // The close writes what is still buffered.
+        errno = 0;
         int result = std::fclose(recordFile);
         recordFile = nullptr;
-        return result;
+        if (result != 0) SetRecordError(errno);
+        return result != 0 ? -1 : 0;
     }
+    recordError[0] = 0;
     SpoolDirectory(recordDirectory);
     mkdir(recordDirectory, 0777);  // the dialog opens in it; it may exist already
     if (FileSelectPopup(recordDirectory, SPOOL_SPEC, SPOOL_FILTER, "Save Spool File As", VAL_SAVE_BUTTON, recordPath) <=
         0)
         return -1;
     recordFile = std::fopen(recordPath, "wb+");
+    if (!recordFile) SetRecordError(errno);
     return recordFile ? 0 : -1;
 }
 
@@ -105,7 +137,7 @@ int WriteNMEAFileData(int byte) {
     // Only 7-bit bytes are kept. Line noise (a rate search, a pulled cable)
     // carries 0xFF like any other byte from 0x80 up: it is left out and the
     // recording goes on, as the Record toggle says.
-    if ((byte & 0x80) == 0) std::fputc(byte & 0x7F, recordFile);
+    if ((byte & 0x80) == 0) RecordByte(byte & 0x7F);
     return 0;
 }
 
@@ -120,7 +152,7 @@ int ReadNMEAFileData(void) {
             if (playbackEnded) playbackEnded();
         }
     }
-    if (v >= 0 && recordFile) std::fputc(v, recordFile);
+    if (v >= 0 && recordFile) RecordByte(v);
     return v;
 }
 

@@ -13,6 +13,7 @@
 #include "link/BufferHandler.h"
 #include "link/LinkEvents.h"
 #include "settings/InclusionImage.h"
+#include "settings/SettingsCheck.h"
 #include "settings/SettingsDiff.h"
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
@@ -380,9 +381,23 @@ int InclusionListCompatible(void) { return UnitTakesInclusionList(GetHardwareInf
 
 void InclusionListNotCompatiblePopup(void) { MessagePopup(InclusionRefusal().title, InclusionRefusal().text); }
 
+// A list with a flag other than 0 or 1 is never sent: the user is told.
+static bool InclusionRefusedBeforeSend(void) {
+    char why[CHECK_WHY_SIZE];
+    for (int c = 0; c < NO_IMAGE_CHANNELS; ++c)
+        if (CheckInclusionRecord(&edited[c], 0, why, sizeof why) != 0) {
+            char text[CHECK_WHY_SIZE + 80];
+            std::snprintf(text, sizeof text, "The Inclusion List is not sent: channel %d: %s.", c, why);
+            MessagePopup("Inclusion List not sent", text);
+            return true;
+        }
+    return false;
+}
+
 int IncListSendHardwareCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     ScanInclusionListBoxes(selectedChannel);
+    if (InclusionRefusedBeforeSend()) return 0;
     ShowSendDiff();
     if (modified == 0) {
         if (ConfirmPopup("Inclusion List transfer to hardware",

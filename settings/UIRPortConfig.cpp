@@ -19,6 +19,7 @@
 #include "link/ReplyWait.h"
 #include "link/StringProcess.h"
 #include "settings/MakerInfo.h"
+#include "settings/SettingsCheck.h"
 #include "settings/SettingsDiff.h"
 #include "transfer/UIRFlash.h"
 
@@ -333,8 +334,6 @@ namespace {
 enum {
     CONFIG_VALUES = 21,                              // 9 priorities, 9 baud codes, 3 switches
     CONFIG_REQUIRED_PAIRS = 2 * NO_CONFIG_CHANNELS,  // a reply without its 18 pairs is corrupt
-    MAX_PRIORITY = 8,
-    MAX_BAUD_CODE = 7,
     SEND_ACK_TIMEOUT_MS = 2000,
     SESSION_ACK_TIMEOUT_MS = 600,
     SESSION_PCODE = 1,  // the session request always turns the P-code output on
@@ -383,27 +382,23 @@ int ParseConfigReply(const char *text, PortConfigData *out) {
     PortConfigData scratch = confirmed;
     int pairs = static_cast<int>(length / 2);
     if (pairs < CONFIG_REQUIRED_PAIRS) return CONFIG_REPLY_CORRUPT;
-    for (int i = 0; i < NO_CONFIG_CHANNELS; ++i) {
+    for (int i = 0; i < 2 * NO_CONFIG_CHANNELS; ++i) {
         int v = HexPair(text, length, i);
         if (v < 0) return CONFIG_REPLY_CORRUPT;
-        if (v > MAX_PRIORITY) return CONFIG_REPLY_BAD_PRIORITY;
-        scratch.priority[i] = v;
-    }
-    for (int c = 0; c < NO_CONFIG_CHANNELS; ++c) {
-        int v = HexPair(text, length, NO_CONFIG_CHANNELS + c);
-        if (v < 0) return CONFIG_REPLY_CORRUPT;
-        if (v > MAX_BAUD_CODE) return CONFIG_REPLY_BAD_BAUD;
-        scratch.baudCode[c] = v;
-        if (c < NO_SHOWN_CHANNELS) {
-            int index = RingIndexForCode(c, v);
-            if (index >= 0) scratch.baudIndex[c] = index;
-        }
+        (i < NO_CONFIG_CHANNELS ? scratch.priority[i] : scratch.baudCode[i - NO_CONFIG_CHANNELS]) = v;
     }
     int32_t *switches[] = {&scratch.pcodeEnable, &scratch.duplicateDelete, &scratch.cloneMode};
     for (int k = 0; k < 3 && CONFIG_REQUIRED_PAIRS + k < pairs; ++k) {
         int v = HexPair(text, length, CONFIG_REQUIRED_PAIRS + k);
-        if (v < 0 || v > 1) return CONFIG_REPLY_CORRUPT;
+        if (v < 0) return CONFIG_REPLY_CORRUPT;
         *switches[k] = v;
+    }
+    // The same rules as for a file and a send (a switch above 1 is corrupt).
+    int r = CheckPortConfig(&scratch, CHECK_FROM_UNIT, nullptr, 0, nullptr);
+    if (r != 0) return r;
+    for (int c = 0; c < NO_SHOWN_CHANNELS; ++c) {
+        int index = RingIndexForCode(c, scratch.baudCode[c]);
+        if (index >= 0) scratch.baudIndex[c] = index;
     }
     *out = scratch;
     return 0;
@@ -424,6 +419,17 @@ void ShowSendDiff(void) {
     int n = std::snprintf(text, sizeof text, "Sending the Port Configuration changes:\n\n");
     JoinDiffLines(&diff, "  ", text + n, static_cast<int>(sizeof text) - n);
     MessagePopup("Port Configuration changes", text);
+}
+
+// A configuration that breaks the rules is never sent (channel 0 without a
+// rate has its own line in the log).
+bool RefusedBeforeSend(void) {
+    char why[CHECK_WHY_SIZE];
+    if (CheckPortConfig(&edited, CHECK_FROM_FILE, why, sizeof why, nullptr) == 0) return false;
+    char text[CHECK_WHY_SIZE + 60];
+    std::snprintf(text, sizeof text, "The Port Configuration is not sent: %s.", why);
+    MessagePopup("Port Configuration not sent", text);
+    return true;
 }
 
 void NotCompatible(const char *title, const char *text) {
@@ -452,6 +458,7 @@ int PortConfigGetHardwareCallback(int, int, int event, void *, int, int) {
 
 int PortConfigSendHardwareCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
+    if (RefusedBeforeSend()) return 0;
     ShowSendDiff();
     if (modified == 0 &&
         ConfirmPopup("Port Configuration transfer to hardware",
@@ -477,6 +484,13 @@ int TransmitPortConfigData(void) {
     if (edited.baudCode[0] == -1) {
         AddToConnStatusBox(" Port: Invalid/Closed Baud code for RS232 port");
         return CONFIG_NO_PORT_RATE;
+    }
+    char why[CHECK_WHY_SIZE];
+    if (CheckPortConfig(&edited, CHECK_FOR_SEND, why, sizeof why, nullptr) != 0) {
+        char line[CHECK_WHY_SIZE + 40];
+        std::snprintf(line, sizeof line, " Port Config not sent: %s", why);
+        AddToConnStatusBox(line);
+        return CONFIG_NOT_VALID;
     }
     char body[64];
     BuildConfigSentence("PQVRRCP", edited, edited.pcodeEnable, body);

@@ -64,6 +64,7 @@ enum {
     CONFIG_REPLY_TYPE_4 = -14,
     CONFIG_REPLY_TYPE_5 = -15,  // the port is reopened at the confirmed rate
     CONFIG_NO_PORT_RATE = -10,  // channel 0 of the edited copy has no valid rate: nothing sent
+    CONFIG_NOT_VALID = -11,     // the edited copy breaks a rule of settings/SettingsCheck: nothing sent
 };
 
 int PortConfigGetHardwareCallback(int panel, int control, int event, void *callbackData, int eventData1,

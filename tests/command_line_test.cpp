@@ -105,6 +105,15 @@ TEST(CommandLine, BatchCommandsAndTheirArguments) {
         {{"--batch", "record", "s.rso", "--seconds", "30"}, BATCH_RECORD, "s.rso", 30, BATCH_MODE_KEEP, false, 100},
         {{"--seconds=1", "--batch", "record", "s.rso"}, BATCH_RECORD, "s.rso", 1, BATCH_MODE_KEEP, false, 100},
     };
+    // Only what the file sets: the two sends.
+    for (const char *command : {"send-config", "send-inclusion"}) {
+        CommandLineOptions o;
+        std::string error;
+        ASSERT_EQ(Parse({"--batch", command, "a.ini", "--partial"}, &o, &error), 0) << error;
+        EXPECT_TRUE(o.partial);
+        ASSERT_EQ(Parse({"--batch", command, "a.ini"}, &(o = CommandLineOptions()), &error), 0) << error;
+        EXPECT_FALSE(o.partial);
+    }
     for (const Row &row : rows) {
         std::string line;
         for (const std::string &a : row.args) line += a + " ";
@@ -151,6 +160,9 @@ TEST(CommandLine, BadBatchLinesAreUsageErrors) {
         {"--json"},
         {"--seconds", "5"},
         {"--mode", "combiner"},
+        {"--partial"},
+        {"--batch", "get-config", "a.ini", "--partial"},
+        {"--batch", "identify", "--partial"},
         {"a.ini", "--batch", "send-config"},
     };
     for (const auto &args : bad) {

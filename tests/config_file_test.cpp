@@ -4,9 +4,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <ostream>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -172,10 +174,14 @@ const ReaderCase readerCases[] = {
          EXPECT_EQ(Config().pcodeEnable, 0);
          EXPECT_EQ(Config().cloneMode, 1);
      }},
-    {"comment_behind_data_joins_next_line", "_RS232CloneEnabled = 1 ; note\r\n_RS232PcodeEnabled = 1\r\n", 0,
+    // The joined line's value is "1 _RS232PcodeEnabled": not a number.
+    {"comment_behind_data_joins_next_line", "_RS232CloneEnabled = 1 ; note\r\n_RS232PcodeEnabled = 1\r\n", -4,
      [] {
-         EXPECT_EQ(Config().cloneMode, 1);
+         EXPECT_EQ(Config().cloneMode, 0);
          EXPECT_EQ(Config().pcodeEnable, 0);
+         EXPECT_STREQ(
+             GetConfigFileError(),
+             "the settings, line 1: _RS232CloneEnabled: \"1 _RS232PcodeEnabled\" is not a whole decimal number");
      }},
     {"blank_lines_skipped", "\r\n\r\n\n  \r\n_RS232PcodeEnabled = 1\r\n", 0,
      [] { EXPECT_EQ(Config().pcodeEnable, 1); }},
@@ -199,27 +205,29 @@ const ReaderCase readerCases[] = {
      }},
     {"field_of_199_characters", "x = " + twoHundred + "\r\n_RS232PcodeEnabled = 1\r\n", 0,
      [] { EXPECT_EQ(Config().pcodeEnable, 1); }},
-    {"field_of_200_characters_stops_reading",
-     "_RS232CloneEnabled = 1\r\nx = " + twoHundred + "7\r\n_RS232PcodeEnabled = 1\r\n", 0,
+    {"field_of_200_characters_refused",
+     "_RS232CloneEnabled = 1\r\nx = " + twoHundred + "7\r\n_RS232PcodeEnabled = 1\r\n", -4,
      [] {
-         EXPECT_EQ(Config().cloneMode, 1);
          EXPECT_EQ(Config().pcodeEnable, 0);
+         EXPECT_STREQ(GetConfigFileError(), "the settings, line 2: a field longer than 199 characters");
      }},
-    {"text_ends_at_first_zero_byte", std::string("_RS232CloneEnabled = 1\r\n\0_RS232PcodeEnabled = 1\r\n", 49), 0,
+    {"zero_byte_inside_the_text_refused", std::string("_RS232CloneEnabled = 1\r\n\0_RS232PcodeEnabled = 1\r\n", 49), -4,
      [] {
-         EXPECT_EQ(Config().cloneMode, 1);
-         EXPECT_EQ(Config().pcodeEnable, 0);
+         EXPECT_EQ(Config().cloneMode, 0);
+         EXPECT_STREQ(GetConfigFileError(), "the settings, line 2: a zero byte inside the text");
      }},
-    {"values_truncate_toward_zero", "_PriorityList Lvl, 1.9 = 3.7\r\n_BaudCode Channel, 2 = -2.5, 0\r\n", 0,
+    {"zero_bytes_after_the_text", std::string("_RS232CloneEnabled = 1\r\n\0\0\0", 27), 0,
+     [] { EXPECT_EQ(Config().cloneMode, 1); }},
+    {"values_must_be_whole_numbers", "_BaudCode Channel, 2 = 3, 0\r\n_PriorityList Lvl, 1.9 = 3\r\n", -4,
      [] {
-         EXPECT_EQ(Config().priority[1], 3);
-         EXPECT_EQ(Config().baudCode[2], -2);
+         EXPECT_EQ(Config().priority[1], 2);
+         EXPECT_STREQ(GetConfigFileError(),
+                      "the settings, line 2: _PriorityList Lvl: \"1.9\" is not a whole decimal number");
      }},
     {"out_of_range_slots_ignored",
      "_BaudCode Channel, 9 = 7, 4\r\n_BaudCode Channel, -1 = 7, 4\r\n_PriorityList Lvl, 9 = 4\r\n"
      "_Window, 10 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n_Window, -1 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n"
-     "_InclusionList Channel S,9 = 000, 0\r\n_InclusionList Channel G,-1 = 000, 0\r\n"
-     "_BaudCode Channel, 1e10 = 7, 4\r\n",
+     "_InclusionList Channel S,9 = 000, 0\r\n_InclusionList Channel G,-1 = 000, 0\r\n",
      0,
      [] {
          for (int c = 0; c < 9; ++c) EXPECT_NE(Config().baudCode[c], 7) << c;
@@ -239,9 +247,10 @@ const ReaderCase readerCases[] = {
      [] {
          EXPECT_EQ(LineOf("_InclusionList Channel G,5"), "_InclusionList Channel G,5 = " + Flags("10", 17) + ", 9");
      }},
-    {"flag_characters_other_than_digits", "_InclusionList Channel S,3 = 2:, 2\r\n", 0,
+    {"flag_characters_other_than_digits", "_InclusionList Channel S,3 = 2:, 2\r\n", -4,
      [] {
-         EXPECT_EQ(LineOf("_InclusionList Channel S,3"), "_InclusionList Channel S,3 = 210" + Flags("1", 100) + ", 2");
+         EXPECT_EQ(LineOf("_InclusionList Channel S,3"), "_InclusionList Channel S,3 = " + Flags("1", 102) + ", 102");
+         EXPECT_STREQ(GetConfigFileError(), "the settings, line 1: flag 1 is \"2\", not 0 or 1");
      }},
     {"window_entry", "_Window, 6 = 1, 100, 200, 77, 197, 500, 603, 3, 23\r\n", 0,
      [] {
@@ -297,19 +306,24 @@ TEST_F(ConfigFileTest, RoundTripRestoresEverySetting) {
         std::string text = version;
         for (int c = 0; c < 9; ++c) {
             std::string s, g;
-            for (int i = 0; i < 102; ++i) s += static_cast<char>('0' + random() % 2);
+            int set = 0;
+            for (int i = 0; i < 102; ++i) {
+                s += static_cast<char>('0' + random() % 2);
+                set += s.back() - '0';
+            }
             for (int i = 0; i < 17; ++i) g += static_cast<char>('0' + random() % 2);
-            text += "_InclusionList Channel S," + std::to_string(c) + " = " + s + ", " +
-                    std::to_string(random() % 103) + "\r\n";
+            text += "_InclusionList Channel S," + std::to_string(c) + " = " + s + ", " + std::to_string(set) + "\r\n";
             text += "_InclusionList Channel G," + std::to_string(c) + " = " + g + ", " + std::to_string(random() % 18) +
                     "\r\n";
         }
         ASSERT_EQ(ReadText(text), 0);
         PortConfigData &config = Config();
+        // Any order of the list's five channels; positions 5..8 are fixed.
+        for (int p = 0; p < 9; ++p) config.priority[p] = p;
+        std::shuffle(config.priority, config.priority + 5, random);
         for (int c = 0; c < 9; ++c) {
             config.baudCode[c] = static_cast<int>(random() % 8);
             config.baudIndex[c] = static_cast<int>(random() % 6);
-            config.priority[c] = static_cast<int>(random() % 9);
         }
         config.pcodeEnable = static_cast<int>(random() % 2);
         config.duplicateDelete = static_cast<int>(random() % 2);
@@ -332,7 +346,7 @@ TEST_F(ConfigFileTest, RoundTripRestoresEverySetting) {
         CloseCommPort(0);
         config = PortConfigData{};
         for (int n = 0; n < NO_WINDOWS; ++n) SetWindowEntry(n, WindowEntry{});
-        ReadText(version + "_InclusionList Channel S,4 = 0, 0\r\n");
+        ASSERT_EQ(ReadText(version + "_InclusionList Channel S,4 = " + Flags("0", 102) + ", 0\r\n"), 0);
         ASSERT_EQ(ReadConfigFile(configPath.c_str()), 0);
         EXPECT_EQ(std::memcmp(&config, &savedConfig, sizeof config), 0);
         WindowEntry readWindows[NO_WINDOWS];
@@ -547,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, FailedLoadTest,
     ::testing::Values(FailedLoad{"no_file", "", "Configuration file not loaded"},
                       FailedLoad{"old_version_after_settings",
-                                 "_InclusionList Channel S,1 = 000, 3\r\n_BaudCode Channel, 3 = 4, 2\r\n"
+                                 "_InclusionList Channel S,1 = 000, 99\r\n_BaudCode Channel, 3 = 4, 2\r\n"
                                  "_Window, 2 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n_Version = 1.20\r\n_PortNumber = 2\r\n",
                                  "Old configuration file not compatible"}),
     LegendName());
@@ -618,6 +632,199 @@ TEST_F(ConfigFileTest, NmeaTcpFeedCheckIsKept) {
     }
     SetNmeaTcpMaxLength(NMEA_TCP_NMEA_LENGTH);
     SetNmeaTcpServeAll(0);
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ refused files --
+
+// The tool's own file, with one line's value replaced ("" when none matched).
+std::string GoldenWith(const std::string &key, const std::string &value) {
+    std::string text = TextPart(ReadFile(goldenPath));
+    size_t at = text.find(key);
+    if (at == std::string::npos) return "";
+    size_t eq = text.find('=', at);
+    return text.replace(eq + 1, text.find("\r\n", eq) - eq - 1, " " + value);
+}
+
+// The golden file's lines that do not start with prefix, except keep.
+std::string GoldenWithout(const std::string &prefix, const std::string &keep) {
+    std::string text = TextPart(ReadFile(goldenPath)), out;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at) + 2;
+        std::string line = text.substr(at, end - at);
+        if (line.rfind(prefix, 0) != 0 || line.rfind(keep, 0) == 0) out += line;
+        at = end;
+    }
+    return out;
+}
+
+struct BadFile {
+    std::string legend;
+    std::string contents;
+    int needs;
+    std::string why;  // the refusal after the file's name
+};
+
+void PrintTo(const BadFile &c, std::ostream *os) { *os << c.legend; }
+
+std::vector<BadFile> BadFiles(void) {
+    std::vector<BadFile> files = {
+        {"empty_for_a_config_send", "", SETTINGS_NEED_PORT_CONFIG, " has no line _PriorityList Lvl, 0"},
+        {"empty_for_a_list_send", "", SETTINGS_NEED_INCLUSION,
+         " sets 0 of the 102 flags of _InclusionList Channel S,0"},
+        {"empty_for_a_load", "", SETTINGS_NEED_ANY, " holds no port configuration or inclusion list"},
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         SETTINGS_NEED_NONE, ", line 1: not a text file (byte 0x7F)"},
+        {"zero_byte", version + std::string("\0", 1) + "_RS232PcodeEnabled = 1\r\n", SETTINGS_NEED_NONE,
+         ", line 2: a zero byte inside the text"},
+        {"field_of_300_characters", version + "_RS232PcodeEnabled = " + std::string(300, '1') + "\r\n",
+         SETTINGS_NEED_NONE, ", line 2: a field longer than 199 characters"},
+        {"cr_only_line_ends", "_Version = 2.140\r_RS232PcodeEnabled = 1\r", SETTINGS_NEED_NONE,
+         ", line 1: a line ends in CR alone (CR LF or LF expected)"},
+        {"settings_past_16_kB", "; " + std::string(16400, '-') + "\r\n_BaudCode Channel, 2 = 5, 4\r\n",
+         SETTINGS_NEED_NONE, ": 16433 bytes, more than the 16384 a settings file holds"},
+        {"text_to_the_last_byte", std::string(16384, ' '), SETTINGS_NEED_NONE,
+         ", line 1: the text goes on past 16382 bytes"},
+        {"names_nmea_port_1_only", version + "_BaudCode Channel, 1 = 3, 1\r\n", SETTINGS_NEED_PORT_CONFIG,
+         " has no line _PriorityList Lvl, 0"},
+        {"one_baud_line_missing", GoldenWithout("_BaudCode Channel, ", "_BaudCode Channel, 1"),
+         SETTINGS_NEED_PORT_CONFIG, " has no line _BaudCode Channel, 0"},
+        {"one_switch_missing", GoldenWithout("_RS232CloneEnabled", "-"), SETTINGS_NEED_PORT_CONFIG,
+         " has no line _RS232CloneEnabled"},
+        {"list_of_channel_3_short", GoldenWith("_InclusionList Channel G,3", "1111, 4"), SETTINGS_NEED_INCLUSION,
+         " sets 4 of the 17 flags of _InclusionList Channel G,3"},
+        {"hexadecimal", GoldenWith("_BaudCode Channel, 2", "0x4, 1"), SETTINGS_NEED_NONE,
+         ", line 26: _BaudCode Channel: \"0x4\" is not a whole decimal number"},
+        {"too_large_for_an_int", GoldenWith("_BaudCode Channel, 2", "4294967298, 1"), SETTINGS_NEED_NONE,
+         ", line 26: _BaudCode Channel: \"4294967298\" is not a whole decimal number"},
+        {"exponent", GoldenWith("_DuplicateDeleteEnabled", "1e300"), SETTINGS_NEED_NONE,
+         ", line 34: _DuplicateDeleteEnabled: \"1e300\" is not a whole decimal number"},
+        {"index_not_a_number", GoldenWith("_BaudCode Channel, 4", "2, x"), SETTINGS_NEED_NONE,
+         ", line 28: _BaudCode Channel: \"x\" is not a whole decimal number"},
+        {"value_missing", GoldenWith("_PriorityList Lvl, 3", ""), SETTINGS_NEED_NONE,
+         ", line 39: _PriorityList Lvl: value missing"},
+        {"baud_code_99", GoldenWith("_BaudCode Channel, 3", "99, 0"), SETTINGS_NEED_NONE,
+         ", line 27: baud code 99 of channel 3 is not 0..7"},
+        {"priority_42", GoldenWith("_PriorityList Lvl, 2", "42"), SETTINGS_NEED_NONE,
+         ", line 38: priority position 2 holds 42, not a channel 0..4"},
+        {"priority_twice", GoldenWith("_PriorityList Lvl, 0", "2"), SETTINGS_NEED_NONE,
+         ", line 37: priority position 1 holds channel 2 a second time"},
+        {"pcode_switch_7", GoldenWith("_RS232PcodeEnabled", "7"), SETTINGS_NEED_NONE,
+         ", line 33: P-code switch 7 is not 0 or 1"},
+        {"flag_Z", GoldenWith("_InclusionList Channel S,1", "Z" + std::string(101, '1') + ", 101"), SETTINGS_NEED_NONE,
+         ", line 6: flag 1 is \"Z\", not 0 or 1"},
+        {"flag_x", GoldenWith("_InclusionList Channel G,4", "1111111111111111x, 16"), SETTINGS_NEED_NONE,
+         ", line 13: flag 17 is \"x\", not 0 or 1"},
+        {"flag_slash", GoldenWith("_InclusionList Channel S,0", "/" + std::string(101, '1') + ", 101"),
+         SETTINGS_NEED_NONE, ", line 4: flag 1 is \"/\", not 0 or 1"},
+        {"count_300", GoldenWith("_InclusionList Channel S,2", std::string(102, '1') + ", 300"), SETTINGS_NEED_NONE,
+         ", line 8: count 300 is not 0..102"},
+        {"count_that_does_not_match", GoldenWith("_InclusionList Channel S,2", std::string(102, '1') + ", 101"),
+         SETTINGS_NEED_NONE, ", line 8: sentence count 101, but 102 flags are set"},
+        {"slot_not_a_number", version + "_InclusionList Channel S,1.5 = 0, 0\r\n", SETTINGS_NEED_NONE,
+         ", line 2: _InclusionList Channel S: \"1.5\" is not a whole decimal number"},
+    };
+    // Every value the unit takes, out of range one at a time.
+    for (int c = 0; c < 9; ++c)
+        files.push_back(
+            {"baud_code_8_channel_" + std::to_string(c), GoldenWith("_BaudCode Channel, " + std::to_string(c), "8, 0"),
+             SETTINGS_NEED_NONE,
+             ", line " + std::to_string(24 + c) + ": baud code 8 of channel " + std::to_string(c) + " is not 0..7"});
+    for (int p = 0; p < 9; ++p)
+        files.push_back({"priority_9_position_" + std::to_string(p),
+                         GoldenWith("_PriorityList Lvl, " + std::to_string(p), "9"), SETTINGS_NEED_NONE,
+                         ", line " + std::to_string(36 + p) + ": priority position " + std::to_string(p) +
+                             " holds 9, " + (p < 5 ? std::string("not a channel 0..4") : "not " + std::to_string(p))});
+    const char *switches[] = {"_RS232PcodeEnabled", "_DuplicateDeleteEnabled", "_RS232CloneEnabled"};
+    const char *names[] = {"P-code", "Duplicate deletion", "Clone mode"};
+    for (int k = 0; k < 3; ++k)
+        files.push_back({std::string("switch_2_") + switches[k], GoldenWith(switches[k], "2"), SETTINGS_NEED_NONE,
+                         ", line " + std::to_string(33 + k) + ": " + names[k] + " switch 2 is not 0 or 1"});
+    return files;
+}
+
+class RefusedFileTest : public ConfigFileTest, public ::testing::WithParamInterface<BadFile> {};
+
+// Refused with the file, the line and what is wrong; the settings in use
+// stay as they were, nothing half loaded.
+TEST_P(RefusedFileTest, ChangesNothing) {
+    const BadFile &c = GetParam();
+    ASSERT_TRUE(c.contents.empty() || c.contents.size() > 8) << "the golden file's line moved";
+    const std::string path = dir_ + "/boat.ini";
+    WriteFile(path, c.contents);
+    Config().baudCode[2] = 5;  // NMEA Port 2 at 38400, not the default
+    SetVerifySends(0);
+    const PortConfigData before = Config();
+    const std::string text = ConfigText();
+    EXPECT_LT(LoadSettingsFileFor(path.c_str(), c.needs), 0);
+    EXPECT_EQ(std::string(GetConfigFileError()), path + c.why);
+    EXPECT_EQ(std::memcmp(&before, &Config(), sizeof before), 0);
+    EXPECT_EQ(ConfigText(), text);
+    EXPECT_EQ(GetPortConfigModified(), 0);
+    EXPECT_EQ(GetInclusionModified(), 0);
+    EXPECT_EQ(GetVerifySends(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedFileTest, ::testing::ValuesIn(BadFiles()),
+                         [](const ::testing::TestParamInfo<BadFile> &info) { return info.param.legend; });
+
+TEST_F(ConfigFileTest, TheToolsOwnFileIsTakenForEverySend) {
+    const std::string path = dir_ + "/boat.ini";
+    WriteFile(path, ReadFile(goldenPath));
+    EXPECT_EQ(
+        LoadSettingsFileFor(path.c_str(), SETTINGS_NEED_PORT_CONFIG | SETTINGS_NEED_INCLUSION | SETTINGS_NEED_ANY), 0)
+        << GetConfigFileError();
+    // Channel 0 of a program that had no port open, and bare line feeds.
+    std::string text = GoldenWith("_BaudCode Channel, 0", "-1, 3");
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    WriteFile(path, text);
+    EXPECT_EQ(LoadSettingsFileFor(path.c_str(), SETTINGS_NEED_PORT_CONFIG), 0) << GetConfigFileError();
+    EXPECT_EQ(Config().baudCode[0], -1);
+}
+
+// What is not a file is told as what it is.
+TEST_F(ConfigFileTest, NotAFileIsToldAsWhatItIs) {
+    const std::string folder = dir_ + "/folder.ini", fifo = dir_ + "/fifo.ini";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> rows[] = {
+        {folder, folder + " is a folder, not a settings file"},
+        {fifo, fifo + " is a FIFO, not a settings file"},
+        {"/dev/null", "/dev/null is a character device, not a settings file"},
+        {dir_ + "/none.ini", dir_ + "/none.ini: No such file or directory"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.first);
+        EXPECT_LT(LoadSettingsFile(row.first.c_str()), 0);
+        EXPECT_EQ(std::string(GetConfigFileError()), row.second);
+    }
+    // File > Load says it in its pop-up.
+    ToolkitQueuePopupAnswer({1, fifo});
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_LOAD);
+    ASSERT_EQ(ToolkitPopups().size(), 2u);
+    EXPECT_EQ(ToolkitPopups()[1].title, "Configuration file not loaded");
+    EXPECT_NE(ToolkitPopups()[1].text.find(fifo + " is a FIFO, not a settings file"), std::string::npos)
+        << ToolkitPopups()[1].text;
+}
+
+// A refused file at start-up is told, and the defaults are used.
+TEST_F(ConfigFileTest, StartUpTellsARefusedFile) {
+    WriteFile(configPath, GoldenWith("_BaudCode Channel, 2", "0x4, 1"));
+    CloseComms();
+    ToolkitClearPopups();
+    EXPECT_LT(InitFileHandler(), 0);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Configuration file not loaded");
+    EXPECT_EQ(ToolkitPopups()[0].text, "The settings file was not read:\n" + configPath +
+                                           ", line 26: _BaudCode Channel: \"0x4\" is not a whole decimal "
+                                           "number\n\nThe default settings are used.");
+    EXPECT_EQ(GetPortNumber(0), 0) << "the refused file's port is not opened";
 }
 
 }  // namespace

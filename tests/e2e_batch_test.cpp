@@ -202,4 +202,131 @@ TEST_F(BatchTest, ExitCodesTellWhatWentWrong) {
     EXPECT_NE(port.err.find("error: serial port 9 could not be opened"), std::string::npos) << port.err;
 }
 
+// A recording that cannot be written is a failed recording.
+TEST_F(BatchTest, RecordToAFullDiskFails) {
+    Simulator sim({"--pty"});
+    BatchRun run = Batch(sim, {"record", "/dev/full", "--seconds", "3"});
+    EXPECT_EQ(run.code, 6) << run.err;
+    EXPECT_NE(run.err.find("error: the recording was not written: /dev/full: No space left on device"),
+              std::string::npos)
+        << run.err;
+}
+
+// ---- Files that are refused before anything goes to the unit ----
+
+const std::string kVersion = "_Version = 2.140\r\n";
+
+std::string Golden(void) {
+    std::string text = ReadText(QD_SOURCE_DIR "/tests/golden/Quaydesk.ini");
+    return text.substr(0, text.find('\0'));
+}
+
+// The text with its line ends as an old Mac wrote them.
+std::string CrOnly(std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at + 1, 1);
+    return text;
+}
+
+struct BadBatchFile {
+    const char *legend;
+    const char *command;
+    std::string contents;  // written to FILE; "" with a path: that path as it is
+    const char *path;      // nullptr: FILE in the test's folder
+    std::string said;      // in the error line, after "cannot load FILE"
+};
+
+void PrintTo(const BadBatchFile &c, std::ostream *os) { *os << c.legend; }
+
+std::vector<BadBatchFile> BadBatchFiles(void) {
+    const std::string golden = Golden();
+    return {
+        {"empty", "send-config", "", nullptr, " has no line _PriorityList Lvl, 0 (--partial sends only what it sets)"},
+        {"binary", "send-config", "", "/bin/ls", ", line 1: not a text file (byte 0x7F)"},
+        {"zero_byte", "send-config", kVersion + std::string("\0", 1) + golden, nullptr,
+         ", line 2: a zero byte inside the text"},
+        {"field_of_300_characters", "send-config", kVersion + "x = " + std::string(300, 'x') + "\r\n" + golden, nullptr,
+         ", line 2: a field longer than 199 characters"},
+        {"cr_only_line_ends", "send-config", CrOnly(golden), nullptr,
+         ", line 1: a line ends in CR alone (CR LF or LF expected)"},
+        {"settings_past_16_kB", "send-config", "; " + std::string(16400, '-') + "\r\n" + golden, nullptr,
+         " bytes, more than the 16384 a settings file holds"},
+        {"names_nmea_port_1_only", "send-config", kVersion + "_BaudCode Channel, 1 = 3, 1\r\n", nullptr,
+         " has no line _PriorityList Lvl, 0 (--partial sends only what it sets)"},
+        {"hexadecimal", "send-config", ReplaceLine(golden, "_BaudCode Channel, 2", "0x4, 0"), nullptr,
+         ", line 26: _BaudCode Channel: \"0x4\" is not a whole decimal number"},
+        {"too_large", "send-config", ReplaceLine(golden, "_BaudCode Channel, 2", "4294967298, 0"), nullptr,
+         ", line 26: _BaudCode Channel: \"4294967298\" is not a whole decimal number"},
+        {"exponent", "send-config", ReplaceLine(golden, "_BaudCode Channel, 2", "1e300, 0"), nullptr,
+         ", line 26: _BaudCode Channel: \"1e300\" is not a whole decimal number"},
+        {"baud_code_99", "send-config", ReplaceLine(golden, "_BaudCode Channel, 1", "99, 0"), nullptr,
+         ", line 25: baud code 99 of channel 1 is not 0..7"},
+        {"priority_42", "send-config", ReplaceLine(golden, "_PriorityList Lvl, 3", "42"), nullptr,
+         ", line 39: priority position 3 holds 42, not a channel 0..4"},
+        {"pcode_switch_7", "send-config", ReplaceLine(golden, "_RS232PcodeEnabled", "7"), nullptr,
+         ", line 33: P-code switch 7 is not 0 or 1"},
+        {"folder", "send-config", "", "/tmp", " is a folder, not a settings file"},
+        {"empty_list", "send-inclusion", "", nullptr,
+         " sets 0 of the 102 flags of _InclusionList Channel S,0 (--partial sends only what it sets)"},
+        {"flag_Z", "send-inclusion",
+         ReplaceLine(golden, "_InclusionList Channel S,2", "Z" + std::string(101, '1') + ", 101"), nullptr,
+         ", line 8: flag 1 is \"Z\", not 0 or 1"},
+        {"flag_x", "send-inclusion", ReplaceLine(golden, "_InclusionList Channel G,1", "x1111111111111111, 16"),
+         nullptr, ", line 7: flag 1 is \"x\", not 0 or 1"},
+        {"count_300", "send-inclusion",
+         ReplaceLine(golden, "_InclusionList Channel S,0", std::string(102, '1') + ", 300"), nullptr,
+         ", line 4: count 300 is not 0..102"},
+    };
+}
+
+class RefusedBatchFile : public BatchTest, public ::testing::WithParamInterface<BadBatchFile> {};
+
+// Refused with exit 6 and the file, the line and what is wrong; nothing
+// but the session request goes to the unit, which holds what it held.
+TEST_P(RefusedBatchFile, LeavesTheUnitAsItWas) {
+    const BadBatchFile &c = GetParam();
+    const std::string log = dir + "/sim.log";
+    Simulator sim({"--pty", "--channel-baud", "2:38400", "--channel-baud", "3:9600", "--log", log});
+    const std::string before = sim.Ask("state");
+    std::string file = c.path ? c.path : dir + "/boat.ini";
+    if (!c.path) WriteText(file, c.contents);
+    BatchRun run = Batch(sim, {c.command, file});
+    EXPECT_EQ(run.code, 6) << run.err;
+    EXPECT_NE(run.err.find("quaydesk: error: cannot load: " + file), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.said + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("quaydesk: sending"), std::string::npos) << run.err;
+    const std::string after = sim.Ask("state");
+    EXPECT_EQ(e2e::StateValue(after, "config"), e2e::StateValue(before, "config"));
+    for (const char *key : {"inclusion-crc", "incl0", "incl1", "incl2", "incl3", "incl4"})
+        EXPECT_EQ(e2e::StateValue(after, key), e2e::StateValue(before, key)) << key;
+    const std::string heard = ReadText(log);
+    for (const char *tag : {"$PQVRRCP", "$PQVRRCI", "$PQVRRCO"})
+        EXPECT_EQ(heard.find(tag), std::string::npos) << tag << " reached the unit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedBatchFile, ::testing::ValuesIn(BadBatchFiles()),
+                         [](const ::testing::TestParamInfo<BadBatchFile> &info) { return info.param.legend; });
+
+// With --partial only what the file sets is changed; the rest stays as
+// the unit holds it, not the program's defaults.
+TEST_F(BatchTest, PartialSendsChangeOnlyWhatTheFileSets) {
+    Simulator sim({"--pty", "--channel-baud", "2:38400", "--channel-baud", "3:9600"});
+    const std::string config = e2e::StateValue(sim.Ask("state"), "config");
+    ASSERT_EQ(config.size(), 42u);
+    WriteText(dir + "/port1.ini", kVersion + "_BaudCode Channel, 1 = 3, 1\r\n");
+    BatchRun sent = Batch(sim, {"send-config", dir + "/port1.ini", "--partial"});
+    ASSERT_EQ(sent.code, 0) << sent.err;
+    std::string wanted = config;
+    wanted.replace(2 * (9 + 1), 2, "03");  // NMEA Port 1 at 9600, the rest as it was
+    EXPECT_EQ(e2e::StateValue(sim.Ask("state"), "config"), wanted);
+
+    const std::string incl2 = e2e::StateValue(sim.Ask("state"), "incl2");
+    WriteText(dir + "/list1.ini", kVersion + "_InclusionList Channel S,1 = 1" + std::string(101, '0') + ", 1\r\n" +
+                                      "_InclusionList Channel G,1 = " + std::string(17, '0') + ", 0\r\n");
+    BatchRun lists = Batch(sim, {"send-inclusion", dir + "/list1.ini", "--partial"});
+    ASSERT_EQ(lists.code, 0) << lists.err;
+    const std::string state = sim.Ask("state");
+    EXPECT_EQ(e2e::StateValue(state, "incl1"), "AAM");
+    EXPECT_EQ(e2e::StateValue(state, "incl2"), incl2);
+}
+
 }  // namespace

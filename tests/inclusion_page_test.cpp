@@ -19,6 +19,7 @@
 #include "support/InclusionTestData.h"
 #include "support/UiFixture.h"
 #include "transfer/FlashFileHandler.h"
+#include "transfer/UIRFlash.h"
 
 namespace {
 
@@ -456,6 +457,23 @@ TEST_F(InclusionPageTest, RequestNeedsADetectedCompatibleUnit) {
     std::string queued;
     for (int b; (b = GetTxByte()) >= 0;) queued += static_cast<char>(b);
     EXPECT_EQ(queued, Framed("PQVRRIL"));
+}
+
+}  // namespace
+
+namespace {
+
+// A list whose flags are not 0 or 1 (set by no page, only by a file the
+// reader would now refuse) reaches neither the job nor the wire.
+TEST_F(InclusionPageTest, AFlagOtherThanZeroOrOneIsNotSent) {
+    UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
+    GetIncListTempData()[3].sentence[7] = 'Z' - '0';
+    ToolkitClearPopups();
+    IncListSendHardwareCallback(_Main, MAIN_INCL_SEND_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Inclusion List not sent");
+    EXPECT_EQ(ToolkitPopups()[0].text, "The Inclusion List is not sent: channel 3: sentence flag 7 is 42, not 0 or 1.");
+    EXPECT_EQ(FlashControllerActive(), 0);
 }
 
 }  // namespace

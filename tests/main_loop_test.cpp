@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "app/UIRMain.h"
 #include "app/panels/PanelHandles.h"
@@ -152,6 +155,46 @@ TEST_F(MainLoopTest, ActivityLedGoesDarkAfter25Ms) {
     ToolkitRunFor(200, 5);
     GetCtrlVal(_Main, MAIN_RX_LED, &lit);
     EXPECT_EQ(lit, 0);
+}
+
+// A settings file and a connection log that cannot be written at exit are
+// told in pop-ups while the windows are still there, and the shutdown ends.
+struct ExitPopup {
+    std::string title, text;
+    bool mainPanelThere;
+};
+std::vector<ExitPopup> exitPopups;
+
+TEST(ShutdownOrder, SettingsAndLogThatCannotBeSavedAreTold) {
+    ToolkitUseFakeClock(50.0);
+    char made[] = "/tmp/qd-exit-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string dir = made;
+    SetProjectDir(dir.c_str());
+    ASSERT_EQ(LoadQuaydeskPanels(), 0);
+    OpenQuaydesk();
+    // Folders where the files go: no write replaces them, also for root.
+    ASSERT_EQ(mkdir((dir + "/Quaydesk.ini").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/Quaydesk.ini/keep").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/connection-log.txt.new").c_str(), 0700), 0);
+    exitPopups.clear();
+    SetPopupAnswerer([](PopupAskKind, const char *title, const char *text, char *, int) {
+        int visible = 0;
+        exitPopups.push_back({title, text, _Main > 0 && GetPanelAttribute(_Main, ATTR_VISIBLE, &visible) == 0});
+        return 0;
+    });
+    CloseQuaydesk();
+    SetPopupAnswerer(nullptr);
+    ASSERT_EQ(exitPopups.size(), 2u);
+    EXPECT_EQ(exitPopups[0].title, "Settings not saved");
+    EXPECT_NE(exitPopups[0].text.find(dir + "/Quaydesk.ini"), std::string::npos) << exitPopups[0].text;
+    EXPECT_EQ(exitPopups[1].title, "Connection log not saved");
+    EXPECT_EQ(exitPopups[1].text,
+              "The connection log of this session could not be kept in the configuration folder:\nIs a directory");
+    for (const ExitPopup &p : exitPopups) EXPECT_TRUE(p.mainPanelThere) << p.title;
+    ToolkitResetAll();
+    ToolkitUseRealClock();
+    (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // Shutdown sends the end-of-session sentence before it closes the port.

@@ -124,6 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {1, 2, 3, 4, 0, 5, 6, 7, 8, 0, 2, 2, 2, 2, 2, 2, 2, 2, 3, 0, 0, 0, 0, 0, 1, 0}},
         ReplyCase{"priority_9", "PQVRIHP,2A17,1,15,010203040905060708050202020202020202000100", -3, false, {}},
+        ReplyCase{"a_channel_twice_in_the_list",
+                  "PQVRIHP,2A17,1,15,010203040105060708050202020202020202000100",
+                  -3,
+                  false,
+                  {}},
+        ReplyCase{
+            "a_fixed_position_moved", "PQVRIHP,2A17,1,15,010203040006050708050202020202020202000100", -3, false, {}},
         ReplyCase{"baud_code_8_after_good_priorities",
                   "PQVRIHP,2A17,1,15,000102030405060708080202020202020202000100",
                   -4,
@@ -214,6 +221,37 @@ TEST_F(ConfigTransferTest, NoRateOnPortZeroSendsNothing) {
     EXPECT_EQ(TransmitSessionPortConfigData(), -10);
     EXPECT_EQ(LogLine(0), " Session: Invalid/Closed Baud code for RS232 port");
     EXPECT_TRUE(unit->Sent().empty());
+}
+
+// A configuration that breaks a rule reaches neither the job nor the wire.
+TEST_F(ConfigTransferTest, AnOutOfRangeConfigurationIsNotSent) {
+    AttachUnit(10, 1085);
+    const PortConfigData good = *GetConfigureTempData();
+    const struct {
+        const char *legend;
+        void (*spoil)(PortConfigData *);
+        const char *why;
+    } rows[] = {
+        {"baud code 99", [](PortConfigData *c) { c->baudCode[2] = 99; }, "baud code 99 of channel 2 is not 0..7"},
+        {"priority 42", [](PortConfigData *c) { c->priority[1] = 42; },
+         "priority position 1 holds 42, not a channel 0..4"},
+        {"P-code 7", [](PortConfigData *c) { c->pcodeEnable = 7; }, "P-code switch 7 is not 0 or 1"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.legend);
+        *GetConfigureTempData() = good;
+        row.spoil(GetConfigureTempData());
+        ToolkitClearPopups();
+        PortConfigSendHardwareCallback(_Main, MAIN_PORTCFG_SEND_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
+        ASSERT_EQ(ToolkitPopups().size(), 1u);
+        EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration not sent");
+        EXPECT_EQ(ToolkitPopups()[0].text, std::string("The Port Configuration is not sent: ") + row.why + ".");
+        EXPECT_EQ(FlashControllerActive(), 0);
+        // The last gate before the wire says the same.
+        EXPECT_EQ(TransmitPortConfigData(), CONFIG_NOT_VALID);
+        EXPECT_EQ(LogLine(0), std::string(" Port Config not sent: ") + row.why);
+        EXPECT_EQ(unit->Count("PQVRRCP"), 0);
+    }
 }
 
 TEST_F(ConfigTransferTest, ModeChangeSentencesByMode) {

@@ -105,6 +105,35 @@ TEST_F(SpoolFileTest, RecordingKeepsSevenBitBytesThroughLineNoise) {
     EXPECT_EQ(ReadFile(recordPath), std::string("$A\0\x7F\r\nZ", 7));
 }
 
+// A full disk: the recording ends where a byte could not be written, the
+// toggle goes off and the user is told; stopping a recording whose last
+// bytes cannot be written says so too.
+TEST_F(SpoolFileTest, ARecordingThatCannotBeWrittenEndsAndTells) {
+    Press(SIMULATE_RECORD, "/dev/full");
+    ASSERT_EQ(GetRecordNMEAFileStatus(), 1);
+    ToolkitClearPopups();
+    for (int i = 0; i < 20000 && GetRecordNMEAFileStatus() == 1; ++i) WriteNMEAFileData('A');
+    EXPECT_EQ(GetRecordNMEAFileStatus(), 0);
+    EXPECT_EQ(Toggle(SIMULATE_RECORD), 0);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Spool file not written");
+    EXPECT_EQ(ToolkitPopups()[0].text,
+              "The recording stopped: it could not be written.\n/dev/full: No space left on device");
+    EXPECT_STREQ(GetRecordNMEAFileError(), "/dev/full: No space left on device");
+
+    // A few bytes stay in the buffer until the user stops.
+    Press(SIMULATE_RECORD, "/dev/full");
+    ASSERT_EQ(GetRecordNMEAFileStatus(), 1);
+    EXPECT_STREQ(GetRecordNMEAFileError(), "");
+    WriteNMEAFileData('A');
+    ToolkitClearPopups();
+    Press(SIMULATE_RECORD, "");
+    EXPECT_EQ(GetRecordNMEAFileStatus(), 0);
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Spool file not written");
+    EXPECT_EQ(RecordNMEAFileHandler(1), 0) << "nothing left to close";
+}
+
 TEST_F(SpoolFileTest, RecordingWhilePlayingCopiesThePlayedBytes) {
     WriteFile(playPath, "$GP\x80\xC1,1\r\n");
     Press(SIMULATE_PLAYBACK, playPath);
