@@ -87,11 +87,14 @@ void PortLost(CommPortEntry &e) {
     // Posted, never waited for: the wait for the adapter and everything
     // else on the link go on while it is up, and it goes when the port is
     // back. A program that is quitting shows none.
+    const char *device = openDevice.port == port ? openDevice.path : GetSerialDevicePath(port);
+    char named[MAX_SERIAL_PATH + 4] = "";
+    if (device && device[0]) std::snprintf(named, sizeof named, " (%s)", device);
     char text[MAX_SERIAL_PATH + 200];
     std::snprintf(text, sizeof text,
-                  "Comms Port %d (%s) lost: waiting for it to come back.\n"
+                  "Comms Port %d%s lost: waiting for it to come back.\n"
                   "If you have not unplugged a USB device - please check the USB cable for problems.",
-                  port, openDevice.port == port ? openDevice.path : GetSerialDevicePath(port));
+                  port, named);
     PostMessagePopup(kPortLostTitle, text);
 }
 
