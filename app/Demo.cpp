@@ -129,8 +129,16 @@ int StartDemoUnit(char *error, int errorSize) {
 void StopDemoUnit(void) {
     if (simPid <= 0) return;
     if (simInput >= 0) {
+        // A simulator already gone (Ctrl+C reaches the whole process group)
+        // has closed its end: the write fails, it must not end the program.
+        struct sigaction ignore {
+        }, was{};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &was);
         ssize_t r = write(simInput, "quit\n", 5);
         (void)r;
+        sigaction(SIGPIPE, &was, nullptr);
         close(simInput);
         simInput = -1;
     }

@@ -116,13 +116,18 @@ const char *GetStatusLineText(void) {
     }
     const char *device = GetSerialDevicePath(port);
     int rate = GetPortBaudRate(0);
-    char unit[80];
+    char unit[120];
     switch (GetUnitLinkState()) {
         case UNIT_CONNECTED: {
             const HardwareInfo *info = GetHardwareInfo();
             char model[20];
             ModelName(*info, model, sizeof model);
-            std::snprintf(unit, sizeof unit, "%s %s #%s", model, info->firmwareVersion, info->serialNumber);
+            const char *oldSerial = nullptr;
+            if (GetReplacedUnit(&oldSerial, nullptr))
+                std::snprintf(unit, sizeof unit, "%s %s #%s (different unit, was #%s)", model, info->firmwareVersion,
+                              info->serialNumber, oldSerial);
+            else
+                std::snprintf(unit, sizeof unit, "%s %s #%s", model, info->firmwareVersion, info->serialNumber);
             break;
         }
         case UNIT_SEARCHING: std::snprintf(unit, sizeof unit, "searching %d...", rate); break;

@@ -471,9 +471,7 @@ void RS232PortHandler(void) {
 int MainUpdateTimerCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_TIMER_TICK) return 0;
     if (GetWindowVisible(WINDOW_QDSTATUS)) QuaydeskPortStatusUpdate();
-    // Not inside a transfer job, which owns the port while it runs. The
-    // display tick, unlike the idle tick, also runs while the pop-up for
-    // the lost port is up.
+    // Not inside a transfer job, which owns the port while it runs.
     if (FlashControllerActive() == 0) WatchForReturningPort();
     ShowUnitLinkState();
     SetMainLED(MAIN_RX_LED, 0);

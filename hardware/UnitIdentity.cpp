@@ -1,5 +1,9 @@
 #include "hardware/UnitIdentity.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "hardware/ConnectionLog.h"
 #include "link/Comms.h"
 #include "link/LinkEvents.h"
 
@@ -12,6 +16,18 @@ int lastIdentifiedPort;
 
 int detected;
 int detectionActive;
+
+// The unit identified last on a port, to tell another one found there (an
+// adapter put back with another unit behind it) from the same one.
+struct KnownUnit {
+    int port;
+    int32_t productId;
+    char serialNumber[sizeof info.serialNumber];
+    char productName[sizeof info.productName];
+};
+KnownUnit known = {0, NO_PRODUCT, "", ""};
+KnownUnit replaced = {0, NO_PRODUCT, "", ""};
+int replacedShown;  // the unit identified is not the one identified before it here
 
 void (*identifiedHandlers[MAX_UNIT_HANDLERS])(int productChanged);
 void (*forgottenHandlers[MAX_UNIT_HANDLERS])(void);
@@ -30,10 +46,19 @@ int AddHandler(Handler (&table)[MAX_UNIT_HANDLERS], Handler handler) {
 
 void OnBuffersEmptied(int, int, const char *) { ResetHardwareDetection(); }
 
+// A port closed on purpose (another port or rate, the program's end): what
+// is found next is not compared with the unit before. A port lost and
+// reopened when its adapter is back is not closed on purpose.
+void OnPortClosed(int, int, const char *) {
+    known.productId = NO_PRODUCT;
+    replacedShown = 0;
+}
+
 }  // namespace
 
 void RegisterUnitIdentity(void) {
     AddLinkHandler(LINK_BUFFERS_EMPTIED, OnBuffersEmptied);
+    AddLinkHandler(LINK_PORT_CLOSED, OnPortClosed);
     SetUnitIdentifiedQuery(GetHardwareDetection);
 }
 
@@ -46,7 +71,18 @@ const HardwareInfo *GetLastIdentifiedHardwareInfo(void) {
     return &info;
 }
 
-void ForgetLastIdentifiedUnit(void) { lastIdentified.productId = NO_PRODUCT; }
+void ForgetLastIdentifiedUnit(void) {
+    lastIdentified.productId = NO_PRODUCT;
+    known.productId = NO_PRODUCT;
+    replacedShown = 0;
+}
+
+int GetReplacedUnit(const char **serialNumber, const char **productName) {
+    if (!replacedShown || !detected) return 0;
+    if (serialNumber) *serialNumber = replaced.serialNumber;
+    if (productName) *productName = replaced.productName;
+    return 1;
+}
 
 int GetIncListProgCount(void) { return info.incListProgCount; }
 
@@ -64,6 +100,25 @@ void ResetHardwareDetection(void) {
 void ReportUnitIdentified(int productChanged) {
     detected = 1;
     detectionActive = 0;
+    int port = GetPortNumber(0);
+    if (port != 0 && known.port == port && known.productId != NO_PRODUCT &&
+        (known.productId != info.productId || std::strcmp(known.serialNumber, info.serialNumber) != 0)) {
+        replaced = known;
+        replacedShown = 1;
+        char line[160];
+        std::snprintf(line, sizeof line, " Different unit on Comms Port %d: %s serial %s, was %s serial %s", port,
+                      info.productName, info.serialNumber, replaced.productName, replaced.serialNumber);
+        AddToConnStatusBox(line);
+        // Nothing of the unit before is kept: what forgets a unit runs, and
+        // the new one is taken as a new product.
+        for (void (*handler)(void) : forgottenHandlers)
+            if (handler) handler();
+        productChanged = 1;
+    }
+    known.port = port;
+    known.productId = info.productId;
+    std::snprintf(known.serialNumber, sizeof known.serialNumber, "%s", info.serialNumber);
+    std::snprintf(known.productName, sizeof known.productName, "%s", info.productName);
     for (auto handler : identifiedHandlers)
         if (handler) handler(productChanged);
 }

@@ -34,6 +34,10 @@ const HardwareInfo *GetHardwareInfo(void);
 const HardwareInfo *GetLastIdentifiedHardwareInfo(void);
 // After a port change the unit last identified is someone else's.
 void ForgetLastIdentifiedUnit(void);
+// 1 while the unit identified is another than the one identified before it
+// on the same port (product or serial number differ), with that one's serial
+// number and product name; 0 otherwise.
+int GetReplacedUnit(const char **serialNumber, const char **productName);
 int GetIncListProgCount(void);
 // Replaces the record: the decoder changes the values a sentence carries.
 void SetHardwareInfo(const HardwareInfo &info);
@@ -51,6 +55,9 @@ void ResetHardwareDetection(void);
 // The decoder has identified the unit: it is detected, no request is
 // outstanding any more, and every identified handler is called with
 // productChanged (1 when the product differs from the record's before).
+// Another unit than the one identified before on the same port (product or
+// serial number) is logged, the forgotten handlers run first, and
+// productChanged is 1: it is taken as a new unit.
 void ReportUnitIdentified(int productChanged);
 // Forgets the unit: the record is emptied (an identified unit is kept as the
 // last identified one), detection is reset, then every forgotten handler is

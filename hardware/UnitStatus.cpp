@@ -110,6 +110,19 @@ bool ParseDecimal(const char *text, int32_t *value) {
     return true;
 }
 
+// Asked with every status cycle at most once: status sentences read in one
+// pass (held back by a busy line, many cycles at once) ask once, not each.
+const uint32_t kInfoRequestSpacingMs = 500;
+uint32_t lastInfoRequestTime;
+int infoRequested;
+
+bool InfoRequestDue(void) {
+    if (infoRequested && CalcTimeDifference(lastInfoRequestTime) <= kInfoRequestSpacingMs) return false;
+    infoRequested = 1;
+    lastInfoRequestTime = GetMilliseconds();
+    return true;
+}
+
 void SendHardwareInfoRequest(void) {
     char body[16] = "PQVRRHI";
     PutFullTxString(body);
@@ -128,6 +141,7 @@ void TakeErrorStatus(const DispatchRow &, const char *) { ExtractErrorStatusValu
 void OnBuffersEmptied(int, int, const char *) {
     ResetSystemStatusInfo();
     statusSinceReset = 0;
+    infoRequested = 0;  // a port opened afresh asks at once
 }
 
 }  // namespace
@@ -214,7 +228,7 @@ void ExtractSystemStatusValues(void) {
     for (const StatusCycle &cycle : statusCycles) {
         if (cycle.layout != layout) continue;
         if (type == cycle.requestType && GetHardwareDetection() == 0 &&
-            !(cycle.askOnce && GetHardwareDetectionActive() == 1)) {
+            !(cycle.askOnce && GetHardwareDetectionActive() == 1) && (cycle.askOnce || InfoRequestDue())) {
             SendHardwareInfoRequest();
             if (cycle.askOnce) SetHardwareDetectionActive(1);
         }

@@ -38,6 +38,8 @@ int rxSinceOpen;
 
 const double kAutoBaudQuietSeconds = 15.0;
 
+const char kPortLostTitle[] = "Comms Port Error";
+
 // Factor on the rate search's own waits (the quiet time after an open, the
 // 3 s between steps, the 5 s before a new cycle). Only tests change it, to
 // walk the whole search in seconds; the program always runs at 1.
@@ -79,11 +81,21 @@ void PortLost(CommPortEntry &e) {
         refusedById[0] = 0;
         lastReturnLook = GetMilliseconds();
     }
+    int port = e.portNumber;
     e.portNumber = 0;
     ReportLinkEvent(LINK_PORT_LOST);
-    MessagePopup("Comms Port Error",
-                 "Current Comms Port has disappeared. Comms Port reset back to 'Offline' status.\n"
-                 "If you have not unplugged a USB device - please check the USB cable for problems.");
+    // Posted, never waited for: the wait for the adapter and everything
+    // else on the link go on while it is up, and it goes when the port is
+    // back. A program that is quitting shows none.
+    const char *device = openDevice.port == port ? openDevice.path : GetSerialDevicePath(port);
+    char named[MAX_SERIAL_PATH + 4] = "";
+    if (device && device[0]) std::snprintf(named, sizeof named, " (%s)", device);
+    char text[MAX_SERIAL_PATH + 200];
+    std::snprintf(text, sizeof text,
+                  "Comms Port %d%s lost: waiting for it to come back.\n"
+                  "If you have not unplugged a USB device - please check the USB cable for problems.",
+                  port, named);
+    PostMessagePopup(kPortLostTitle, text);
 }
 
 }  // namespace
@@ -372,6 +384,8 @@ void WatchForReturningPort(void) {
     reopening = false;
     if (r == 0 && GetPortNumber(0) == back.port) {
         awaited.port = 0;
+        // What the lost port's message said is over.
+        ClosePostedMessages(kPortLostTitle);
         ReportLinkEvent(LINK_PORT_RETURNED, back.port, 0, back.path);
     }
 }

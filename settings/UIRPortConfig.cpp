@@ -139,9 +139,10 @@ int BaudRuleAllows(int productId, int c, int v) {
 void DecodePortConfig(const SentenceFields *fields) {
     // A good reply does not restart the pass from slot 0: that would route
     // the held data sentences into their channels a second time.
+    // Raised from the dispatch: posted, so that the link runs on while it is up.
     if (ConvertHardConfigToDisplay(fields) != 0)
-        MessagePopup("Hardware Information data transfer",
-                     "Data sentence read, but EEPROM data corrupted\nPlease retry");
+        PostMessagePopup("Hardware Information data transfer",
+                         "Data sentence read, but EEPROM data corrupted\nPlease retry");
 }
 
 // Channel 0 follows the port's rate whenever a unit is identified.

@@ -19,7 +19,7 @@
 namespace {
 
 const char *kLossText =
-    "Current Comms Port has disappeared. Comms Port reset back to 'Offline' status.\n"
+    "Comms Port 3 lost: waiting for it to come back.\n"
     "If you have not unplugged a USB device - please check the USB cable for problems.";
 
 class CommsTest : public ::testing::Test {

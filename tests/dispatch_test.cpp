@@ -231,11 +231,23 @@ TEST_F(DispatchTest, KmxBIsAskedOnceKmxDWithEveryRateSentence) {
     Receive("PQVRISS,7,1,0,1,2,3,4,5,6,7,8,9,10,11");
     EXPECT_EQ(Sent(), request);
 
+    // One status cycle after the other.
     Receive("PQVRISS,8,3,A,0,0,0,0,0,0,0,0,0,0,0,0,0");
+    ToolkitAdvanceClock(1000);
     Receive("PQVRISS,8,3,A,0,0,0,0,0,0,0,0,0,0,0,0,0");
     Receive("PQVRISS,8,4,A,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
     EXPECT_EQ(Sent(), request + request);
     EXPECT_EQ(GetHardwareDetectionActive(), 0);
+    // Cycles held back and read at once (a busy line): asked once, and
+    // again a cycle later.
+    ToolkitAdvanceClock(1000);
+    FeedBytes(Framed("PQVRISS,8,3,A,0,0,0,0,0,0,0,0,0,0,0,0,0") + Framed("PQVRISS,8,3,A,0,0,0,0,0,0,0,0,0,0,0,0,0") +
+              Framed("PQVRISS,8,3,A,0,0,0,0,0,0,0,0,0,0,0,0,0"));
+    SeperateNMEAChannels();
+    EXPECT_EQ(Sent(), request);
+    ToolkitAdvanceClock(1000);
+    Receive("PQVRISS,8,3,A,0,0,0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(Sent(), request);
     Receive(kmxdIdentity);
     Receive("PQVRISS,8,3,A,0,0,0,0,0,0,0,0,0,0,0,0,0");
     EXPECT_EQ(Sent(), "");

@@ -235,6 +235,30 @@ TEST(EndToEnd, NewUserStartsStraightOntoTheirPort) {
     std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
+// Ctrl+C on the demo reaches the whole process group, so the simulator ends
+// the instant the program is told to, and the shutdown's last exchange finds
+// the port gone. Nothing waits for anyone: the program ends within 2 s with
+// the settings file and the kept connection log written.
+TEST(EndToEnd, CtrlCOnTheDemoEndsItWithinTwoSeconds) {
+    char dir[] = "/tmp/qd-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ChildProcess program;
+    program.SetOwnGroup(true);
+    Start(program, {"--config-dir", dir, "--demo"});
+    pid_t pid = program.Pid();
+    for (int i = 0; i < 1000 && !Catches(pid, SIGINT); ++i) usleep(10000);
+    ASSERT_TRUE(Catches(pid, SIGINT));
+    // Long enough for the demo unit to be talking and logged.
+    usleep(2000000);
+    ASSERT_EQ(kill(-pid, SIGINT), 0);
+    EXPECT_EQ(program.WaitOrKill(2000), 0);
+    EXPECT_NE(PortSetting(dir), "") << "no settings file written";
+    std::ifstream log(std::string(dir) + "/connection-log.txt");
+    std::string first;
+    EXPECT_TRUE(std::getline(log, first)) << "no kept connection log";
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
 // The demo's pseudo-terminal ends with the demo: the port setting stays the
 // user's own.
 TEST(EndToEnd, DemoLeavesThePortSettingAsItFoundIt) {

@@ -13,6 +13,7 @@
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
@@ -217,6 +218,45 @@ TEST(ShutdownOrder, EndOfSessionLeavesBeforeThePortCloses) {
     EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
     EXPECT_FALSE(MemorySerialIsOpen(3));
     EXPECT_EQ(GetPortNumber(0), 0);
+    ToolkitResetAll();
+    UsePosixSerial();
+    ToolkitScriptPopups(false);
+    ToolkitUseRealClock();
+}
+
+// The port goes while the program ends (Ctrl+C ends the demo's simulator
+// too): the shutdown's last exchange finds it gone and says nothing, while a
+// loss before the quit is told.
+TEST(ShutdownOrder, APortLostDuringShutdownOpensNoPopUp) {
+    ToolkitUseFakeClock(50.0);
+    ToolkitScriptPopups(true);
+    ToolkitClearPopups();
+    UseMemorySerial();
+    ASSERT_EQ(LoadQuaydeskPanels(), 0);
+    OpenQuaydesk();
+    auto lostPortPopups = [] {
+        int n = 0;
+        for (const PopupRecord &p : ToolkitPopups()) n += p.title == "Comms Port Error";
+        return n;
+    };
+    for (bool quitting : {false, true}) {
+        SCOPED_TRACE(quitting ? "quitting" : "running");
+        MemorySerialAddPort(3);
+        ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+        ToolkitClearPopups();
+        MemorySerialLosePort(3);
+        if (quitting) {
+            QuitUserInterface(0);
+            CloseQuaydesk();
+        } else {
+            EndSessionPortConfig();
+            ToolkitRunFor(100, 5);
+        }
+        EXPECT_EQ(GetPortNumber(0), 0);
+        EXPECT_EQ(lostPortPopups(), quitting ? 0 : 1);
+        CloseComms();
+        MemorySerialRemovePort(3);
+    }
     ToolkitResetAll();
     UsePosixSerial();
     ToolkitScriptPopups(false);

@@ -157,47 +157,70 @@ TEST_F(ToolkitTest, TicksNestInsideADelay) {
 }
 
 // A message raised inside a tick (the port's loss, found by the idle tick)
-// does not stop the other timers while it is up.
-bool messageRaised, messageUp;
-int ticksWhileUp;
+// is shown from the event loop: the tick goes on at once, and every timer,
+// the raising one too, keeps ticking while the message waits for its OK.
+int raisingTicks;
+bool returnedAtOnce;
 
-int RaiseMessageOnce(int, int, int event, void *, int, int) {
-    if (event != EVENT_TIMER_TICK || messageRaised) return 0;
-    messageRaised = messageUp = true;
+int RaiseMessageOnFirstTick(int, int, int event, void *, int, int) {
+    if (event != EVENT_TIMER_TICK || ++raisingTicks != 1) return 0;
     MessagePopup("Comms Port Error", "gone");
-    messageUp = false;
+    returnedAtOnce = true;
     return 0;
 }
 
-int CloseMessageAfterThreeTicks(int, int, int event, void *, int, int) {
-    if (event != EVENT_TIMER_TICK || !messageUp) return 0;
-    if (++ticksWhileUp == 3)
-        if (QWidget *m = QApplication::activeModalWidget()) m->close();
-    return 0;
+QWidget *MessageUp(const char *title) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title) return w;
+    return nullptr;
 }
 
-TEST_F(ToolkitTest, TimersTickWhileAMessageRaisedInATickIsUp) {
-    ToolkitUseRealClock();
-    ToolkitScriptPopups(false);
-    messageRaised = messageUp = false;
-    ticksWhileUp = 0;
-    InstallCtrlCallback(main_, MAIN_IDLE_TIMER, RaiseMessageOnce, nullptr);
-    InstallCtrlCallback(main_, MAIN_UPDATE_TIMER, CloseMessageAfterThreeTicks, nullptr);
-    SetCtrlAttribute(main_, MAIN_IDLE_TIMER, ATTR_ENABLED, 1);
-    SetCtrlAttribute(main_, MAIN_UPDATE_TIMER, ATTR_ENABLED, 1);
-    // Should the ticks stop, the message goes after 2 s all the same, and
-    // the count below says so.
-    QTimer::singleShot(2000, [] {
-        if (QWidget *m = QApplication::activeModalWidget()) m->close();
-    });
-    double end = Timer() + 5.0;
-    while ((!messageRaised || messageUp) && Timer() < end) {
+void RunRealFor(double seconds) {
+    double end = Timer() + seconds;
+    while (Timer() < end) {
         ProcessSystemEvents();
         usleep(1000);
     }
-    EXPECT_TRUE(messageRaised);
-    EXPECT_FALSE(messageUp);
-    EXPECT_EQ(ticksWhileUp, 3);
+}
+
+TEST_F(ToolkitTest, AMessageRaisedInATickLeavesEveryTickRunning) {
+    ToolkitUseRealClock();
+    ToolkitScriptPopups(false);
+    raisingTicks = 0;
+    returnedAtOnce = false;
+    InstallCtrlCallback(main_, MAIN_IDLE_TIMER, RaiseMessageOnFirstTick, nullptr);
+    SetCtrlAttribute(main_, MAIN_IDLE_TIMER, ATTR_INTERVAL_MS, 20);
+    SetCtrlAttribute(main_, MAIN_IDLE_TIMER, ATTR_ENABLED, 1);
+    double end = Timer() + 2.0;
+    while (!MessageUp("Comms Port Error") && Timer() < end) {
+        ProcessSystemEvents();
+        usleep(1000);
+    }
+    ASSERT_NE(MessageUp("Comms Port Error"), nullptr);
+    EXPECT_TRUE(returnedAtOnce);
+    int before = raisingTicks;
+    RunRealFor(0.3);
+    EXPECT_GE(raisingTicks - before, 5) << "the ticks stopped while the message is up";
+    EXPECT_NE(MessageUp("Comms Port Error"), nullptr) << "nobody answered it";
+    ClosePostedMessages("Comms Port Error");
+    RunRealFor(0.05);
+    EXPECT_EQ(MessageUp("Comms Port Error"), nullptr);
+}
+
+// Posted messages: scripts hear of them at once; one still waiting for the
+// event loop when the program quits is never shown, nor any posted after.
+TEST_F(ToolkitTest, PostedMessagesAreHeardAtOnceAndNotShownOnceQuitting) {
+    ToolkitUseRealClock();
+    PostMessagePopup("Posted", "scripted");
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Posted");
+    ToolkitScriptPopups(false);
+    PostMessagePopup("Before quit", "pending");
+    QuitUserInterface(0);
+    PostMessagePopup("After quit", "dropped");
+    RunRealFor(0.05);
+    EXPECT_EQ(MessageUp("Before quit"), nullptr);
+    EXPECT_EQ(MessageUp("After quit"), nullptr);
 }
 
 TEST_F(ToolkitTest, DeferredCallRunsOnceWithTheNextEvents) {

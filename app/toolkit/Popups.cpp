@@ -44,6 +44,9 @@ QWidget *PopupParent() {
 }  // namespace
 
 int MessagePopup(const char *title, const char *message) {
+    // A tick that waited for the OK would hold every tick nested in it at
+    // its re-entry guard: the port unread, nothing dispatched.
+    if (TimerTickDepth() > 0) return PostMessagePopup(title, message);
     PopupAnswer a;
     if (Scripted(POPUP_MESSAGE, title, message, &a)) return 0;
     if (answerer) {
@@ -52,13 +55,48 @@ int MessagePopup(const char *title, const char *message) {
     }
     QMessageBox box(QMessageBox::Information, Latin(title), Utf8(message), QMessageBox::Ok, PopupParent());
     box.setAccessibleName(Latin(title));
-    // The timers go on ticking while a message is up, also one raised
-    // inside a tick (whose scheduler would otherwise wait for the tick's
-    // end): the port's "Comms Port Error" must not stop the look for the
-    // returning adapter until someone is there to press OK.
-    ArmScheduler();
     box.exec();
     return 0;
+}
+
+int PostMessagePopup(const char *title, const char *message) {
+    if (Quitting()) return 0;
+    // Scripts and the answerer hear of it at once, in the caller's order.
+    PopupAnswer a;
+    if (Scripted(POPUP_MESSAGE, title, message, &a)) return 0;
+    if (answerer) {
+        answerer(POPUP_ASK_MESSAGE, title, message, nullptr, 0);
+        return 0;
+    }
+    if (!g_app) return -1;
+    auto *box = new QMessageBox(QMessageBox::Information, Latin(title), Utf8(message), QMessageBox::Ok, PopupParent());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAccessibleName(Latin(title));
+    box->setProperty("qdPosted", true);
+    // open() returns at once: the box waits for its OK without a loop of
+    // its own, so whatever runs the events later is not held by it.
+    QMetaObject::invokeMethod(
+        box,
+        [box] {
+            if (Quitting())
+                box->deleteLater();
+            else
+                box->open();
+        },
+        Qt::QueuedConnection);
+    return 0;
+}
+
+void ClosePostedMessages(const char *title) {
+    const QString wanted = Latin(title);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        // Not close(): a box not yet shown refuses that (no escape button yet).
+        if (box && box->property("qdPosted").toBool() && box->accessibleName() == wanted) {
+            box->hide();
+            box->deleteLater();
+        }
+    }
 }
 
 int ConfirmPopup(const char *title, const char *message) {

@@ -30,8 +30,13 @@ int g_breakOnErrors = 1;
 const double kEarly = 0.0005;
 
 int g_timerDepth = 0;
+bool g_quitting = false;
 
 }  // namespace
+
+int TimerTickDepth() { return g_timerDepth; }
+bool Quitting() { return g_quitting; }
+void ForgetQuit() { g_quitting = g_quitRequested = false; }
 
 double GridAfter(double now, double interval) {
     if (interval <= 0) return now;
@@ -127,6 +132,7 @@ void CloseCVIRTE(void) {
 
 int RunUserInterface(void) {
     if (!g_app) return -1;
+    g_quitting = false;
     ArmScheduler();
     // A quit asked for before the loop started (or from a nested loop)
     // still ends it.
@@ -141,6 +147,7 @@ int RunUserInterface(void) {
 int QuitUserInterface(int code) {
     g_quitCode = code;
     g_quitRequested = true;
+    g_quitting = true;
     QApplication::exit(code);
     return 0;
 }

@@ -224,7 +224,15 @@ enum PopupAskKind { POPUP_ASK_MESSAGE, POPUP_ASK_CONFIRM, POPUP_ASK_GENERIC, POP
 typedef int (*PopupAnswerer)(PopupAskKind kind, const char *title, const char *text, char *reply, int replySize);
 void SetPopupAnswerer(PopupAnswerer answerer);
 
+// Inside a timer tick (the port's handler, the dispatch, a transfer job's
+// step) a message is posted as PostMessagePopup does: the tick goes on.
 int MessagePopup(const char *title, const char *message);
+// The message is shown from the event loop, not here: the caller goes on at
+// once, and the link keeps running while it is up. Once the program quits
+// nothing more is shown. ClosePostedMessages takes down those with the
+// title that are still up or not yet shown.
+int PostMessagePopup(const char *title, const char *message);
+void ClosePostedMessages(const char *title);
 int ConfirmPopup(const char *title, const char *message);  // 1 = yes
 // Buttons: 1 (OK), 2 (Cancel), 3 (third; null or empty for none). The typed
 // reply is written to reply (at most replyLength characters plus terminator).

@@ -238,6 +238,7 @@ void ToolkitSetCaptionHeight(int pixels) { g_captionOverride = pixels; }
 
 void ToolkitResetAll(void) {
     DropAllPanels();
+    ForgetQuit();
     g_popups.clear();
     g_answers.clear();
 }

@@ -30,6 +30,7 @@ bool ChildProcess::Start(const std::string &exe, const std::vector<std::string> 
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+        if (ownGroup_) setpgid(0, 0);
         if (pipes) {
             dup2(toChild[0], STDIN_FILENO);
             dup2(fromChild[1], STDOUT_FILENO);
@@ -41,6 +42,7 @@ bool ChildProcess::Start(const std::string &exe, const std::vector<std::string> 
         execv(path.c_str(), argv.data());
         _exit(127);
     }
+    if (pid_ > 0 && ownGroup_) setpgid(pid_, pid_);  // whichever side comes first
     if (pipes) {
         close(toChild[0]);
         close(fromChild[1]);

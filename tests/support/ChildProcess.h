@@ -20,6 +20,9 @@ class ChildProcess {
     // this side (Send, ReadLine); without, it shares this side's. False when
     // it could not be started; an exe that cannot be run exits with 127.
     bool Start(const std::string &exe, const std::vector<std::string> &args, bool pipes = false);
+    // Before Start: the child leads a process group of its own, as a
+    // program started from a shell does (Ctrl+C there reaches the group).
+    void SetOwnGroup(bool own) { ownGroup_ = own; }
 
     pid_t Pid() const { return pid_; }
     bool Running() const { return pid_ > 0; }
@@ -44,6 +47,7 @@ class ChildProcess {
 
   private:
     pid_t pid_ = -1;
+    bool ownGroup_ = false;
     int in_ = -1;   // its standard input
     int out_ = -1;  // its standard output
 };
