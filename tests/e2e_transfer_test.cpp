@@ -57,6 +57,7 @@ TEST_F(SendEndToEnd, SendingANewPort0RateIsFollowedByThePort) {
     ASSERT_TRUE(Identified("KMX-D (10)", 6));
     ASSERT_EQ(UserSetCtrlIndex(_Main, MAIN_BAUD_RING_0, RingIndexOf(_Main, MAIN_BAUD_RING_0, 6)), 0);  // 57600
     EXPECT_EQ(TabLabel(), "&Port Config *");
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON), 0);
     EXPECT_EQ(FlashControllerActive(), 1);
     ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
@@ -69,11 +70,14 @@ TEST_F(SendEndToEnd, SendingANewPort0RateIsFollowedByThePort) {
     // Found again at the new rate without the user doing anything.
     EXPECT_TRUE(Identified("KMX-D (10)", 8));
     EXPECT_EQ(GetPortBaudRate(0), 57600);
-    // The one pop-up: what the send would change. The unit read back agrees.
+    // The one pop-up: what the send would change, and whether to send. The
+    // unit read back agrees.
     ASSERT_EQ(ToolkitPopups().size(), 1u);
-    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration changes");
+    EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_SEND);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration transfer to hardware");
     EXPECT_EQ(ToolkitPopups()[0].text,
-              "Sending the Port Configuration changes:\n\n  Port 0/RS232/USB: 38400 \u2192 57600 bit/s");
+              "The send changes the unit's Port Configuration:\n\n  Port 0/RS232/USB: 38400 \u2192 57600 bit/s\n\nSend "
+              "to the unit?");
     EXPECT_TRUE(LogHas(" Port Config verified in KMX"));
 }
 
@@ -126,11 +130,16 @@ TEST_F(SendEndToEnd, DISABLED_PicturesOfASend) {
     shot("port-config-unsent");
     sim.Ask("drop-acks 1");
     QTimer::singleShot(1000, [&shot] { shot("job-waiting"); });
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
     RunFor(0.5);
+    // The failed job's panel stays up with its reason until closed.
     shot("after-dropped-ack");
+    UserClick(_Flash, FLASH_CLOSE_BUTTON);
+    RunFor(0.3);
     QTimer::singleShot(300, [&shot] { shot("job-success"); });
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
     RunFor(0.5);
