@@ -84,13 +84,14 @@ int AnswerPopup(PopupAskKind kind, const char *title, const char *text, char *re
             }
     }
     // A batch has nobody to ask: what the send changes is printed, a line
-    // each, and the send goes ahead as the command line asked.
+    // each (the question left out), and the send goes ahead as the command
+    // line asked.
     if (kind == POPUP_ASK_SEND) {
         Progress(std::string(title) + ":");
         for (const char *line = text; line && *line;) {
             const char *end = std::strchr(line, '\n');
             std::string one(line, end ? static_cast<size_t>(end - line) : std::strlen(line));
-            if (!one.empty()) Progress(one);
+            if (!one.empty() && one.back() != '?') Progress(one);
             line = end ? end + 1 : nullptr;
         }
         return 1;

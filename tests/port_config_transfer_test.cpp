@@ -305,6 +305,40 @@ TEST_F(ConfigTransferTest, RefusalTextsEndWithTheMakersAddress) {
     EXPECT_STREQ(GetMakerWebAddress(), "www.quenstra.example");
 }
 
+// With no serial port open a send says so, once, and sends nothing: no
+// list of changes, no question, no job.
+TEST_F(ConfigTransferTest, WithoutAPortTheSendSaysSoOnceAndSendsNothing) {
+    AttachUnit(10, 1085);
+    SentenceFields combiner = Fields("PQVRIHN,2A17,1,00");
+    ConvertModeIDToDisplay(&combiner);
+    UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH);
+    ASSERT_EQ(CloseCommPort(0), 0);
+    ASSERT_EQ(GetPortNumber(0), 0);
+    const struct {
+        int button;
+        const char *title;
+    } sends[] = {{MAIN_PORTCFG_SEND_BUTTON, "Port Configuration transfer to hardware"},
+                 {MAIN_MODE_BUTTON, "KMX-D: Change To/From Autoswitch"}};
+    for (const auto &send : sends) {
+        SCOPED_TRACE(send.title);
+        ToolkitClearPopups();
+        ToolkitQueuePopupAnswer({1, ""});  // would send, were it asked
+        ToolkitQueuePopupAnswer({1, ""});
+        if (send.button == MAIN_MODE_BUTTON)
+            PortConfigSendModeIDCallback(_Main, send.button, EVENT_COMMIT, nullptr, 0, 0);
+        else
+            UserClick(_Main, send.button);
+        ASSERT_EQ(ToolkitPopups().size(), 1u);
+        EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_MESSAGE);
+        EXPECT_EQ(ToolkitPopups()[0].title, send.title);
+        EXPECT_EQ(ToolkitPopups()[0].text.rfind("No serial port open: nothing was sent.", 0), 0u);
+        EXPECT_EQ(FlashControllerActive(), 0);
+        ProcessSystemEvents();
+    }
+    EXPECT_TRUE(unit->Sent().empty());
+    EXPECT_EQ(GetPortConfigModified(), 1);
+}
+
 TEST_F(ConfigTransferTest, UnchangedSendDeclinedSendsNothingButClearsTheMarks) {
     AttachUnit(10, 1085);
     UserCheckListItem(_Main, MAIN_PRIORITY_LIST, 2, 1);
