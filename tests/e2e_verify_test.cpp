@@ -7,6 +7,7 @@
 // unit holds.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -303,7 +304,8 @@ TEST_F(VerifyOption, DISABLED_PicturesOfAVerifiedSend) {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *box = qobject_cast<QMessageBox *>(w)) {
                 box->grab().save(QString::fromStdString(folder + "/diff-popup-box.png"));
-                box->accept();
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text().remove('&') == "Send") b->click();
             }
     });
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
@@ -325,10 +327,16 @@ TEST_F(VerifyOption, DISABLED_PicturesOfAVerifiedSend) {
     });
     poll.start();
     sim.Ask("hold-other inclusion");
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     UserClick(_Main, MAIN_INCL_SEND_BUTTON);
     ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 20));
     RunFor(0.5);
     shot("differs-log");
+    // The job's panel, kept up with what the unit holds.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().contains("Hardware Control"))
+            w->grab().save(QString::fromStdString(folder + "/job-not-verified.png"));
+    UserClick(_Flash, FLASH_CLOSE_BUTTON);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ void TellHeldSettings(void) {
 
 // A list's differences are long: the first channel's, and how many more.
 void TellListDiffers(void) {
-    char first[160] = "";
+    char first[96] = "";
     const char *whole = diff.count ? diff.line[0] : "";
     size_t n = std::strlen(whole);
     if (n < sizeof first) {

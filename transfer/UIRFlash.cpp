@@ -62,6 +62,7 @@ const HardwareInfo *JobUnit(void) {
 // A job that failed, or whose read-back differs, leaves its panel up with
 // the reason until the user closes it; the job itself has ended.
 bool panelKept;
+bool keptAccepted;
 // The last job's outcome, as its panel and the status line tell it.
 char outcomeText[400];
 int outcomeFailed;
@@ -102,6 +103,10 @@ void ShowOutcome(void) {
     SetCtrlVal(_Flash, FLASH_OUTCOME, outcomeFailed ? outcomeText : "");
     SetCtrlAttribute(_Flash, FLASH_OUTCOME, ATTR_TEXT_COLOR, VAL_RED);
     SetCtrlAttribute(_Flash, FLASH_OUTCOME, ATTR_VISIBLE, outcomeFailed ? 1 : 0);
+    // The panel grows to the reason's lines instead of squeezing its lights.
+    int width = 0;
+    if (outcomeFailed && IsPanelBuilt(_Flash) && GetPanelAttribute(_Flash, ATTR_WIDTH, &width) == 0 && width > 0)
+        SetPanelAttribute(_Flash, ATTR_WIDTH, width);
 }
 
 void RecordOutcome(int failed) {
@@ -283,6 +288,8 @@ void EndJob(bool keepPanel) {
     // The job's outcome is what its panel shows as it closes.
     const TransferDataType ended = dataType;
     const int succeeded = success == 1 ? 1 : 0;
+    // A kept panel still shows that the unit acknowledged the data.
+    keptAccepted = keepPanel && accepted;
     SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 0);
     SetFlashProgressBar(0, 100);
     dataType = TRANSFER_NONE;
@@ -342,7 +349,7 @@ void UpdateFlashPanelConfig(void) {
     SetLed(FLASH_READY_LED, linkMode == LINK_READY || linkMode == LINK_PROGRAMMING);
     SetLed(FLASH_PROGRAMMING_LED, linkMode == LINK_PROGRAMMING);
     if (linkMode == LINK_SEARCHING) SetCtrlVal(_Flash, FLASH_PROG_COUNT, GetIncListProgCount());
-    SetLed(FLASH_SUCCESS_LED, success || accepted);
+    SetLed(FLASH_SUCCESS_LED, success || accepted || (panelKept && keptAccepted));
     SetLed(FLASH_VERIFY_LED, verifyStep == VERIFY_STEP_AGREED);
     const char *caption = verifyStep == VERIFY_STEP_RUNNING ? "Reading back from the unit..."
                           : verifyStep == VERIFY_STEP_OFF   ? "Not read back (verification off)"
