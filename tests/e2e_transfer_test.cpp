@@ -4,14 +4,19 @@
 // simulated unit then holds.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <string>
 
 #include "app/panels/PanelHandles.h"
+#include "hardware/UnitStatus.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "support/EndToEnd.h"
@@ -79,6 +84,62 @@ TEST_F(SendEndToEnd, SendingANewPort0RateIsFollowedByThePort) {
               "The send changes the unit's Port Configuration:\n\n  Port 0/RS232/USB: 38400 \u2192 57600 bit/s\n\nSend "
               "to the unit?");
     EXPECT_TRUE(LogHas(" Port Config verified in KMX"));
+}
+
+// The real question, answered as a user would: only Send sends. While it
+// is up (a user thinking it over) the unit is still heard.
+TEST_F(SendEndToEnd, CancelEscapeAndTheCloseBoxSendNothing) {
+    Simulator sim({"--pty", "--pcode", "--seed", "16"});
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)", 6));
+    ASSERT_EQ(UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH), 0);
+    const std::string held = StateValue(sim.Ask("state"), "config");
+    struct Case {
+        const char *legend;
+        void (*answer)(QMessageBox *);
+        bool sends;
+    } cases[] = {
+        {"Escape",
+         [](QMessageBox *box) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(box, &key);
+         },
+         false},
+        {"close box", [](QMessageBox *box) { box->close(); }, false},
+        {"Cancel", [](QMessageBox *box) { box->button(QMessageBox::Cancel)->click(); }, false},
+        {"Send",
+         [](QMessageBox *box) {
+             for (QAbstractButton *b : box->buttons())
+                 if (b->text().remove('&') == "Send") b->click();
+         },
+         true},
+    };
+    ToolkitScriptPopups(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        static uint32_t statusAge;
+        static bool answered;
+        answered = false;
+        statusAge = 99999;
+        static void (*answer)(QMessageBox *);
+        answer = c.answer;
+        QTimer::singleShot(1500, [] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) return;
+            GetLastStatusAge(&statusAge);
+            answered = true;
+            answer(box);
+        });
+        UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
+        EXPECT_TRUE(answered);
+        EXPECT_LT(statusAge, 1000u) << "the status went unheard while the question was up";
+        EXPECT_EQ(FlashControllerActive(), c.sends ? 1 : 0);
+        ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 10));
+        RunFor(0.3);
+        EXPECT_EQ(StateValue(sim.Ask("state"), "config") == held, !c.sends);
+        EXPECT_EQ(LogHas(" New Port Configuration data download."), c.sends);
+    }
+    ToolkitScriptPopups(true);
 }
 
 TEST_F(SendEndToEnd, ModeButtonSwitchesAKmxD1085) {

@@ -85,6 +85,8 @@ int SendChangesPopup(const char *title, const char *message) {
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.setAccessibleName(Latin(title));
+    // The link goes on while the user thinks it over.
+    ArmScheduler();
     box.exec();
     return box.clickedButton() == send ? 1 : 0;
 }
