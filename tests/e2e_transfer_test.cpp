@@ -195,8 +195,12 @@ TEST_F(SendEndToEnd, DISABLED_PicturesOfASend) {
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
     RunFor(0.5);
-    // The failed job's panel stays up with its reason until closed.
+    // The failed job's panel stays up with its reason until closed; the
+    // status line tells it too.
     shot("after-dropped-ack");
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->property("qdWindowOf").toInt() == _Main)
+            w->grab().save(QString::fromStdString(folder + "/after-dropped-ack-main.png"));
     UserClick(_Flash, FLASH_CLOSE_BUTTON);
     RunFor(0.3);
     QTimer::singleShot(300, [&shot] { shot("job-success"); });

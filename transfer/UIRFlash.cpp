@@ -150,7 +150,7 @@ double SecondsSinceAcknowledgement(void) {
 bool panelDue = false;
 
 void PresentJobPanel(void) {
-    if (!panelDue || (dataType == TRANSFER_NONE && !panelKept) || ModalWindowUp()) return;
+    if (!panelDue || dataType == TRANSFER_NONE || ModalWindowUp()) return;
     panelDue = false;
     InstallPopup(_Flash);
 }
@@ -290,16 +290,19 @@ void EndJob(bool keepPanel) {
     const int succeeded = success == 1 ? 1 : 0;
     // A kept panel still shows that the unit acknowledged the data.
     keptAccepted = keepPanel && accepted;
+    keepPanel = keepPanel && !panelDue;
     SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 0);
     SetFlashProgressBar(0, 100);
     dataType = TRANSFER_NONE;
-    if (!keepPanel) panelDue = false;
+    panelDue = false;
     success = 0;
     successTicks = 0;
     accepted = 0;
     verifyStep = VERIFY_STEP_NONE;
     closeRequested = false;
     UpdateFlashPanelConfig();
+    // A panel that never went up (a pop-up kept the top all along) is not
+    // put up now: the status line tells the outcome.
     if (keepPanel && FlashControllerActive() == 1) {
         panelKept = true;
         SetWindowVisible(WINDOW_FLASH, 0);
