@@ -54,6 +54,7 @@ unsigned jobNumber;
 // bootloader: while no unit is identified, the job goes on with this one.
 HardwareInfo requestedUnit;
 void (*jobEnded)(TransferDataType type, int succeeded);
+
 const HardwareInfo *JobUnit(void) {
     const HardwareInfo *live = GetHardwareInfo();
     return live->productId != NO_PRODUCT ? live : &requestedUnit;
@@ -499,11 +500,16 @@ int ConnectIntervalTimerCallback(int, int, int event, void *, int, int) {
 
 int CloseFlashPopupCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    if (panelKept && dataType == TRANSFER_NONE)
+    if (panelKept && dataType == TRANSFER_NONE) {
         DisableFlashController();
-    else if (stepRunning)
+    } else if (stepRunning) {
         closeRequested = true;
-    else if (linkMode == LINK_SEARCHING)
+    } else if (linkMode == LINK_SEARCHING) {
+        if (dataType != TRANSFER_NONE && success == 0) {
+            std::snprintf(outcomeText, sizeof outcomeText, "Closed: %s not sent", JobName(dataType));
+            RecordOutcome(1);
+        }
         DisableFlashController();
+    }
     return 0;
 }

@@ -216,8 +216,9 @@ int SetMenuOpenCallback(int menuBar, int menu, void (*callback)(void));
 // ---- Pop-ups (all modal) ----
 // A run without a window answers its pop-ups itself: while an answerer is
 // set, every pop-up goes to it instead of the screen. It returns what the
-// user's answer would be (ConfirmPopup 1 yes / 0 no, SendChangesPopup 1 send, GenericMessagePopup
-// the button, FileSelectPopup VAL_NEW_FILE_SELECTED or
+// user's answer would be (ConfirmPopup 1 yes / 0 no, SendChangesPopup 1
+// send / 0 cancel, GenericMessagePopup the button, FileSelectPopup
+// VAL_NEW_FILE_SELECTED or
 // VAL_EXISTING_FILE_SELECTED with the path in reply, or 0), and writes a
 // typed reply or a path into reply (replySize bytes). nullptr: shown again.
 enum PopupAskKind { POPUP_ASK_MESSAGE, POPUP_ASK_CONFIRM, POPUP_ASK_GENERIC, POPUP_ASK_FILE, POPUP_ASK_SEND };

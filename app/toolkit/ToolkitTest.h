@@ -16,8 +16,9 @@ struct PopupRecord {
 };
 
 struct PopupAnswer {
-    int result = 1;  // ConfirmPopup: 1 yes / 0 no; SendChangesPopup: 1 send / 0 cancel; Generic: button; FileSelect: 0
-                     // or positive
+    // ConfirmPopup: 1 yes / 0 no; SendChangesPopup: 1 send / 0 cancel;
+    // Generic: button; FileSelect: 0 or positive.
+    int result = 1;
     std::string reply;  // Generic: the typed reply; FileSelect: the path
 };
 
