@@ -51,17 +51,10 @@ int endedSucceeded;
 int jobsEnded;
 
 // Confirmations the command line answers yes: a send of the file's
-// settings is wanted even when they equal what the program held, and a
-// mode change is what --mode asked for.
+// settings is wanted even when they equal what the program held.
 const char *const confirmedTitles[] = {
     "Port Configuration transfer to hardware",
     "Inclusion List transfer to hardware",
-    "KMX-D: Change To/From Autoswitch",
-};
-// What a send will change is told before it, as progress.
-const char *const informingTitles[] = {
-    "Port Configuration changes",
-    "Inclusion List changes",
 };
 
 std::string OneLine(const char *text) {
@@ -90,12 +83,18 @@ int AnswerPopup(PopupAskKind kind, const char *title, const char *text, char *re
                 return 1;
             }
     }
-    if (kind == POPUP_ASK_MESSAGE) {
-        for (const char *t : informingTitles)
-            if (std::strcmp(title, t) == 0) {
-                Progress(OneLine(text));
-                return 0;
-            }
+    // A batch has nobody to ask: what the send changes is printed, a line
+    // each (the question left out), and the send goes ahead as the command
+    // line asked.
+    if (kind == POPUP_ASK_SEND) {
+        Progress(std::string(title) + ":");
+        for (const char *line = text; line && *line;) {
+            const char *end = std::strchr(line, '\n');
+            std::string one(line, end ? static_cast<size_t>(end - line) : std::strlen(line));
+            if (!one.empty() && one.back() != '?') Progress(one);
+            line = end ? end + 1 : nullptr;
+        }
+        return 1;
     }
     if (kind == POPUP_ASK_FILE && std::strcmp(title, "Save Spool File As") == 0 && options->batch == BATCH_RECORD) {
         std::snprintf(reply, static_cast<size_t>(replySize), "%s", options->batchFile.c_str());

@@ -12,6 +12,7 @@
 #include "link/Comms.h"
 #include "link/NmeaTcpServer.h"
 #include "link/PortMap.h"
+#include "transfer/UIRFlash.h"
 
 namespace {
 
@@ -98,6 +99,15 @@ void AppendNmeaTcpState(void) {
                       static_cast<unsigned>(refused));
 }
 
+// The last send's outcome, for a minute after it ended.
+void AppendLastJobOutcome(void) {
+    uint32_t age = 0;
+    const char *outcome = GetLastJobOutcome(&age);
+    if (!outcome || age > 60000) return;
+    size_t used = std::strlen(lineText);
+    std::snprintf(lineText + used, sizeof lineText - used, "  |  %s", outcome);
+}
+
 }  // namespace
 
 const char *GetStatusLineText(void) {
@@ -112,6 +122,7 @@ const char *GetStatusLineText(void) {
     if (port == 0) {
         std::snprintf(lineText, sizeof lineText, "Offline  |  no serial port open (Comms menu)");
         AppendNmeaTcpState();
+        AppendLastJobOutcome();
         return lineText;
     }
     const char *device = GetSerialDevicePath(port);
@@ -143,6 +154,7 @@ const char *GetStatusLineText(void) {
     std::snprintf(lineText, sizeof lineText, "Port %d %s  |  %d 8N1  |  %s  |  %s", port, device ? device : "", rate,
                   unit, age);
     AppendNmeaTcpState();
+    AppendLastJobOutcome();
     return lineText;
 }
 

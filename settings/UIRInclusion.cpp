@@ -356,21 +356,6 @@ InclusionListImage *GenerateInclusionListStruct(void) {
 
 namespace {
 
-// What the send would change, from the unit's confirmed list to the edited
-// one, before the send's own question (which follows when nothing changed).
-void ShowSendDiff(void) {
-    static SettingsDiff diff;
-    static char text[DIFF_MAX_LINES * DIFF_LINE_SIZE + 200];
-    DiffInclusionList(confirmed, edited, DIFF_UNICODE, &diff);
-    if (diff.count == 0) {
-        MessagePopup("Inclusion List changes", "Nothing differs from the Inclusion List the unit last confirmed.");
-        return;
-    }
-    int n = std::snprintf(text, sizeof text, "Sending the Inclusion List changes:\n\n");
-    JoinDiffLines(&diff, "  ", text + n, static_cast<int>(sizeof text) - n);
-    MessagePopup("Inclusion List changes", text);
-}
-
 int UnitTakesInclusionList(const HardwareInfo *info) {
     const ProductRow &product = ProductRules(info->productId);
     return product.inclusionRoute != INCLUSION_NONE && info->firmwareVersionNumber >= product.inclusionFirmware;
@@ -397,16 +382,10 @@ static bool InclusionRefusedBeforeSend(void) {
 int IncListSendHardwareCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     ScanInclusionListBoxes(selectedChannel);
+    const char *title = "Inclusion List transfer to hardware";
+    // A list that breaks the rules is never sent, whatever else holds.
     if (InclusionRefusedBeforeSend()) return 0;
-    ShowSendDiff();
-    if (modified == 0) {
-        if (ConfirmPopup("Inclusion List transfer to hardware",
-                         "No change to the Inclusion List settings has been detected.\nDownloading these settings may "
-                         "not change the operation of\nthe attached hardware.\n\nWould you still like to send these "
-                         "Inclusion List settings?"))
-            SetInclusionModified(1);
-        if (modified == 0) return 0;
-    }
+    if (RefuseSendWithoutPort(title)) return 0;
     const HardwareInfo *unit = GetHardwareInfo();
     // A KMX-B that an aborted job left in its bootloader sends no status and
     // is forgotten; a job starts in that bootloader, so a retry goes to it.
@@ -421,6 +400,20 @@ int IncListSendHardwareCallback(int, int, int event, void *, int, int) {
     if (route == INCLUSION_BOOTLOADER) {
         if (_ProgramOverlayDataValid != 1) AddToConnStatusBox(" Programming Overlay program not valid.");
         if (RefuseWithoutOverlay(PROGRAM_OVERLAY)) return 0;
+    }
+    // One question: what the send changes (Send or Cancel), or, when it
+    // changes nothing, whether to send anyway.
+    static SettingsDiff diff;
+    DiffInclusionList(confirmed, edited, DIFF_UNICODE, &diff);
+    if (diff.count == 0) {
+        if (ConfirmPopup(title,
+                         "No change to the Inclusion List settings has been detected.\nDownloading these settings may "
+                         "not change the operation of\nthe attached hardware.\n\nWould you still like to send these "
+                         "Inclusion List settings?") != 1)
+            return 0;
+        SetInclusionModified(1);
+    } else if (AskToSendChanges(title, "Inclusion List", &diff) != 1) {
+        return 0;
     }
     if (route == INCLUSION_SENTENCES) SaveInclusionListStructFiles(GenerateInclusionListStruct());
     EnableFlashController(TRANSFER_INCLUSION_LIST);

@@ -16,6 +16,7 @@
 #include "link/ReplyWait.h"
 #include "link/StringProcess.h"
 #include "settings/MakerInfo.h"
+#include "settings/SettingsDiff.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
 
@@ -101,9 +102,18 @@ int PortConfigSendModeIDCallback(int, int, int event, void *, int, int) {
         MessagePopup(product.modeRefusal.title, message);
         return 0;
     }
-    if (ConfirmPopup("KMX-D: Change To/From Autoswitch",
-                     "This will change the combiner operating mode\n\nPlease confirm this is ok") == 1)
-        EnableFlashController(TRANSFER_MODE_ID);
+    const char *title = "KMX-D: Change To/From Autoswitch";
+    if (RefuseSendWithoutPort(title)) return 0;
+    // From autoswitch, OEM or an unknown mode the change is to combiner.
+    static SettingsDiff diff;
+    diff.count = 1;
+    std::snprintf(diff.line[0], sizeof diff.line[0], "Operating mode: %s \u2192 %s",
+                  modeId == MODE_COMBINER     ? "Combiner"
+                  : modeId == MODE_AUTOSWITCH ? "Autoswitch"
+                  : modeId == MODE_OEM        ? "OEM"
+                                              : "not known",
+                  modeId == MODE_COMBINER ? "Autoswitch" : "Combiner");
+    if (AskToSendChanges(title, "operating mode", &diff) == 1) EnableFlashController(TRANSFER_MODE_ID);
     return 0;
 }
 

@@ -405,23 +405,6 @@ int ParseConfigReply(const char *text, PortConfigData *out) {
     return 0;
 }
 
-// What the send would change, from the unit's confirmed configuration to
-// the edited one, before the send's own question (which follows when
-// nothing changed).
-void ShowSendDiff(void) {
-    static SettingsDiff diff;
-    static char text[DIFF_MAX_LINES * DIFF_LINE_SIZE + 200];
-    DiffPortConfig(&confirmed, &edited, DIFF_UNICODE, &diff);
-    if (diff.count == 0) {
-        MessagePopup("Port Configuration changes",
-                     "Nothing differs from the Port Configuration the unit last confirmed.");
-        return;
-    }
-    int n = std::snprintf(text, sizeof text, "Sending the Port Configuration changes:\n\n");
-    JoinDiffLines(&diff, "  ", text + n, static_cast<int>(sizeof text) - n);
-    MessagePopup("Port Configuration changes", text);
-}
-
 // A configuration that breaks the rules is never sent (channel 0 without a
 // rate has its own line in the log).
 bool RefusedBeforeSend(void) {
@@ -457,25 +440,40 @@ int PortConfigGetHardwareCallback(int, int, int event, void *, int, int) {
     return 0;
 }
 
+namespace {
+
+// One question before the send: the refusals first, then what it changes
+// (Send or Cancel), or, when it changes nothing, whether to send anyway.
+void AskAndSendPortConfig(void) {
+    const char *title = "Port Configuration transfer to hardware";
+    if (RefuseSendWithoutPort(title)) return;
+    const HardwareInfo *info = GetHardwareInfo();
+    const ProductRow &product = ProductRules(info->productId);
+    if (PortConfigFirmwareBelow(product, info->firmwareVersion)) {
+        NotCompatible(product.portConfigRefusal.title, product.portConfigRefusal.text);
+        return;
+    }
+    if (RefusedBeforeSend()) return;
+    static SettingsDiff diff;
+    DiffPortConfig(&confirmed, &edited, DIFF_UNICODE, &diff);
+    if (diff.count == 0) {
+        if (ConfirmPopup(title,
+                         "No change to the Port Configuration settings has been detected.\nDownloading these settings "
+                         "may not change the operation of\nthe attached hardware.\n\nWould you still like to send "
+                         "these Port Configuration settings?") != 1)
+            return;
+        modified = 1;
+    } else if (AskToSendChanges(title, "Port Configuration", &diff) != 1) {
+        return;
+    }
+    EnableFlashController(TRANSFER_PORT_CONFIG);
+}
+
+}  // namespace
+
 int PortConfigSendHardwareCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    if (RefusedBeforeSend()) return 0;
-    ShowSendDiff();
-    if (modified == 0 &&
-        ConfirmPopup("Port Configuration transfer to hardware",
-                     "No change to the Port Configuration settings has been detected.\nDownloading these settings may "
-                     "not change the operation of\nthe attached hardware.\n\nWould you still like to send these Port "
-                     "Configuration settings?") == 1)
-        modified = 1;
-    if (modified != 0) {
-        const HardwareInfo *info = GetHardwareInfo();
-        const ProductRow &product = ProductRules(info->productId);
-        if (PortConfigFirmwareBelow(product, info->firmwareVersion)) {
-            NotCompatible(product.portConfigRefusal.title, product.portConfigRefusal.text);
-            return 0;
-        }
-        EnableFlashController(TRANSFER_PORT_CONFIG);
-    }
+    AskAndSendPortConfig();
     UncheckPriorityList();
     pendingSwap = NO_SWAP;
     return 0;

@@ -126,6 +126,11 @@ TEST_F(BatchTest, SendConfigLeavesTheFilesConfigurationInTheUnit) {
     EXPECT_EQ(e2e::StateValue(sim.Ask("state"), "config"), "020103040005060708050203020202020202000000");
     EXPECT_NE(run.out.find("channelBaud: [38400,4800,9600,4800,4800]"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("quaydesk: Port Config transferred to KMX successfully"), std::string::npos) << run.err;
+    // Nobody to ask: the changes are printed, a line each, and sent.
+    size_t asked = run.err.find("quaydesk: Port Configuration transfer to hardware:\n");
+    EXPECT_NE(asked, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("quaydesk:   Duplicate deletion: on \u2192 off\n", asked), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Send to the unit?"), std::string::npos) << run.err;
     ExpectStepLines(run);
     // The program directory's own configuration file is the window's: a
     // batch run leaves none behind.

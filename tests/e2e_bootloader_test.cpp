@@ -229,6 +229,7 @@ TEST_F(BootloaderEndToEnd, KmxBInclusionListIsWrittenAndHeldByTheUnit) {
     });
     poll.start();
     auto t0 = std::chrono::steady_clock::now();
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     ASSERT_EQ(UserClick(_Main, MAIN_INCL_SEND_BUTTON), 0);
     ASSERT_EQ(FlashControllerActive(), 1) << AllLog();
     ASSERT_TRUE(RunProgramUntil([] { return FlashControllerActive() == 0; }, 15)) << AllLog();

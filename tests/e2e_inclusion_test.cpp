@@ -112,11 +112,13 @@ class InclusionEndToEnd : public e2e::ProgramTest {
     // controller ends the job; false when it hangs.
     bool SendAndRun(Watch &watch, double seconds = 10) {
         ToolkitClearPopups();
+        ToolkitQueuePopupAnswer({1, ""});  // Send
         UserClick(_Main, MAIN_INCL_SEND_BUTTON);
-        // The one pop-up: what the send would change.
+        // The one pop-up: what the send would change, and whether to send.
         EXPECT_EQ(ToolkitPopups().size(), 1u);
         if (!ToolkitPopups().empty()) {
-            EXPECT_EQ(ToolkitPopups()[0].title, "Inclusion List changes");
+            EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_SEND);
+            EXPECT_EQ(ToolkitPopups()[0].title, "Inclusion List transfer to hardware");
         }
         EXPECT_EQ(FlashControllerActive(), 1);
         // Every value the job gives the bar, however busy the machine: the

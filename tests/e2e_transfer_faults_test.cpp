@@ -349,6 +349,7 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
     if (row.getBefore) {
         // The unit first takes the edit (a short list, whose lines come
         // back in a moment), and the user edits on.
+        ToolkitQueuePopupAnswer({1, ""});  // Send
         ASSERT_EQ(UserClick(_Main, kind.sendButton), 0);
         ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 20)) << (Explain(), "");
         ASSERT_TRUE(LogHas(kind.success)) << (Explain(), "");
@@ -364,6 +365,7 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
         QObject::connect(&press, &QTimer::timeout, [&] {
             if (GetIncListExpectedLine() < 1 || FlashControllerActive() == 1) return;
             press.stop();
+            ToolkitQueuePopupAnswer({1, ""});  // Send
             EXPECT_EQ(UserClick(_Main, kind.sendButton), 0);
         });
         press.start();
@@ -372,12 +374,9 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
     for (int i = 0; i < row.sends; ++i) {
         SCOPED_TRACE(i);
         bool last = i + 1 == row.sends;
-        // A second send of an unchanged list is confirmed.
-        if (i > 0 && !row.retryAborted) {
-            ToolkitQueuePopupAnswer({1, ""});  // what the send would change: nothing
-            ToolkitQueuePopupAnswer({1, ""});
-        }
+        // Send; a second send of an unchanged list is confirmed.
         if (!(row.getBefore && i == 0)) {
+            ToolkitQueuePopupAnswer({1, ""});
             ASSERT_EQ(UserClick(_Main, kind.sendButton), 0);
         }
         if (row.refused) {
@@ -396,6 +395,27 @@ TEST_P(TransferFaults, WhatTheUserIsToldAgreesWithTheUnit) {
         if (!ended) {
             ASSERT_EQ(UserClick(_Flash, FLASH_CLOSE_BUTTON), 0);
             EXPECT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 3)) << (Explain(), "");
+        }
+        // A job that failed by itself keeps its panel up, the reason in red
+        // in it, until the user closes it; a success closes by itself.
+        const bool keptUp = FlashPanelKept() == 1;
+        if (ended && last) {
+            EXPECT_EQ(keptUp, !row.succeeds) << (Explain(), "");
+        }
+        if (keptUp) {
+            EXPECT_TRUE(ToolkitPanelVisible(_Flash));
+            int shown = 0, color = 0;
+            GetCtrlAttribute(_Flash, FLASH_OUTCOME, ATTR_VISIBLE, &shown);
+            GetCtrlAttribute(_Flash, FLASH_OUTCOME, ATTR_TEXT_COLOR, &color);
+            EXPECT_EQ(shown, 1);
+            EXPECT_EQ(color, VAL_RED);
+            EXPECT_EQ(PanelText(_Flash, FLASH_OUTCOME).rfind("Failed: ", 0), 0u) << PanelText(_Flash, FLASH_OUTCOME);
+            // The port is the program's again while the reason is shown.
+            RunFor(0.3);
+            EXPECT_TRUE(ToolkitPanelVisible(_Flash));
+            ASSERT_EQ(UserClick(_Flash, FLASH_CLOSE_BUTTON), 0);
+            EXPECT_FALSE(ToolkitPanelVisible(_Flash));
+            EXPECT_EQ(FlashPanelKept(), 0);
         }
         EXPECT_EQ(ToolkitModalDepth(), 0);
         if (row.retryAborted && !last) {

@@ -4,14 +4,19 @@
 // simulated unit then holds.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <string>
 
 #include "app/panels/PanelHandles.h"
+#include "hardware/UnitStatus.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "support/EndToEnd.h"
@@ -57,6 +62,7 @@ TEST_F(SendEndToEnd, SendingANewPort0RateIsFollowedByThePort) {
     ASSERT_TRUE(Identified("KMX-D (10)", 6));
     ASSERT_EQ(UserSetCtrlIndex(_Main, MAIN_BAUD_RING_0, RingIndexOf(_Main, MAIN_BAUD_RING_0, 6)), 0);  // 57600
     EXPECT_EQ(TabLabel(), "&Port Config *");
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON), 0);
     EXPECT_EQ(FlashControllerActive(), 1);
     ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
@@ -69,12 +75,71 @@ TEST_F(SendEndToEnd, SendingANewPort0RateIsFollowedByThePort) {
     // Found again at the new rate without the user doing anything.
     EXPECT_TRUE(Identified("KMX-D (10)", 8));
     EXPECT_EQ(GetPortBaudRate(0), 57600);
-    // The one pop-up: what the send would change. The unit read back agrees.
+    // The one pop-up: what the send would change, and whether to send. The
+    // unit read back agrees.
     ASSERT_EQ(ToolkitPopups().size(), 1u);
-    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration changes");
+    EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_SEND);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration transfer to hardware");
     EXPECT_EQ(ToolkitPopups()[0].text,
-              "Sending the Port Configuration changes:\n\n  Port 0/RS232/USB: 38400 \u2192 57600 bit/s");
+              "The send changes the unit's Port Configuration:\n\n  Port 0/RS232/USB: 38400 \u2192 57600 bit/s\n\nSend "
+              "to the unit?");
     EXPECT_TRUE(LogHas(" Port Config verified in KMX"));
+}
+
+// The real question, answered as a user would: only Send sends. While it
+// is up (a user thinking it over) the unit is still heard.
+TEST_F(SendEndToEnd, CancelEscapeAndTheCloseBoxSendNothing) {
+    Simulator sim({"--pty", "--pcode", "--seed", "16"});
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)", 6));
+    ASSERT_EQ(UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH), 0);
+    const std::string held = StateValue(sim.Ask("state"), "config");
+    struct Case {
+        const char *legend;
+        void (*answer)(QMessageBox *);
+        bool sends;
+    } cases[] = {
+        {"Escape",
+         [](QMessageBox *box) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(box, &key);
+         },
+         false},
+        {"close box", [](QMessageBox *box) { box->close(); }, false},
+        {"Cancel", [](QMessageBox *box) { box->button(QMessageBox::Cancel)->click(); }, false},
+        {"Send",
+         [](QMessageBox *box) {
+             for (QAbstractButton *b : box->buttons())
+                 if (b->text().remove('&') == "Send") b->click();
+         },
+         true},
+    };
+    ToolkitScriptPopups(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        static uint32_t statusAge;
+        static bool answered;
+        answered = false;
+        statusAge = 99999;
+        static void (*answer)(QMessageBox *);
+        answer = c.answer;
+        QTimer::singleShot(1500, [] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) return;
+            GetLastStatusAge(&statusAge);
+            answered = true;
+            answer(box);
+        });
+        UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
+        EXPECT_TRUE(answered);
+        EXPECT_LT(statusAge, 1000u) << "the status went unheard while the question was up";
+        EXPECT_EQ(FlashControllerActive(), c.sends ? 1 : 0);
+        ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 10));
+        RunFor(0.3);
+        EXPECT_EQ(StateValue(sim.Ask("state"), "config") == held, !c.sends);
+        EXPECT_EQ(LogHas(" New Port Configuration data download."), c.sends);
+    }
+    ToolkitScriptPopups(true);
 }
 
 TEST_F(SendEndToEnd, ModeButtonSwitchesAKmxD1085) {
@@ -126,11 +191,20 @@ TEST_F(SendEndToEnd, DISABLED_PicturesOfASend) {
     shot("port-config-unsent");
     sim.Ask("drop-acks 1");
     QTimer::singleShot(1000, [&shot] { shot("job-waiting"); });
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
     RunFor(0.5);
+    // The failed job's panel stays up with its reason until closed; the
+    // status line tells it too.
     shot("after-dropped-ack");
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->property("qdWindowOf").toInt() == _Main)
+            w->grab().save(QString::fromStdString(folder + "/after-dropped-ack-main.png"));
+    UserClick(_Flash, FLASH_CLOSE_BUTTON);
+    RunFor(0.3);
     QTimer::singleShot(300, [&shot] { shot("job-success"); });
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 5));
     RunFor(0.5);

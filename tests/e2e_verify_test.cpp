@@ -7,6 +7,7 @@
 // unit holds.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LinkState.h"
 #include "app/panels/PanelHandles.h"
 #include "app/toolkit/ToolkitTest.h"
 #include "settings/InclusionImage.h"
@@ -35,7 +37,9 @@ using e2e::RunUntil;
 using e2e::Simulator;
 using e2e::StateValue;
 
-enum Job { JOB_PORT_CONFIG, JOB_MODE, JOB_KMXD_LIST, JOB_KMXB_LIST };
+// A KMX-B's list twice: the unit's stored P-code output on, and off (its
+// firmware then sends no status after the bootloader until asked).
+enum Job { JOB_PORT_CONFIG, JOB_MODE, JOB_KMXD_LIST, JOB_KMXB_LIST, JOB_KMXB_LIST_PCODE_OFF };
 
 struct VerifyRow {
     const char *legend;
@@ -54,6 +58,8 @@ const VerifyRow kRows[] = {
     {"kmxd_list_other", JOB_KMXD_LIST, "inclusion"},
     {"kmxb_list_held", JOB_KMXB_LIST, nullptr},
     {"kmxb_list_other", JOB_KMXB_LIST, "inclusion"},
+    {"kmxb_list_held_pcode_off", JOB_KMXB_LIST_PCODE_OFF, nullptr},
+    {"kmxb_list_other_pcode_off", JOB_KMXB_LIST_PCODE_OFF, "inclusion"},
 };
 
 struct JobKind {
@@ -86,6 +92,11 @@ const JobKind &Kind(Job job) {
          "Inclusion List",
          " Reset back to Bootloader. Ready for operation",
          MAIN_INCL_TAB},
+        {{"--pty", "--no-traffic", "--product", "0", "--inclusion", "factory"},
+         "KMX-B (0)",
+         "Inclusion List",
+         " Reset back to Bootloader. Ready for operation",
+         MAIN_INCL_TAB},
     };
     return kinds[job];
 }
@@ -101,6 +112,7 @@ class VerifiedSend : public e2e::ProgramTest, public ::testing::WithParamInterfa
                 ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_GET_BUTTON), 0);
                 ASSERT_TRUE(RunUntil([] { return LogHas(" Port Config Received"); }, 3));
                 ASSERT_EQ(UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH), 0);
+                ToolkitQueuePopupAnswer({1, ""});  // Send
                 ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON), 0);
                 break;
             case JOB_MODE:
@@ -111,7 +123,9 @@ class VerifiedSend : public e2e::ProgramTest, public ::testing::WithParamInterfa
                 break;
             case JOB_KMXD_LIST:
             case JOB_KMXB_LIST:
+            case JOB_KMXB_LIST_PCODE_OFF:
                 EditListOnThePage();
+                ToolkitQueuePopupAnswer({1, ""});  // Send
                 ASSERT_EQ(UserClick(_Main, MAIN_INCL_SEND_BUTTON), 0);
                 break;
         }
@@ -183,7 +197,8 @@ TEST_P(VerifiedSend, WhatTheUserIsToldAgreesWithWhatTheUnitHolds) {
             }
             break;
         case JOB_KMXD_LIST:
-        case JOB_KMXB_LIST: {
+        case JOB_KMXB_LIST:
+        case JOB_KMXB_LIST_PCODE_OFF: {
             EXPECT_EQ(GetInclusionModified(), held ? 0 : 1);
             // The edit: channel 0 and 3, 4 pass nothing, channel 1 GGA and
             // RMC, channel 2 the proprietary sentences; the unit held
@@ -210,6 +225,25 @@ TEST_P(VerifiedSend, WhatTheUserIsToldAgreesWithWhatTheUnitHolds) {
     if (kind.tab) {
         EXPECT_EQ(TabText(kind.tab).find(" *") != std::string::npos, !held) << TabText(kind.tab);
     }
+    // A read-back that differs keeps the job's panel up with what the unit
+    // holds, until the user closes it; the status line tells it too.
+    EXPECT_EQ(FlashPanelKept(), held ? 0 : 1);
+    EXPECT_EQ(ToolkitPanelVisible(_Flash), !held);
+    const std::string reason = PanelText(_Flash, FLASH_OUTCOME);
+    if (!held) {
+        const char *expected = row.job == JOB_PORT_CONFIG ? "Not verified: the unit holds Duplicate deletion "
+                               : row.job == JOB_MODE      ? "Not verified: the unit holds Combiner mode"
+                                                          : "Not verified: the unit holds another Inclusion List (";
+        EXPECT_EQ(reason.rfind(expected, 0), 0u) << reason;
+        EXPECT_EQ(CtrlInt(_Flash, FLASH_VERIFY_LED), 0);
+        EXPECT_NE(std::string(GetStatusLineText()).find("  |  " + reason), std::string::npos) << GetStatusLineText();
+        ASSERT_EQ(UserCloseBox(_Flash), 0);
+        EXPECT_FALSE(ToolkitPanelVisible(_Flash));
+    } else {
+        EXPECT_NE(std::string(GetStatusLineText()).find(" sent and verified in the unit"), std::string::npos)
+            << GetStatusLineText();
+    }
+    EXPECT_EQ(ToolkitModalDepth(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, VerifiedSend, ::testing::ValuesIn(kRows), LegendName());
@@ -226,6 +260,7 @@ TEST_F(VerifyOption, OffEndsTheSendWithItsAcknowledgement) {
     EXPECT_EQ(GetVerifySends(), 0);
     ASSERT_EQ(sim.Ask("hold-other portconfig").substr(0, 2), "ok");
     ASSERT_EQ(UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH), 0);
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON), 0);
     ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 10)) << (Explain(), "");
     EXPECT_TRUE(LogHas(" Port Config transferred to KMX successfully"));
@@ -269,7 +304,8 @@ TEST_F(VerifyOption, DISABLED_PicturesOfAVerifiedSend) {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *box = qobject_cast<QMessageBox *>(w)) {
                 box->grab().save(QString::fromStdString(folder + "/diff-popup-box.png"));
-                box->accept();
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text().remove('&') == "Send") b->click();
             }
     });
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
@@ -291,10 +327,16 @@ TEST_F(VerifyOption, DISABLED_PicturesOfAVerifiedSend) {
     });
     poll.start();
     sim.Ask("hold-other inclusion");
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     UserClick(_Main, MAIN_INCL_SEND_BUTTON);
     ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 20));
     RunFor(0.5);
     shot("differs-log");
+    // The job's panel, kept up with what the unit holds.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().contains("Hardware Control"))
+            w->grab().save(QString::fromStdString(folder + "/job-not-verified.png"));
+    UserClick(_Flash, FLASH_CLOSE_BUTTON);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "app/panels/PanelHandles.h"
 #include "link/BufferDispatch.h"
+#include "link/Comms.h"
 #include "settings/FileHandler.h"
 #include "settings/InclusionImage.h"
 #include "settings/UIRInclusion.h"
@@ -372,9 +373,11 @@ struct SendCase {
     const char *legend;
     int product, firmware;  // -1: no unit
     bool edit;
-    int confirm;  // answer to the unchanged-list question
+    int answer;  // to the one question: Send (1) or Cancel; yes or no when unchanged
     std::vector<std::string> popups;
     int modified;
+    bool starts;       // the job starts
+    bool port = true;  // the serial port is open
 };
 
 void PrintTo(const SendCase &c, std::ostream *os) { *os << c.legend; }
@@ -383,36 +386,42 @@ class SendTest : public InclusionPageTest, public ::testing::WithParamInterface<
 
 TEST_P(SendTest, ChecksBeforeStartingTheJob) {
     const SendCase &c = GetParam();
+    if (c.port) {
+        ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    }
     if (c.product >= 0) AttachUnit(c.product, c.firmware);
     ShowChannel(1);
     if (c.edit) Tick(MAIN_SENTENCE_BOX + 3, 0);
     ToolkitClearPopups();
-    ToolkitQueuePopupAnswer({1, ""});  // what the send would change
-    ToolkitQueuePopupAnswer({c.confirm, ""});
+    ToolkitQueuePopupAnswer({c.answer, ""});
     Click(MAIN_INCL_SEND_BUTTON);
     std::vector<std::string> titles;
     for (const PopupRecord &p : ToolkitPopups()) titles.push_back(p.title + "|" + p.text.substr(0, 20));
     EXPECT_EQ(titles, c.popups);
     EXPECT_EQ(GetInclusionModified(), c.modified);
+    EXPECT_EQ(FlashControllerActive(), c.starts ? 1 : 0);
     // The ticks of the shown channel reached the edited record.
     EXPECT_EQ(GetIncListTempData()[1].sentence[3], c.edit ? 0 : 1);
+    DisableFlashController();
 }
 
 const std::string kAsk = std::string(kSendTitle) + "|No change to the Inc";
-// What the send would change: nothing, or channel 1 dropping ACA.
-const std::string kNothing = "Inclusion List changes|Nothing differs from";
-const std::string kChanges = "Inclusion List changes|Sending the Inclusio";
+// What the send would change (channel 1 dropping ACA), with Send and Cancel.
+const std::string kChanges = std::string(kSendTitle) + "|The send changes the";
 const std::string kRefuse = std::string(kSendTitle) + "|" + std::string(kNotCompatible).substr(0, 20);
+const std::string kNoPort = std::string(kSendTitle) + "|No serial port open:";
 
 INSTANTIATE_TEST_SUITE_P(Inclusion, SendTest,
-                         ::testing::Values(SendCase{"unchanged declined", 10, 1085, false, 0, {kNothing, kAsk}, 0},
-                                           SendCase{"unchanged confirmed", 10, 1085, false, 1, {kNothing, kAsk}, 1},
-                                           SendCase{"KMX-D current", 10, 1070, true, 0, {kChanges}, 1},
-                                           SendCase{"KMX-D too old", 10, 1069, true, 0, {kChanges, kRefuse}, 1},
-                                           SendCase{"KMX-B current", 0, 112, true, 0, {kChanges}, 1},
-                                           SendCase{"KMX-B too old", 0, 111, true, 0, {kChanges, kRefuse}, 1},
-                                           SendCase{"KMX-C", 3, 2000, true, 0, {kChanges, kRefuse}, 1},
-                                           SendCase{"no unit", -1, 0, true, 0, {kChanges, kRefuse}, 1}),
+                         ::testing::Values(SendCase{"unchanged declined", 10, 1085, false, 0, {kAsk}, 0, false},
+                                           SendCase{"unchanged confirmed", 10, 1085, false, 1, {kAsk}, 1, true},
+                                           SendCase{"KMX-D current", 10, 1070, true, 1, {kChanges}, 1, true},
+                                           SendCase{"KMX-D cancelled", 10, 1070, true, 0, {kChanges}, 1, false},
+                                           SendCase{"KMX-D too old", 10, 1069, true, 1, {kRefuse}, 1, false},
+                                           SendCase{"KMX-B current", 0, 112, true, 1, {kChanges}, 1, true},
+                                           SendCase{"KMX-B too old", 0, 111, true, 1, {kRefuse}, 1, false},
+                                           SendCase{"KMX-C", 3, 2000, true, 1, {kRefuse}, 1, false},
+                                           SendCase{"no unit", -1, 0, true, 1, {kRefuse}, 1, false},
+                                           SendCase{"no port", 10, 1085, true, 1, {kNoPort}, 1, false, false}),
                          [](const ::testing::TestParamInfo<SendCase> &info) {
                              std::string name;
                              for (const char *p = info.param.legend; *p; ++p)
@@ -426,8 +435,8 @@ TEST_F(InclusionPageTest, SendOnAKmxDBuildsTheImageAndItsLines) {
     for (int c = 1; c < NO_INCL_CHANNELS; ++c) std::memset(&GetIncListTempData()[c], 0, sizeof(InclusionListData));
     CopyDisplayData(0);
     ShowChannel(0);
-    ToolkitQueuePopupAnswer({1, ""});  // what the send would change: nothing
-    ToolkitQueuePopupAnswer({1, ""});
+    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ToolkitQueuePopupAnswer({1, ""});  // yes, send the unchanged list
     Click(MAIN_INCL_SEND_BUTTON);
     const DownloadLine *lines = GetInclusionListPtr();
     EXPECT_EQ(lines[0].count, 20);

@@ -17,6 +17,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
@@ -209,6 +213,27 @@ TEST(PanelDesignTest, DisplayTextIsItsAccessibleName) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text(QAccessible::Name).toStdString(), "EEPROM and WATCHDOG");
     EXPECT_EQ(a->text(QAccessible::Description).toStdString(), "Reported fault");
+    ToolkitResetAll();
+}
+
+// A log line longer than the panel is wide is wrapped, all of it in view:
+// nothing is cut at the panel's edge or hidden past a scroll bar.
+TEST(PanelDesignTest, TheConnectionLogWrapsItsLongLines) {
+    int connex = LoadPanel(0, "Quaydesk.uir", RES_KMXCONNEX);
+    ASSERT_GT(connex, 0);
+    const std::string line =
+        " Inclusion List differs in KMX (sent -> held): Channel 2: +AAM +ABK +ABM +ACA +ACK +ACS +AIR +ALM +ALR +APB "
+        "+BBM +BEC +BOD +BWC +BWR +BWW +CUR +DBK +DBS +DBT +DCN +DPT +DSC +DSE +DSI +DSR +DTM +FSI";
+    ASSERT_EQ(InsertTextBoxLine(connex, KMXCONNEX_LOG, 0, line.c_str()), 0);
+    ASSERT_EQ(DisplayPanel(connex), 0);
+    auto *log = qobject_cast<QPlainTextEdit *>(LoadedWidget(connex, "logBox"));
+    ASSERT_NE(log, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(log->document()->findBlockByNumber(0).layout()->lineCount(), 2);
+    char back[400] = "";
+    GetTextBoxLine(connex, KMXCONNEX_LOG, 0, back, sizeof back);
+    EXPECT_EQ(back, line);
     ToolkitResetAll();
 }
 

@@ -154,6 +154,7 @@ TEST_F(ConfigTransferTest, AReplyArrivingDuringASendDoesNotReplaceTheDataSent) {
             MemorySerialInject(kPort, Framed("PQVRIHP,2A17,1,15,010203040005060708050202020202020202000100"));
     };
     UserClick(_Main, MAIN_CLONE_MODE_SWITCH);
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     Tick();
     Tick();
@@ -294,18 +295,20 @@ TEST_P(SendFirmware, ComparesTheVersionAsText) {
     if (c.product != NO_PRODUCT) AttachUnit(c.product, c.product == 0 ? 0x73 : 312);
     // The text as the unit may report it ("1.2" cannot come from a number).
     std::snprintf(const_cast<HardwareInfo *>(GetHardwareInfo())->firmwareVersion, 13, "%s", c.version);
+    // An edit (the page's switches are dimmed without a unit).
+    GetConfigureTempPtr()->duplicateDelete = !GetConfigureTempPtr()->duplicateDelete;
     SetPortConfigModified(1);
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
-    // What the send would change comes first.
-    ASSERT_FALSE(ToolkitPopups().empty());
-    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration changes");
+    // The refusal comes before any list of changes; else the one question.
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
     if (c.refusal) {
-        ASSERT_EQ(ToolkitPopups().size(), 2u);
-        EXPECT_EQ(ToolkitPopups()[1].title, c.refusal);
+        EXPECT_EQ(ToolkitPopups()[0].title, c.refusal);
         EXPECT_EQ(FlashControllerActive(), 0);
         EXPECT_EQ(GetPortConfigModified(), 1);
     } else {
-        EXPECT_EQ(ToolkitPopups().size(), 1u);
+        EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_SEND);
+        EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration transfer to hardware");
         EXPECT_EQ(FlashControllerActive(), 1);
     }
 }
@@ -328,30 +331,62 @@ TEST_F(ConfigTransferTest, RefusalTextsEndWithTheMakersAddress) {
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     AttachUnit(3, 309);
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
-    // Each send first shows what it would change, then the refusal.
-    ASSERT_EQ(ToolkitPopups().size(), 4u);
-    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration changes");
-    EXPECT_EQ(ToolkitPopups()[2].title, "Port Configuration changes");
-    EXPECT_EQ(ToolkitPopups()[1].text,
+    // Each send is refused before anything else is asked.
+    ASSERT_EQ(ToolkitPopups().size(), 2u);
+    EXPECT_EQ(ToolkitPopups()[0].text,
               "KMX-B's Port Configuration is not compatible.\n\nPlease update KMX-B's firmware to version 1.12 (or "
               "above)\nusing the KMX-B Flashwright available from the Quenstra\nwebsite (www.quenstra.example).");
-    EXPECT_EQ(ToolkitPopups()[3].text,
+    EXPECT_EQ(ToolkitPopups()[1].text,
               "KMX-C/PVX-A Port Configuration is not compatible.\n\nPlease update units firmware to version 3.10 (or "
               "above)\nusing the KMX-C or PVX-A Quenpatch available from the Quenstra\nwebsite "
               "(www.quenstra.example).");
     EXPECT_STREQ(GetMakerWebAddress(), "www.quenstra.example");
 }
 
+// With no serial port open a send says so, once, and sends nothing: no
+// list of changes, no question, no job.
+TEST_F(ConfigTransferTest, WithoutAPortTheSendSaysSoOnceAndSendsNothing) {
+    AttachUnit(10, 1085);
+    SentenceFields combiner = Fields("PQVRIHN,2A17,1,00");
+    ConvertModeIDToDisplay(&combiner);
+    UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH);
+    ASSERT_EQ(CloseCommPort(0), 0);
+    ASSERT_EQ(GetPortNumber(0), 0);
+    const struct {
+        int button;
+        const char *title;
+    } sends[] = {{MAIN_PORTCFG_SEND_BUTTON, "Port Configuration transfer to hardware"},
+                 {MAIN_MODE_BUTTON, "KMX-D: Change To/From Autoswitch"}};
+    for (const auto &send : sends) {
+        SCOPED_TRACE(send.title);
+        ToolkitClearPopups();
+        ToolkitQueuePopupAnswer({1, ""});  // would send, were it asked
+        ToolkitQueuePopupAnswer({1, ""});
+        if (send.button == MAIN_MODE_BUTTON)
+            PortConfigSendModeIDCallback(_Main, send.button, EVENT_COMMIT, nullptr, 0, 0);
+        else
+            UserClick(_Main, send.button);
+        ASSERT_EQ(ToolkitPopups().size(), 1u);
+        EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_MESSAGE);
+        EXPECT_EQ(ToolkitPopups()[0].title, send.title);
+        EXPECT_EQ(ToolkitPopups()[0].text.rfind("No serial port open: nothing was sent.", 0), 0u);
+        EXPECT_EQ(FlashControllerActive(), 0);
+        ProcessSystemEvents();
+    }
+    EXPECT_TRUE(unit->Sent().empty());
+    EXPECT_EQ(GetPortConfigModified(), 1);
+}
+
 TEST_F(ConfigTransferTest, UnchangedSendDeclinedSendsNothingButClearsTheMarks) {
     AttachUnit(10, 1085);
     UserCheckListItem(_Main, MAIN_PRIORITY_LIST, 2, 1);
-    ToolkitQueuePopupAnswer({1, ""});  // the changes: none
     ToolkitQueuePopupAnswer({0, ""});
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
-    ASSERT_EQ(ToolkitPopups().size(), 2u);
-    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration changes");
-    EXPECT_EQ(ToolkitPopups()[0].text, "Nothing differs from the Port Configuration the unit last confirmed.");
-    EXPECT_EQ(ToolkitPopups()[1].title, "Port Configuration transfer to hardware");
+    // Nothing changes: the one question is whether to send anyway.
+    ASSERT_EQ(ToolkitPopups().size(), 1u);
+    EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_CONFIRM);
+    EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration transfer to hardware");
+    EXPECT_EQ(ToolkitPopups()[0].text.rfind("No change to the Port Configuration settings has been detected.", 0), 0u);
     EXPECT_EQ(FlashControllerActive(), 0);
     for (int i = 0; i < 5; ++i) {
         int checked = 1;
@@ -440,6 +475,7 @@ TEST_F(ConfigTransferTest, UnsentEditsAreMarkedUntilTheUnitAcceptsThem) {
 
     // Not acknowledged: the marks stay.
     unit->acknowledge = false;
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     Tick();
     EXPECT_EQ(TabLabel(), "&Port Config *");
@@ -447,6 +483,8 @@ TEST_F(ConfigTransferTest, UnsentEditsAreMarkedUntilTheUnitAcceptsThem) {
 
     // Acknowledged: gone.
     unit->acknowledge = true;
+    UserClick(_Flash, FLASH_CLOSE_BUTTON);  // the failed job's reason
+    ToolkitQueuePopupAnswer({1, ""});       // Send
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     Tick();
     EXPECT_EQ(TabLabel(), "&Port Config");
@@ -521,15 +559,18 @@ TEST_F(ConfigTransferTest, ModeButtonOnOldFirmwareIsRefusedAndConfirmedOtherwise
     AttachUnit(10, 1079);
     PortConfigSendModeIDCallback(_Main, MAIN_MODE_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
     AttachUnit(10, 1085);
-    PortConfigSendModeIDCallback(_Main, MAIN_MODE_BUTTON, EVENT_COMMIT, nullptr, 0, 0);  // answered no
+    PortConfigSendModeIDCallback(_Main, MAIN_MODE_BUTTON, EVENT_COMMIT, nullptr, 0, 0);  // cancelled
     ASSERT_EQ(ToolkitPopups().size(), 2u);
     EXPECT_EQ(ToolkitPopups()[0].title, "KMX-D: Change To/From Autoswitch");
     EXPECT_EQ(ToolkitPopups()[0].text,
               "KMX-D's Operating Mode Configuration is not compatible.\n\nPlease update KMX-D's firmware to version "
               "1.080 (or above)\nusing the KMX-D Flashwright available from the Quenstra\nwebsite "
               "(www.quenstra.example).");
-    EXPECT_EQ(ToolkitPopups()[1].kind, POPUP_CONFIRM);
-    EXPECT_EQ(ToolkitPopups()[1].text, "This will change the combiner operating mode\n\nPlease confirm this is ok");
+    EXPECT_EQ(ToolkitPopups()[1].kind, POPUP_SEND);
+    EXPECT_EQ(
+        ToolkitPopups()[1].text,
+        "The send changes the unit's operating mode:\n\n  Operating mode: not known \u2192 Combiner\n\nSend to the "
+        "unit?");
     EXPECT_EQ(FlashControllerActive(), 0);
 }
 

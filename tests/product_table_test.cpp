@@ -355,22 +355,21 @@ std::string StepName(const FirmwareStep &step) {
 }
 
 TEST_F(ProductRowsTest, PortConfigurationFirmwareFollowsTheProduct) {
+    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
     for (const FirmwareStep &step : kSteps) {
         SCOPED_TRACE(StepName(step));
         SetUnit(step.productId, step.firmware);
-        SetPortConfigModified(1);
         ToolkitClearPopups();
+        ToolkitQueuePopupAnswer({1, ""});  // yes, send the unchanged configuration
         PortConfigSendHardwareCallback(_Main, MAIN_PORTCFG_SEND_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
-        // What the send would change comes first, whatever the unit.
-        ASSERT_FALSE(ToolkitPopups().empty());
-        EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration changes");
+        // The refusal comes first, whatever the unit; else the one question.
+        ASSERT_EQ(ToolkitPopups().size(), 1u);
         if (step.portConfigRefusal) {
-            ASSERT_EQ(ToolkitPopups().size(), 2u);
-            EXPECT_EQ(ToolkitPopups()[1].kind, POPUP_MESSAGE);
-            EXPECT_EQ(ToolkitPopups()[1].title, step.portConfigRefusal);
+            EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_MESSAGE);
+            EXPECT_EQ(ToolkitPopups()[0].title, step.portConfigRefusal);
             EXPECT_EQ(FlashControllerActive(), 0);
         } else {
-            EXPECT_EQ(ToolkitPopups().size(), 1u);
+            EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_CONFIRM);
             EXPECT_EQ(GetFlashDataType(), TRANSFER_PORT_CONFIG);
             DisableFlashController();
         }
@@ -378,6 +377,7 @@ TEST_F(ProductRowsTest, PortConfigurationFirmwareFollowsTheProduct) {
 }
 
 TEST_F(ProductRowsTest, ModeFirmwareFollowsTheProduct) {
+    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
     for (const FirmwareStep &step : kSteps) {
         SCOPED_TRACE(StepName(step));
         SetUnit(step.productId, step.firmware);
@@ -386,10 +386,10 @@ TEST_F(ProductRowsTest, ModeFirmwareFollowsTheProduct) {
         ConvertModeIDToDisplay(&combiner);
         EXPECT_EQ(CtrlAttr(_Main, MAIN_MODE_BUTTON, ATTR_VISIBLE), step.modeButton ? 1 : 0);
 
-        ToolkitClearPopups();  // the change, when asked for, is answered no
+        ToolkitClearPopups();  // the change, when asked for, is cancelled
         PortConfigSendModeIDCallback(_Main, MAIN_MODE_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
         ASSERT_EQ(ToolkitPopups().size(), 1u);
-        EXPECT_EQ(ToolkitPopups()[0].kind, step.modeRefused ? POPUP_MESSAGE : POPUP_CONFIRM);
+        EXPECT_EQ(ToolkitPopups()[0].kind, step.modeRefused ? POPUP_MESSAGE : POPUP_SEND);
         EXPECT_EQ(ToolkitPopups()[0].title, kModeTitle);
         EXPECT_EQ(FlashControllerActive(), 0);
     }

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -495,6 +501,84 @@ TEST_F(ToolkitTest, ScriptedPopupsRecordAndAnswer) {
     EXPECT_EQ(p[0].title, "Title A");
     EXPECT_EQ(p[1].text, "Again?");
     EXPECT_EQ(p[3].kind, POPUP_MESSAGE);
+}
+
+// The question before a send, on the screen: only Send sends. Cancel is
+// the default (Return answers it), and Escape and the window's close box
+// are Cancel.
+TEST_F(ToolkitTest, SendPopupSendsOnlyOnSend) {
+    ToolkitScriptPopups(false);
+    struct Case {
+        const char *legend;
+        std::function<void(QMessageBox *)> act;
+        int result;
+    } cases[] = {
+        {"Escape",
+         [](QMessageBox *box) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &key);
+         },
+         0},
+        {"Return, the default",
+         [](QMessageBox *box) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &key);
+         },
+         0},
+        {"close box", [](QMessageBox *box) { box->close(); }, 0},
+        {"Cancel", [](QMessageBox *box) { box->button(QMessageBox::Cancel)->click(); }, 0},
+        {"Send",
+         [](QMessageBox *box) {
+             for (QAbstractButton *b : box->buttons())
+                 if (b->text().remove('&') == "Send") b->click();
+         },
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        bool seen = false;
+        std::vector<std::string> labels;
+        QTimer::singleShot(50, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) return;
+            seen = true;
+            for (QAbstractButton *b : box->buttons()) labels.push_back(b->text().remove('&').toStdString());
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+            EXPECT_EQ(box->windowTitle().toStdString(), "Port Configuration transfer to hardware");
+            EXPECT_NE(box->text().indexOf("Duplicate deletion: on \u2192 off"), -1);
+            c.act(box);
+        });
+        // Should nothing answer, the pop-up goes after 3 s as cancelled.
+        QTimer::singleShot(3000, [] {
+            if (QWidget *m = QApplication::activeModalWidget()) m->close();
+        });
+        int r = SendChangesPopup("Port Configuration transfer to hardware",
+                                 "The send changes:\n\n  Duplicate deletion: on \u2192 off\n\nSend to the unit?");
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(r, c.result);
+        std::sort(labels.begin(), labels.end());
+        EXPECT_EQ(labels, (std::vector<std::string>{"Cancel", "Send"}));
+        ProcessSystemEvents();
+    }
+}
+
+TEST_F(ToolkitTest, SendPopupScriptedAndAnswered) {
+    ToolkitQueuePopupAnswer({1, ""});
+    EXPECT_EQ(SendChangesPopup("T", "Changes"), 1);
+    EXPECT_EQ(SendChangesPopup("T", "Unanswered"), 0);  // default: Cancel
+    ASSERT_EQ(ToolkitPopups().size(), 2u);
+    EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_SEND);
+    EXPECT_EQ(ToolkitPopups()[1].text, "Unanswered");
+    // A run without a window: its answerer says.
+    ToolkitScriptPopups(false);
+    static PopupAskKind asked;
+    SetPopupAnswerer([](PopupAskKind kind, const char *, const char *, char *, int) {
+        asked = kind;
+        return 1;
+    });
+    EXPECT_EQ(SendChangesPopup("T", "Changes"), 1);
+    EXPECT_EQ(asked, POPUP_ASK_SEND);
+    SetPopupAnswerer(nullptr);
 }
 
 TEST_F(ToolkitTest, GenericPopupReplyIsCutToItsLength) {

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/LinkState.h"
 #include "app/panels/PanelHandles.h"
 #include "hardware/UIRHardware.h"
 #include "settings/UIRModeIDConfig.h"
@@ -62,6 +63,7 @@ class TransferTest : public UiFixture {
     // The user edits one switch and presses 'Send to hardware'.
     static void EditAndSend() {
         UserClick(_Main, MAIN_CLONE_MODE_SWITCH);
+        ToolkitQueuePopupAnswer({1, ""});  // Send
         UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     }
     std::unique_ptr<FakeUnit> unit;
@@ -70,6 +72,7 @@ class TransferTest : public UiFixture {
 TEST_F(TransferTest, PortConfigJobFromPressToClose) {
     AttachUnit(10, 1085);
     ASSERT_EQ(UserSetCtrlIndex(_Main, MAIN_BAUD_RING_0, RingIndexOf(_Main, MAIN_BAUD_RING_0, 6)), 0);  // 57600
+    ToolkitQueuePopupAnswer({1, ""});                                                                  // Send
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
 
     // Idle -> mode 2: the job is on, with its timer running; its panel goes
@@ -125,6 +128,7 @@ TEST_F(TransferTest, ThePortIsReopenedHalfASecondAfterTheAcknowledgement) {
         if (line.rfind("$PQVRRCP,", 0) == 0) answered = Timer();
     };
     int opens = MemorySerialOpenCount(kPort);
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     Tick();
     ASSERT_GE(answered, 0);
@@ -136,7 +140,10 @@ TEST_F(TransferTest, ThePortIsReopenedHalfASecondAfterTheAcknowledgement) {
     EXPECT_LT(wait, 0.502);
 }
 
-TEST_F(TransferTest, UnacknowledgedJobClosesAtOnceAndKeepsTheEdits) {
+// The job ends at once and the port is the program's again, but its panel
+// stays up with the reason in red until the user closes it; the status line
+// tells the outcome for a minute.
+TEST_F(TransferTest, UnacknowledgedJobKeepsItsPanelWithTheReasonAndTheEdits) {
     AttachUnit(10, 1085);
     unit->acknowledge = false;
     int opens = MemorySerialOpenCount(kPort);
@@ -145,12 +152,66 @@ TEST_F(TransferTest, UnacknowledgedJobClosesAtOnceAndKeepsTheEdits) {
     EXPECT_EQ(unit->Count("PQVRRCP"), 1);
     EXPECT_EQ(LogLine(0), " Aborted Port Config transfer, no Rx acknowledge");
     EXPECT_EQ(FlashControllerActive(), 0);
-    EXPECT_EQ(ToolkitModalDepth(), 0);
+    EXPECT_EQ(GetFlashDataType(), TRANSFER_NONE);
+    EXPECT_EQ(CtrlAttr(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED), 0);
     EXPECT_FALSE(Led(FLASH_SUCCESS_LED));
     EXPECT_EQ(GetPortConfigModified(), 1);
     EXPECT_EQ(GetConfirmedConfigData()->cloneMode, 0);
     EXPECT_EQ(MemorySerialOpenCount(kPort), opens);
     EXPECT_EQ(PortConfigDiffersFromUnit(), 1);
+
+    const std::string reason = "Failed: Port Configuration not sent, the unit did not acknowledge it";
+    EXPECT_EQ(FlashPanelKept(), 1);
+    EXPECT_TRUE(ToolkitPanelVisible(_Flash));
+    EXPECT_EQ(ToolkitModalDepth(), 1);
+    EXPECT_EQ(PanelText(_Flash, FLASH_OUTCOME), reason);
+    EXPECT_EQ(CtrlAttr(_Flash, FLASH_OUTCOME, ATTR_VISIBLE), 1);
+    EXPECT_EQ(CtrlAttr(_Flash, FLASH_OUTCOME, ATTR_TEXT_COLOR), VAL_RED);
+    EXPECT_NE(std::string(GetStatusLineText()).find("  |  " + reason), std::string::npos) << GetStatusLineText();
+    // Ticks do not close it.
+    Tick();
+    Tick();
+    EXPECT_TRUE(ToolkitPanelVisible(_Flash));
+    PressClose();
+    EXPECT_FALSE(ToolkitPanelVisible(_Flash));
+    EXPECT_EQ(FlashPanelKept(), 0);
+    EXPECT_EQ(ToolkitModalDepth(), 0);
+    // After a minute the status line no longer tells it.
+    ToolkitAdvanceClock(59000);
+    EXPECT_NE(std::string(GetStatusLineText()).find(reason), std::string::npos);
+    ToolkitAdvanceClock(2000);
+    EXPECT_EQ(std::string(GetStatusLineText()).find(reason), std::string::npos);
+
+    // The next send, acknowledged, shows no old reason and closes by itself.
+    unit->acknowledge = true;
+    EditAndSend();
+    Tick();
+    EXPECT_EQ(CtrlAttr(_Flash, FLASH_OUTCOME, ATTR_VISIBLE), 0);
+    Tick();
+    Tick();
+    EXPECT_FALSE(ToolkitPanelVisible(_Flash));
+    EXPECT_NE(std::string(GetStatusLineText()).find("  |  Port Configuration sent (not read back)"), std::string::npos)
+        << GetStatusLineText();
+}
+
+// A failed job's panel, still up when the next send is asked for (a batch
+// does not close it), gives way to the new job.
+TEST_F(TransferTest, ANewJobReplacesAKeptPanel) {
+    AttachUnit(10, 1085);
+    unit->acknowledge = false;
+    EditAndSend();
+    Tick();
+    ASSERT_EQ(FlashPanelKept(), 1);
+    unit->acknowledge = true;
+    EnableFlashController(TRANSFER_PORT_CONFIG);
+    EXPECT_EQ(FlashPanelKept(), 0);
+    EXPECT_EQ(CtrlAttr(_Flash, FLASH_OUTCOME, ATTR_VISIBLE), 0);
+    Tick();
+    EXPECT_TRUE(Led(FLASH_SUCCESS_LED));
+    EXPECT_EQ(ToolkitModalDepth(), 1);
+    Tick();
+    Tick();
+    EXPECT_EQ(ToolkitModalDepth(), 0);
 }
 
 TEST_F(TransferTest, TheFirstByteLeavesWithinOneTimerInterval) {
@@ -284,6 +345,9 @@ TEST_F(TransferTest, CloseDuringAStepWaitsForTheStep) {
     EXPECT_EQ(LogLine(0), " Aborted Port Config transfer, no Rx acknowledge");
     EXPECT_EQ(FlashControllerActive(), 0);
     EXPECT_EQ(GetPortConfigModified(), 1);
+    // Its panel tells why until the user closes it.
+    EXPECT_EQ(FlashPanelKept(), 1);
+    PressClose();
     EXPECT_EQ(ToolkitModalDepth(), 0);
     EXPECT_FALSE(ToolkitPanelVisible(_Flash));
 }
@@ -390,7 +454,6 @@ TEST_F(TransferTest, ASendPressedDuringTheSessionRequestWaitsForItsReply) {
             EXPECT_TRUE(LogHas(" Aborted P-code enable request, no Rx acknowledge")) << "sent inside another wait";
         }
     };
-    ToolkitQueuePopupAnswer({1, ""});  // what the send would change: nothing
     ToolkitQueuePopupAnswer({1, ""});  // yes, send the unchanged configuration
     ToolkitRunFor(4000, 1.0);
     ASSERT_TRUE(pressed);

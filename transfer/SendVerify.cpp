@@ -5,8 +5,10 @@
 
 #include "hardware/ConnectionLog.h"
 #include "link/BufferHandler.h"
+#include "link/Comms.h"
 #include "link/ReplyWait.h"
 #include "link/StringProcess.h"
+#include "link/Timers.h"
 #include "settings/InclusionImage.h"
 #include "settings/InclusionReadBack.h"
 #include "settings/SettingsDiff.h"
@@ -21,11 +23,15 @@ enum {
     CONFIG_REPLY_MS = 2000,      // as long as the send's own acknowledgement
     MODE_REPLY_MS = 2000,        // the identity comes first, then the mode
     LIST_LINE_MS = 1500,         // between two lines of the list
-    FIRMWARE_RETURN_MS = 10000,  // a KMX-B leaves its bootloader after a few idle seconds
+    BOOTLOADER_IDLE_MS = 4000,   // a KMX-B leaves its bootloader after three idle seconds
+    SESSION_INTERVAL_MS = 3000,  // the session request's interval at start-up
+    FIRMWARE_RETURN_MS = 13000,
     LINE_SIZE = 256,
 };
 
 int verifySends = 1;
+// Why the last read-back did not verify, for the job's panel.
+char failureText[400];
 char line[LINE_SIZE];
 SentenceFields fields;
 SettingsDiff diff;
@@ -43,10 +49,59 @@ int Differs(const char *what, const char *outcome) {
     return VERIFY_DIFFERS;
 }
 
+// Appends to the failure text whole or not at all.
+void AppendFailure(const char *piece) {
+    size_t used = std::strlen(failureText), n = std::strlen(piece);
+    if (used + n < sizeof failureText) std::memcpy(failureText + used, piece, n + 1);
+}
+
+// "NMEA Port 2: 4800 -> 38400 bit/s" as what the unit holds: "NMEA Port 2
+// at 38400 bit/s"; "Duplicate deletion: off -> on": "Duplicate deletion on".
+void TellHeldSettings(void) {
+    std::snprintf(failureText, sizeof failureText, "Not verified: the unit holds ");
+    for (int i = 0; i < diff.count; ++i) {
+        const char *l = diff.line[i];
+        const char *colon = std::strstr(l, ": ");
+        const char *arrow = std::strstr(l, " -> ");
+        if (!colon || !arrow) continue;
+        char piece[DIFF_LINE_SIZE];
+        const char *held = arrow + 4;
+        size_t heldLength = std::strlen(held);
+        bool rate = heldLength > 6 && std::strcmp(held + heldLength - 6, " bit/s") == 0;
+        std::snprintf(piece, sizeof piece, "%s%.*s%s%s", i ? ", " : "", static_cast<int>(colon - l), l,
+                      rate ? " at " : " ", held);
+        AppendFailure(piece);
+    }
+}
+
+// A list's differences are long: the first channel's, and how many more.
+void TellListDiffers(void) {
+    char first[96] = "";
+    const char *whole = diff.count ? diff.line[0] : "";
+    size_t n = std::strlen(whole);
+    if (n < sizeof first) {
+        std::memcpy(first, whole, n + 1);
+    } else {
+        // Cut at a name, not inside one.
+        std::memcpy(first, whole, sizeof first - 5);
+        first[sizeof first - 5] = 0;
+        char *cut = std::strrchr(first, ' ');
+        std::memcpy(cut ? cut : first + sizeof first - 5, " ...", 5);
+    }
+    std::snprintf(failureText, sizeof failureText, "Not verified: the unit holds another Inclusion List (%s", first);
+    if (diff.count > 1) {
+        char more[64];
+        std::snprintf(more, sizeof more, "; %d more channel%s", diff.count - 1, diff.count == 2 ? "" : "s");
+        AppendFailure(more);
+    }
+    AppendFailure("; sent -> held)");
+}
+
 const char kEditsUnsent[] = "the edits stay unsent";
 
 int NoReply(const char *what) {
     Log(" %s not verified in KMX: no read-back reply", what);
+    std::snprintf(failureText, sizeof failureText, "Not verified: the unit did not answer the read-back");
     return VERIFY_NO_REPLY;
 }
 
@@ -81,9 +136,29 @@ int ReadBackList(InclusionListImage *image) {
     }
 }
 
+// The firmware is back once its status comes or it acknowledges the
+// session request. A unit whose stored P-code output is off sends no
+// status until a session request turns it on, so the requests go out as at
+// start-up, every three seconds; but only after the silence the bootloader
+// leaves on, since anything it hears keeps it there.
+int AwaitFirmware(void) {
+    if (WaitForText("PQVRISS", BOOTLOADER_IDLE_MS) == 1) return 1;
+    uint32_t start = GetMilliseconds();
+    while (CalcTimeDifference(start) < FIRMWARE_RETURN_MS - BOOTLOADER_IDLE_MS) {
+        uint32_t asked = GetMilliseconds();
+        if (TransmitSessionPortConfigData() == 1) return 1;
+        uint32_t spent = CalcTimeDifference(asked);
+        if (spent < SESSION_INTERVAL_MS && WaitForText("PQVRISS", SESSION_INTERVAL_MS - spent) == 1) return 1;
+        if (GetPortNumber(0) == 0) return 0;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int GetVerifySends(void) { return verifySends; }
+
+const char *GetVerifyFailureText(void) { return failureText; }
 
 void SetVerifySends(int on) { verifySends = on ? 1 : 0; }
 
@@ -99,6 +174,7 @@ int VerifyPortConfigSend(void) {
         Log(" %s verified in KMX", what);
         return VERIFY_AGREES;
     }
+    TellHeldSettings();
     TakeUnitConfigKeepingEdits(&unit);
     return Differs(what, kEditsUnsent);
 }
@@ -120,6 +196,8 @@ int VerifyModeSend(int sentMode) {
     }
     diff.count = 1;
     std::snprintf(diff.line[0], sizeof diff.line[0], "%s -> %s", ModeName(sentMode), ModeName(static_cast<int>(held)));
+    std::snprintf(failureText, sizeof failureText, "Not verified: the unit holds %s mode",
+                  ModeName(static_cast<int>(held)));
     return Differs(what, "the mode shown is the one the unit holds");
 }
 
@@ -127,8 +205,9 @@ int VerifyInclusionSend(int throughBootloader) {
     const char *what = "Inclusion List";
     // The firmware answers, not the bootloader the list went through: its
     // first status says it runs again.
-    if (throughBootloader && WaitForText("PQVRISS", FIRMWARE_RETURN_MS) != 1) {
+    if (throughBootloader && AwaitFirmware() != 1) {
         Log(" %s not verified in KMX: the unit did not come back from its bootloader", what);
+        std::snprintf(failureText, sizeof failureText, "Not verified: the unit did not come back from its bootloader");
         return VERIFY_NO_REPLY;
     }
     static InclusionListImage image;
@@ -144,6 +223,7 @@ int VerifyInclusionSend(int throughBootloader) {
         Log(" %s verified in KMX", what);
         return VERIFY_AGREES;
     }
+    TellListDiffers();
     TakeUnitListKeepingEdits(unit);
     return Differs(what, kEditsUnsent);
 }

@@ -17,6 +17,9 @@ enum {
 // acknowledgement.
 int GetVerifySends(void);
 void SetVerifySends(int on);
+// Why the last read-back that did not agree failed, in a line for the
+// job's panel ("Not verified: the unit holds Duplicate deletion on").
+const char *GetVerifyFailureText(void);
 
 // The port configuration read back and compared with the edited copy,
 // which was sent. On a difference the unit's configuration becomes the

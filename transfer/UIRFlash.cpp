@@ -1,6 +1,8 @@
 #include "transfer/UIRFlash.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
@@ -14,8 +16,10 @@
 #include "link/Comms.h"
 #include "link/LinkEvents.h"
 #include "link/ReplyWait.h"
+#include "link/Timers.h"
 #include "settings/FileHandler.h"
 #include "settings/InclusionImage.h"
+#include "settings/SettingsDiff.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
@@ -54,6 +58,63 @@ void (*jobEnded)(TransferDataType type, int succeeded);
 const HardwareInfo *JobUnit(void) {
     const HardwareInfo *live = GetHardwareInfo();
     return live->productId != NO_PRODUCT ? live : &requestedUnit;
+}
+
+// A job that failed, or whose read-back differs, leaves its panel up with
+// the reason until the user closes it; the job itself has ended.
+bool panelKept;
+bool keptAccepted;
+// The last job's outcome, as its panel and the status line tell it.
+char outcomeText[400];
+int outcomeFailed;
+uint32_t outcomeStamp;
+bool outcomeKnown;
+
+const char *JobName(TransferDataType type) {
+    switch (type) {
+        case TRANSFER_INCLUSION_LIST: return "Inclusion List";
+        case TRANSFER_PORT_CONFIG: return "Port Configuration";
+        case TRANSFER_MODE_ID: return "operating mode";
+        default: return "data";
+    }
+}
+
+// Why a send the unit did not take failed, from its sending routine's result.
+void TellSendFailure(TransferDataType type, int result) {
+    const char *why = "the unit did not acknowledge it";
+    if (GetPortNumber(0) == 0)
+        why = "the serial port was lost during the send";
+    else if (type == TRANSFER_PORT_CONFIG && result == CONFIG_NO_PORT_RATE)
+        why = "the PC's serial port has no valid rate: nothing was sent";
+    else if (type == TRANSFER_INCLUSION_LIST && result == 0)
+        why = "the unit no longer takes an Inclusion List: nothing was sent";
+    else if (type == TRANSFER_INCLUSION_LIST &&
+             ProductRules(JobUnit()->productId).inclusionRoute == INCLUSION_SENTENCES)
+        why = result == -11   ? "the unit did not acknowledge the erase of its list"
+              : result == -21 ? "the unit did not acknowledge the list's lines"
+                              : "the unit did not acknowledge the list's check value";
+    else if (type == TRANSFER_INCLUSION_LIST)
+        why = result <= -21   ? "the download was aborted (see the connection log)"
+              : result <= -11 ? "the unit's flash was not erased"
+                              : "the unit did not confirm the end of the download";
+    std::snprintf(outcomeText, sizeof outcomeText, "Failed: %s not sent, %s", JobName(type), why);
+}
+
+void ShowOutcome(void) {
+    SetCtrlVal(_Flash, FLASH_OUTCOME, outcomeFailed ? outcomeText : "");
+    SetCtrlAttribute(_Flash, FLASH_OUTCOME, ATTR_TEXT_COLOR, VAL_RED);
+    SetCtrlAttribute(_Flash, FLASH_OUTCOME, ATTR_VISIBLE, outcomeFailed ? 1 : 0);
+    // The panel grows to the reason's lines instead of squeezing its lights.
+    int width = 0;
+    if (outcomeFailed && IsPanelBuilt(_Flash) && GetPanelAttribute(_Flash, ATTR_WIDTH, &width) == 0 && width > 0)
+        SetPanelAttribute(_Flash, ATTR_WIDTH, width);
+}
+
+void RecordOutcome(int failed) {
+    outcomeFailed = failed;
+    outcomeKnown = true;
+    outcomeStamp = GetMilliseconds();
+    ShowOutcome();
 }
 
 void SetLed(int control, int on) { SetCtrlVal(_Flash, control, on ? 1 : 0); }
@@ -153,8 +214,34 @@ int FlashControllerActive(void) { return GetWindowVisible(WINDOW_FLASH); }
 
 TransferDataType GetFlashDataType(void) { return dataType; }
 
+int RefuseSendWithoutPort(const char *title) {
+    if (GetPortNumber(0) != 0) return 0;
+    MessagePopup(title,
+                 "No serial port open: nothing was sent.\n\nOpen the unit's serial port (Comms menu), then send "
+                 "again.");
+    return 1;
+}
+
+int AskToSendChanges(const char *title, const char *what, const SettingsDiff *diff) {
+    static char text[DIFF_MAX_LINES * DIFF_LINE_SIZE + 200];
+    int n = std::snprintf(text, sizeof text, "The send changes the unit's %s:\n\n", what);
+    if (n < 0 || n >= static_cast<int>(sizeof text)) n = 0;
+    JoinDiffLines(diff, "  ", text + n, static_cast<int>(sizeof text) - n);
+    size_t used = std::strlen(text);
+    std::snprintf(text + used, sizeof text - used, "\n\nSend to the unit?");
+    return SendChangesPopup(title, text);
+}
+
 void EnableFlashController(int type) {
     if (dataType != TRANSFER_NONE) return;
+    if (panelKept) {
+        // The last job's reason gives way to this job.
+        panelKept = false;
+        panelDue = false;
+        HidePanel(_Flash);
+    }
+    outcomeFailed = 0;
+    ShowOutcome();
     dataType = static_cast<TransferDataType>(type);
     ++jobNumber;
     // A success or a Close left over from an earlier job is not this one's.
@@ -194,10 +281,17 @@ void EnableFlashController(int type) {
 
 void SetTransferEndedHandler(void (*handler)(TransferDataType type, int succeeded)) { jobEnded = handler; }
 
-void DisableFlashController(void) {
+namespace {
+
+// Ends the job. A failed one keeps its panel up, with the reason, for the
+// user to close; the port and the unit are free again meanwhile.
+void EndJob(bool keepPanel) {
     // The job's outcome is what its panel shows as it closes.
     const TransferDataType ended = dataType;
     const int succeeded = success == 1 ? 1 : 0;
+    // A kept panel still shows that the unit acknowledged the data.
+    keptAccepted = keepPanel && accepted;
+    keepPanel = keepPanel && !panelDue;
     SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 0);
     SetFlashProgressBar(0, 100);
     dataType = TRANSFER_NONE;
@@ -208,13 +302,37 @@ void DisableFlashController(void) {
     verifyStep = VERIFY_STEP_NONE;
     closeRequested = false;
     UpdateFlashPanelConfig();
-    if (FlashControllerActive() == 1) {
+    // A panel that never went up (a pop-up kept the top all along) is not
+    // put up now: the status line tells the outcome.
+    if (keepPanel && FlashControllerActive() == 1) {
+        panelKept = true;
+        SetWindowVisible(WINDOW_FLASH, 0);
+    } else if (FlashControllerActive() == 1 || panelKept) {
         // Our own panel, not whichever pop-up is on top: an error report
         // raised during the job stays up for the user to read.
+        panelDue = false;
+        panelKept = false;
         HidePanel(_Flash);
         SetWindowVisible(WINDOW_FLASH, 0);
     }
     if (ended != TRANSFER_NONE && jobEnded != nullptr) jobEnded(ended, succeeded);
+}
+
+void EndFailedJob(void) {
+    RecordOutcome(1);
+    EndJob(true);
+}
+
+}  // namespace
+
+void DisableFlashController(void) { EndJob(false); }
+
+int FlashPanelKept(void) { return panelKept ? 1 : 0; }
+
+const char *GetLastJobOutcome(uint32_t *ageMs) {
+    if (!outcomeKnown) return nullptr;
+    if (ageMs) *ageMs = CalcTimeDifference(outcomeStamp);
+    return outcomeText;
 }
 
 LinkMode GetLinkMode(void) { return linkMode; }
@@ -235,7 +353,7 @@ void UpdateFlashPanelConfig(void) {
     SetLed(FLASH_READY_LED, linkMode == LINK_READY || linkMode == LINK_PROGRAMMING);
     SetLed(FLASH_PROGRAMMING_LED, linkMode == LINK_PROGRAMMING);
     if (linkMode == LINK_SEARCHING) SetCtrlVal(_Flash, FLASH_PROG_COUNT, GetIncListProgCount());
-    SetLed(FLASH_SUCCESS_LED, success || accepted);
+    SetLed(FLASH_SUCCESS_LED, success || accepted || (panelKept && keptAccepted));
     SetLed(FLASH_VERIFY_LED, verifyStep == VERIFY_STEP_AGREED);
     const char *caption = verifyStep == VERIFY_STEP_RUNNING ? "Reading back from the unit..."
                           : verifyStep == VERIFY_STEP_OFF   ? "Not read back (verification off)"
@@ -298,6 +416,8 @@ int ProgramHardwareFlash(void) {
         success = 1;
         linkMode = LINK_SEARCHING;
         verifyStep = VERIFY_STEP_OFF;
+        std::snprintf(outcomeText, sizeof outcomeText, "%s sent (not read back)", JobName(type));
+        RecordOutcome(0);
         if (type == TRANSFER_INCLUSION_LIST) CopyDisplayData(0);
         if (type == TRANSFER_PORT_CONFIG) {
             CopyConfigData(0);
@@ -322,15 +442,20 @@ int ProgramHardwareFlash(void) {
             linkMode = LINK_SEARCHING;
             if (type == TRANSFER_INCLUSION_LIST) CopyDisplayData(0);
             if (type == TRANSFER_PORT_CONFIG) CopyConfigData(0);
+            std::snprintf(outcomeText, sizeof outcomeText, "%s sent and verified in the unit", JobName(type));
+            RecordOutcome(0);
         } else {
             success = 0;
             linkMode = LINK_SEARCHING;
-            DisableFlashController();
+            std::snprintf(outcomeText, sizeof outcomeText, "%s", GetVerifyFailureText());
+            verifyStep = VERIFY_STEP_NONE;
+            EndFailedJob();
         }
     } else {
         success = 0;
         linkMode = LINK_SEARCHING;
-        DisableFlashController();
+        TellSendFailure(type, result);
+        EndFailedJob();
     }
     UpdateFlashPanelConfig();
     return result;
@@ -338,6 +463,9 @@ int ProgramHardwareFlash(void) {
 
 int ConnectIntervalTimerCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_TIMER_TICK) return 0;
+    // A tick that comes after the job ended (its panel may still tell why
+    // it failed) has nothing to do.
+    if (dataType == TRANSFER_NONE) return 0;
     // A tick inside a running step, or inside a session request's reply
     // wait (the send button works while one runs), would start a second
     // reader of the port: the step starts on a later tick.
@@ -372,9 +500,16 @@ int ConnectIntervalTimerCallback(int, int, int event, void *, int, int) {
 
 int CloseFlashPopupCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    if (stepRunning)
-        closeRequested = true;
-    else if (linkMode == LINK_SEARCHING)
+    if (panelKept && dataType == TRANSFER_NONE) {
         DisableFlashController();
+    } else if (stepRunning) {
+        closeRequested = true;
+    } else if (linkMode == LINK_SEARCHING) {
+        if (dataType != TRANSFER_NONE && success == 0) {
+            std::snprintf(outcomeText, sizeof outcomeText, "Closed: %s not sent", JobName(dataType));
+            RecordOutcome(1);
+        }
+        DisableFlashController();
+    }
     return 0;
 }

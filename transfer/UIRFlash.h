@@ -3,6 +3,8 @@
 // the panel's connect-interval timer.
 #pragma once
 
+#include <cstdint>
+
 enum TransferDataType {
     TRANSFER_PROGRAM_OVERLAY = 0,  // the two overlays name download images, not jobs
     TRANSFER_MEMTEST_OVERLAY = 1,
@@ -32,6 +34,25 @@ int FlashControllerActive(void);  // 1 while a transfer job's panel is shown
 // acknowledgement today, a read-back of what the unit holds once a job
 // verifies) is in this outcome; `quaydesk --batch` judges its sends by it.
 void SetTransferEndedHandler(void (*handler)(TransferDataType type, int succeeded));
+
+struct SettingsDiff;
+
+// Before a send job, the one question a page asks. With no serial port
+// open: "No serial port open" under the title, and 1 (nothing is to be
+// sent); else 0.
+int RefuseSendWithoutPort(const char *title);
+// What the send changes in the unit (one line each, from the unit's copy
+// to the edited one) and whether to send: SendChangesPopup, 1 = Send.
+int AskToSendChanges(const char *title, const char *what, const SettingsDiff *diff);
+
+// A job that failed, or whose read-back differs, leaves its panel up with
+// the reason in red until the user closes it (Close or the close box): 1
+// while it does. The job has ended; FlashControllerActive() is 0.
+int FlashPanelKept(void);
+// The last job's outcome ("Port Configuration sent and verified in the
+// unit", "Not verified: the unit holds Duplicate deletion on") and its age
+// in ms; nullptr before the first job ends.
+const char *GetLastJobOutcome(uint32_t *ageMs);
 
 // Starts a job of the given type; ignored while a job runs.
 void EnableFlashController(int type);

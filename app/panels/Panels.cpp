@@ -413,6 +413,7 @@ const ControlDesc flashControls[] = {
     {FLASH_CONNECT_INTERVAL_TIMER, nullptr, "ConnectIntervalTimerCallback", CTRL_TIMER, 100},
     {FLASH_VERIFY_LED, "verifyLed", nullptr, CTRL_WIDGET, 0},
     {FLASH_VERIFY_CAPTION, "verifyLedCaption", nullptr, CTRL_WIDGET, 0},
+    {FLASH_OUTCOME, "outcomeText", nullptr, CTRL_WIDGET, 0},
 };
 
 const ControlDesc errorControls[] = {

@@ -255,6 +255,7 @@ enum {
     FLASH_CONNECT_INTERVAL_TIMER,
     FLASH_VERIFY_LED,      // lit once the unit's read-back agrees with what was sent
     FLASH_VERIFY_CAPTION,  // what the read-back step is doing
+    FLASH_OUTCOME,         // why a job failed, in red, until the panel is closed
 };
 
 // Error status pop-up

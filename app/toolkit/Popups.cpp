@@ -110,6 +110,25 @@ int ConfirmPopup(const char *title, const char *message) {
     return box.exec() == QMessageBox::Yes ? 1 : 0;
 }
 
+// The question before a send: what it changes and whether to go ahead.
+// Cancel is the default; Escape and the window's close box cancel too.
+int SendChangesPopup(const char *title, const char *message) {
+    PopupAnswer a;
+    a.result = 0;
+    if (Scripted(POPUP_SEND, title, message, &a)) return a.result == 1 ? 1 : 0;
+    if (answerer) return answerer(POPUP_ASK_SEND, title, message, nullptr, 0) == 1 ? 1 : 0;
+    QMessageBox box(QMessageBox::Question, Latin(title), Utf8(message), QMessageBox::NoButton, PopupParent());
+    QPushButton *send = box.addButton("&Send", QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.setAccessibleName(Latin(title));
+    // The link goes on while the user thinks it over.
+    ArmScheduler();
+    box.exec();
+    return box.clickedButton() == send ? 1 : 0;
+}
+
 int GenericMessagePopup(const char *title, const char *message, const char *button1, const char *button2,
                         const char *button3, char *reply, int replyLength) {
     PopupAnswer a;

@@ -31,6 +31,7 @@ const double kEarly = 0.0005;
 
 int g_timerDepth = 0;
 bool g_quitting = false;
+bool g_inMainLoop = false;
 
 }  // namespace
 
@@ -139,7 +140,9 @@ int RunUserInterface(void) {
     QTimer::singleShot(0, []() {
         if (g_quitRequested) QApplication::exit(g_quitCode);
     });
+    g_inMainLoop = true;
     int code = QApplication::exec();
+    g_inMainLoop = false;
     g_quitRequested = false;
     return code;
 }
@@ -148,7 +151,9 @@ int QuitUserInterface(int code) {
     g_quitCode = code;
     g_quitRequested = true;
     g_quitting = true;
-    QApplication::exit(code);
+    // Outside the loop the request above is enough: Qt's exit would also
+    // make every modal loop opened before the main one return at once.
+    if (g_inMainLoop) QApplication::exit(code);
     return 0;
 }
 

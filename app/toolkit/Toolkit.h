@@ -216,11 +216,12 @@ int SetMenuOpenCallback(int menuBar, int menu, void (*callback)(void));
 // ---- Pop-ups (all modal) ----
 // A run without a window answers its pop-ups itself: while an answerer is
 // set, every pop-up goes to it instead of the screen. It returns what the
-// user's answer would be (ConfirmPopup 1 yes / 0 no, GenericMessagePopup
-// the button, FileSelectPopup VAL_NEW_FILE_SELECTED or
+// user's answer would be (ConfirmPopup 1 yes / 0 no, SendChangesPopup 1
+// send / 0 cancel, GenericMessagePopup the button, FileSelectPopup
+// VAL_NEW_FILE_SELECTED or
 // VAL_EXISTING_FILE_SELECTED with the path in reply, or 0), and writes a
 // typed reply or a path into reply (replySize bytes). nullptr: shown again.
-enum PopupAskKind { POPUP_ASK_MESSAGE, POPUP_ASK_CONFIRM, POPUP_ASK_GENERIC, POPUP_ASK_FILE };
+enum PopupAskKind { POPUP_ASK_MESSAGE, POPUP_ASK_CONFIRM, POPUP_ASK_GENERIC, POPUP_ASK_FILE, POPUP_ASK_SEND };
 typedef int (*PopupAnswerer)(PopupAskKind kind, const char *title, const char *text, char *reply, int replySize);
 void SetPopupAnswerer(PopupAnswerer answerer);
 
@@ -234,6 +235,10 @@ int MessagePopup(const char *title, const char *message);
 int PostMessagePopup(const char *title, const char *message);
 void ClosePostedMessages(const char *title);
 int ConfirmPopup(const char *title, const char *message);  // 1 = yes
+// Before a send: the message (what the send changes, and the question) with
+// Send and Cancel; 1 = Send. Cancel is the default, and Escape and the
+// window's close box answer Cancel (an answerer: 1 sends).
+int SendChangesPopup(const char *title, const char *message);
 // Buttons: 1 (OK), 2 (Cancel), 3 (third; null or empty for none). The typed
 // reply is written to reply (at most replyLength characters plus terminator).
 int GenericMessagePopup(const char *title, const char *message, const char *button1, const char *button2,

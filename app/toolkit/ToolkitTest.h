@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum PopupKind { POPUP_MESSAGE, POPUP_CONFIRM, POPUP_GENERIC, POPUP_FILE_SELECT };
+enum PopupKind { POPUP_MESSAGE, POPUP_CONFIRM, POPUP_GENERIC, POPUP_FILE_SELECT, POPUP_SEND };
 
 struct PopupRecord {
     PopupKind kind;
@@ -16,7 +16,9 @@ struct PopupRecord {
 };
 
 struct PopupAnswer {
-    int result = 1;     // ConfirmPopup: 1 yes / 0 no; Generic: button; FileSelect: 0 or positive
+    // ConfirmPopup: 1 yes / 0 no; SendChangesPopup: 1 send / 0 cancel;
+    // Generic: button; FileSelect: 0 or positive.
+    int result = 1;
     std::string reply;  // Generic: the typed reply; FileSelect: the path
 };
 
@@ -31,7 +33,7 @@ void ToolkitRunFor(double totalMs, double stepMs = 1.0);
 
 // Pop-ups. While scripted, no dialog is shown: each pop-up is recorded and
 // answered with the next prepared answer (or with a default: message OK,
-// confirm 0 = no, generic Cancel, file cancelled).
+// confirm 0 = no, send 0 = cancel, generic Cancel, file cancelled).
 void ToolkitScriptPopups(bool scripted);
 void ToolkitQueuePopupAnswer(const PopupAnswer &answer);
 const std::vector<PopupRecord> &ToolkitPopups(void);
