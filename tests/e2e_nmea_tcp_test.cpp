@@ -218,6 +218,7 @@ TEST_F(AisDuringASend, EveryAisSentenceReachesTheFeed) {
     EditListOnThePage();
     const long before = std::atol(e2e::StateValue(sim.Ask("state"), "injected").c_str());
     ToolkitClearPopups();
+    ToolkitQueuePopupAnswer({1, ""});  // Send
     UserClick(_Main, MAIN_INCL_SEND_BUTTON);
     ASSERT_EQ(FlashControllerActive(), 1);
     ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 30));
