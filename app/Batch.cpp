@@ -26,6 +26,7 @@
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
+#include "settings/UnitRead.h"
 #include "transfer/UIRFlash.h"
 
 namespace {
@@ -235,6 +236,8 @@ int FindUnit(std::string *message) {
     const ProductRow &product = ProductRules(info->productId);
     bool hasMode = FirmwareReaches(info->firmwareVersionNumber, product.modeFirmware);
     RunUntil([&] { return info->upTime[0] != 0 && (!hasMode || GetModeID() != MODE_INVALID); }, 3.0);
+    // What the unit holds is read before anything is compared with it.
+    RunUntil([] { return UnitReadPending() == 0; }, kReplySeconds);
     popupFailure.clear();
     return 0;
 }

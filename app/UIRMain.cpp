@@ -36,6 +36,7 @@
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
+#include "settings/UnitRead.h"
 #include "transfer/FlashDownload.h"
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
@@ -204,6 +205,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRModeIDConfig();
     RegisterUIRInclusion();
     RegisterInclusionReadBack();
+    RegisterUnitRead();
     RegisterSpoolFile();
     RegisterNmeaTcpServer();
     RegisterFlashDownload();

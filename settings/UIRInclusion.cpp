@@ -27,6 +27,10 @@ InclusionListData edited[NO_INCL_CHANNELS];     // what the page edits
 InclusionListData confirmed[NO_INCL_CHANNELS];  // what the unit last reported or accepted
 int selectedChannel;
 int modified;
+// 1 once the confirmed copy holds the list the unit identified last reported.
+int unitRead;
+// The settings file read at start-up holds a list that was never sent.
+int unsentAtStart;
 char selectorLabel[40];     // the page selector's own label, without the unsent mark
 char proprietaryLabel[40];  // the proprietary box's own label, without the seen mark
 
@@ -68,7 +72,20 @@ bool EditsDiffer(void) {
     return BoxValue(GroupBox(PROPRIETARY_GROUP)) != shown.group[PROPRIETARY_GROUP];
 }
 
+// The Hardware frame says when the unit's list is not known yet.
+void ShowUnitReadNote(void) {
+    const char *note = "Hardware";
+    if (unitRead == 0) {
+        const HardwareInfo *info = GetHardwareInfo();
+        note = info->productId != NO_PRODUCT && ProductRules(info->productId).inclusionRoute == INCLUSION_NONE
+                   ? "Hardware: this unit keeps no inclusion list"
+                   : "Hardware: the unit's settings have not been read yet";
+    }
+    SetCtrlAttribute(_Main, MAIN_INCL_HARDWARE_FRAME, ATTR_LABEL_TEXT, note);
+}
+
 void UpdateSelectorMark(void) {
+    ShowUnitReadNote();
     if (selectorLabel[0] == 0) return;
     char label[sizeof selectorLabel + 4];
     std::snprintf(label, sizeof label, EditsDiffer() ? "%s *" : "%s", selectorLabel);
@@ -101,6 +118,9 @@ void OnChannelSentence(int channel, int, const char *header) { CountReceivedSent
 // The counts are of what arrived since the port was opened.
 void OnBuffersEmptied(int, int, const char *) { ResetReceivedSentenceCounts(); }
 
+void OnUnitForgotten(void) { MarkInclusionListUnread(); }
+void OnUnitIdentified(int) { ShowUnitReadNote(); }
+
 }  // namespace
 
 void RegisterUIRInclusion(void) {
@@ -114,6 +134,8 @@ void RegisterUIRInclusion(void) {
     REGISTER_CONTROL_CALLBACK(IncListSendHardwareCallback);
     AddLinkHandler(LINK_CHANNEL_SENTENCE, OnChannelSentence);
     AddLinkHandler(LINK_BUFFERS_EMPTIED, OnBuffersEmptied);
+    AddUnitForgottenHandler(OnUnitForgotten);
+    AddUnitIdentifiedHandler(OnUnitIdentified);
 }
 
 // ------------------------------------------------------------------ Model
@@ -129,7 +151,13 @@ void InitInclusionController(int useDefaults) {
     if (useDefaults != 0)
         for (InclusionListData &r : edited) FillRecord(&r, 1);
     shownSeenChannel = -1;
+    // Edits that the settings file marks as unsent stay unsent.
+    int kept = useDefaults == 0 && unsentAtStart ? 1 : 0;
+    unsentAtStart = 0;
+    unitRead = 0;
     CopyDisplayData(0);
+    modified = kept;
+    UpdateSelectorMark();
 }
 
 void CloseInclusionController(void) {}
@@ -336,13 +364,37 @@ int IncListLearnTrafficCallback(int, int, int event, void *, int, int) {
 
 // ------------------------------------------------- The unit's list, the send
 
-int TakeUnitInclusionList(const InclusionListImage *unitImage) {
-    if (DecodeInclusionListImage(unitImage, confirmed) != 0) return -1;
-    CopyDisplayData(1);
+int TakeUnitInclusionList(const InclusionListImage *unitImage, int replaceEdits) {
+    // Decoded aside: an unusable image leaves the confirmed copy whole.
+    static InclusionListData unit[NO_INCL_CHANNELS];
+    std::memcpy(unit, confirmed, sizeof unit);
+    if (DecodeInclusionListImage(unitImage, unit) != 0) return -1;
+    std::memcpy(confirmed, unit, sizeof confirmed);
+    unitRead = 1;
+    if (modified == 0 || replaceEdits) {
+        CopyDisplayData(1);
+        return 0;
+    }
+    // The edits stay, marked unsent where the unit holds another list.
+    UpdateInclusionListDisplay();
+    UpdateSelectorMark();
     return 0;
 }
 
+int InclusionListReadFromUnit(void) { return unitRead; }
+
+void MarkInclusionUnsentAtStart(void) {
+    unsentAtStart = 1;
+    modified = 1;
+}
+
+void MarkInclusionListUnread(void) {
+    unitRead = 0;
+    ShowUnitReadNote();
+}
+
 void TakeUnitListKeepingEdits(const InclusionListData *unit) {
+    unitRead = 1;
     for (int c = 0; c < NO_IMAGE_CHANNELS; ++c) confirmed[c] = unit[c];
     SetInclusionModified(1);
     UpdateInclusionListDisplay();
@@ -360,6 +412,11 @@ namespace {
 void ShowSendDiff(void) {
     static SettingsDiff diff;
     static char text[DIFF_MAX_LINES * DIFF_LINE_SIZE + 200];
+    if (unitRead == 0) {
+        MessagePopup("Inclusion List changes",
+                     "The unit's Inclusion List has not been read yet: what this send changes is not known.");
+        return;
+    }
     DiffInclusionList(confirmed, edited, DIFF_UNICODE, &diff);
     if (diff.count == 0) {
         MessagePopup("Inclusion List changes", "Nothing differs from the Inclusion List the unit last confirmed.");

@@ -38,6 +38,14 @@ PortConfigData edited = defaults;     // what the page shows and edits
 PortConfigData confirmed = defaults;  // what the unit last reported or accepted
 int modified;
 int pendingSwap = NO_SWAP;
+// 1 once the confirmed copy holds what the unit reported since it was
+// identified; until then it is what this program last had, not the unit's.
+int unitRead;
+// 1 when the next reply is to take the place of the edits (the user asked
+// for the unit's configuration); otherwise unsent edits stay.
+int replyReplacesEdits;
+// The settings file read at start-up holds edits that were never sent.
+int unsentAtStart;
 
 int Ring(int channel) { return MAIN_BAUD_RING_0 + channel; }
 
@@ -61,6 +69,8 @@ void ShowUnsentMarks(void) {
     SetCtrlAttribute(_Main, MAIN_PRIORITY_LIST, ATTR_UNSENT_MARK, list);
     SetCtrlAttribute(_Main, MAIN_PORTCFG_TAB, ATTR_LABEL_TEXT,
                      PortConfigDiffersFromUnit() ? "&Port Config *" : "&Port Config");
+    SetCtrlAttribute(_Main, MAIN_PORTCFG_HARDWARE_FRAME, ATTR_LABEL_TEXT,
+                     unitRead ? "Hardware" : "Hardware: the unit's settings have not been read yet");
 }
 
 // The list label of a channel: fixed width, the channel name in the middle.
@@ -145,7 +155,13 @@ void DecodePortConfig(const SentenceFields *fields) {
 // Channel 0 follows the port's rate whenever a unit is identified.
 void OnUnitIdentified(int) { SyncDisplayToBaudRate(); }
 
-const int32_t *EditedBaudCodes(void) { return edited.baudCode; }
+// A unit that is gone, or a port opened afresh, leaves the confirmed copy
+// as the last known one, not as what the unit now holds.
+void OnUnitForgotten(void) { MarkPortConfigUnread(); }
+
+// The load figures are of the rates the unit runs once it has said them,
+// not of edits it has not been sent.
+const int32_t *LoadBaudCodes(void) { return unitRead ? confirmed.baudCode : edited.baudCode; }
 
 }  // namespace
 
@@ -160,7 +176,8 @@ void RegisterUIRPortConfig(void) {
     REGISTER_CONTROL_CALLBACK(PortConfigSendHardwareCallback);
     RegisterDispatchRow({"PQVRIHP", ExtractHardwareInfo, DecodePortConfig});
     AddUnitIdentifiedHandler(OnUnitIdentified);
-    SetChannelBaudCodes(EditedBaudCodes);
+    AddUnitForgottenHandler(OnUnitForgotten);
+    SetChannelBaudCodes(LoadBaudCodes);
 }
 
 void InitConfigController(int useDefaults) {
@@ -177,9 +194,14 @@ void InitConfigController(int useDefaults) {
         GetCtrlVal(_Main, MAIN_CLONE_MODE_SWITCH, &edited.cloneMode);
         ReadPriorityList();
     }
+    // Edits that the settings file marks as unsent stay unsent.
+    int kept = useDefaults == 0 && unsentAtStart ? 1 : 0;
+    unsentAtStart = 0;
+    unitRead = 0;
+    replyReplacesEdits = 0;
     CopyConfigData(0);
     UpdateConfigurationDisplay();
-    modified = 0;
+    modified = kept;
 }
 
 void CloseConfigController(void) {}
@@ -193,6 +215,25 @@ PortConfigData *GetConfigureTempData(void) { return &edited; }
 PortConfigData *GetConfigureTempPtr(void) { return &edited; }
 
 const PortConfigData *GetConfirmedConfigData(void) { return &confirmed; }
+
+int PortConfigReadFromUnit(void) { return unitRead; }
+
+void MarkPortConfigUnsentAtStart(void) {
+    unsentAtStart = 1;
+    modified = 1;
+}
+
+void MarkPortConfigUnread(void) {
+    if (unitRead == 0) return;
+    unitRead = 0;
+    ShowUnsentMarks();
+}
+
+void RequestUnitPortConfig(int replaceEdits) {
+    replyReplacesEdits = replaceEdits ? 1 : 0;
+    char body[32] = "PQVRRPC";
+    PutFullTxString(body);
+}
 
 int PortConfigDiffersFromUnit(void) {
     for (int i = 0; i < NO_CONFIG_CHANNELS; ++i)
@@ -236,6 +277,21 @@ void SyncDisplayToBaudRate(void) {
     GetCtrlVal(_Main, Ring(0), &shown);
     int code = GetPortBaudCode(0);
     if (shown == code) return;
+    if (modified != 0) {
+        // Unsent edits are not the unit's: only channel 0, whose rate the
+        // unit is heard at, becomes part of the confirmed copy.
+        bool followed = edited.baudCode[0] == confirmed.baudCode[0];
+        SetCtrlVal(_Main, Ring(0), code);
+        confirmed.baudCode[0] = code;
+        GetCtrlIndex(_Main, Ring(0), &confirmed.baudIndex[0]);
+        if (followed) {
+            edited.baudCode[0] = code;
+            edited.baudIndex[0] = confirmed.baudIndex[0];
+        }
+        SetBytePerSecs();
+        UpdateConfigurationDisplay();
+        return;
+    }
     SetCtrlVal(_Main, Ring(0), code);
     GetCtrlIndex(_Main, Ring(0), &edited.baudIndex[0]);
     edited.baudCode[0] = code;
@@ -415,12 +471,19 @@ int ParseConfigReply(const char *text, PortConfigData *out) {
     return 0;
 }
 
+const char kPortConfigUnreadText[] =
+    "The unit's Port Configuration has not been read yet: what this send changes is not known.";
+
 // What the send would change, from the unit's confirmed configuration to
 // the edited one, before the send's own question (which follows when
 // nothing changed).
 void ShowSendDiff(void) {
     static SettingsDiff diff;
     static char text[DIFF_MAX_LINES * DIFF_LINE_SIZE + 200];
+    if (unitRead == 0) {
+        MessagePopup("Port Configuration changes", kPortConfigUnreadText);
+        return;
+    }
     DiffPortConfig(&confirmed, &edited, DIFF_UNICODE, &diff);
     if (diff.count == 0) {
         MessagePopup("Port Configuration changes",
@@ -448,8 +511,7 @@ int PortConfigGetHardwareCallback(int, int, int event, void *, int, int) {
                      "\nretrieve any Configuration data.");
         return 0;
     }
-    char body[32] = "PQVRRPC";
-    PutFullTxString(body);
+    RequestUnitPortConfig(1);
     AddToConnStatusBox(" Getting Port Config");
     SetCtrlAttribute(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED, 1);
     StampHardwareRequest(REQUEST_PORT_CONFIG);
@@ -530,7 +592,15 @@ int ConvertHardConfigToDisplay(const SentenceFields *fields) {
             int r = ParseConfigReply(fields->field[4], &reply);
             if (r != 0) return r;
             confirmed = reply;
-            CopyConfigData(1);
+            unitRead = 1;
+            if (modified == 0 || replyReplacesEdits) {
+                replyReplacesEdits = 0;
+                CopyConfigData(1);
+                return 0;
+            }
+            // The edits stay; every field the unit holds otherwise is marked.
+            SetBytePerSecs();
+            UpdateConfigurationDisplay();
             return 0;
         }
         case 2: return CONFIG_REPLY_TYPE_2;
@@ -553,6 +623,7 @@ int ReadConfigReply(const SentenceFields *fields, PortConfigData *out) {
 
 void TakeUnitConfigKeepingEdits(const PortConfigData *unit) {
     confirmed = *unit;
+    unitRead = 1;
     SetBytePerSecs();
     modified = 1;
     UpdateConfigurationDisplay();

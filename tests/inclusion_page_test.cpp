@@ -382,7 +382,10 @@ class SendTest : public InclusionPageTest, public ::testing::WithParamInterface<
 
 TEST_P(SendTest, ChecksBeforeStartingTheJob) {
     const SendCase &c = GetParam();
-    if (c.product >= 0) AttachUnit(c.product, c.firmware);
+    if (c.product >= 0) {
+        AttachUnit(c.product, c.firmware);
+        UnitReportsConfirmedSettings();
+    }
     ShowChannel(1);
     if (c.edit) Tick(MAIN_SENTENCE_BOX + 3, 0);
     ToolkitClearPopups();
@@ -397,6 +400,8 @@ TEST_P(SendTest, ChecksBeforeStartingTheJob) {
     EXPECT_EQ(GetIncListTempData()[1].sentence[3], c.edit ? 0 : 1);
 }
 
+// With no unit nothing of its list has been read: what a send changes is not known.
+const std::string kChangesUnknown = "Inclusion List changes|The unit's Inclusion";
 const std::string kAsk = std::string(kSendTitle) + "|No change to the Inc";
 // What the send would change: nothing, or channel 1 dropping ACA.
 const std::string kNothing = "Inclusion List changes|Nothing differs from";
@@ -411,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(Inclusion, SendTest,
                                            SendCase{"KMX-B current", 0, 112, true, 0, {kChanges}, 1},
                                            SendCase{"KMX-B too old", 0, 111, true, 0, {kChanges, kRefuse}, 1},
                                            SendCase{"KMX-C", 3, 2000, true, 0, {kChanges, kRefuse}, 1},
-                                           SendCase{"no unit", -1, 0, true, 0, {kChanges, kRefuse}, 1}),
+                                           SendCase{"no unit", -1, 0, true, 0, {kChangesUnknown, kRefuse}, 1}),
                          [](const ::testing::TestParamInfo<SendCase> &info) {
                              std::string name;
                              for (const char *p = info.param.legend; *p; ++p)

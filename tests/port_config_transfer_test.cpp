@@ -89,6 +89,8 @@ TEST_P(ConfigReply, TakesOnlyAWholeReplyInRange) {
     ASSERT_EQ(UserClick(_Main, MAIN_PCODE_SWITCH), 0);
     std::vector<int> confirmedBefore = Values(*GetConfirmedConfigData());
     std::vector<int> editedBefore = Values(*GetConfigureTempData());
+    // Asked for as the Get button asks: the answer replaces the edits.
+    RequestUnitPortConfig(1);
     SentenceFields f = Fields(c.body);
     EXPECT_EQ(ConvertHardConfigToDisplay(&f), c.result);
     EXPECT_EQ(LogLine(0), " Port Config Received");
@@ -306,6 +308,7 @@ TEST_F(ConfigTransferTest, RefusalTextsEndWithTheMakersAddress) {
 
 TEST_F(ConfigTransferTest, UnchangedSendDeclinedSendsNothingButClearsTheMarks) {
     AttachUnit(10, 1085);
+    UnitReportsConfirmedSettings();
     UserCheckListItem(_Main, MAIN_PRIORITY_LIST, 2, 1);
     ToolkitQueuePopupAnswer({1, ""});  // the changes: none
     ToolkitQueuePopupAnswer({0, ""});
