@@ -36,6 +36,41 @@ TEST_F(SendEndToEnd, UnitWithPcodesOffIsFoundThroughTheSessionRequest) {
     EXPECT_EQ(StateValue(sim.Ask("state"), "pcode"), "on");
 }
 
+// The unit holds rates of its own: the page shows them from its
+// identification on, or keeps unsent edits and marks where they differ;
+// the load figures follow the rates the unit runs.
+TEST_F(SendEndToEnd, ThePageTellsWhatTheUnitHolds) {
+    for (bool unsent : {false, true}) {
+        SCOPED_TRACE(unsent ? "with unsent edits" : "without edits");
+        Simulator sim({"--pty", "--seed", "14", "--channel-baud", "2:38400", "--channel-baud", "3:9600"});
+        // The defaults, 4800 on every NMEA port: as the program starts, or
+        // (Reset) as an edit not sent yet.
+        InitConfigController(1);
+        if (unsent) {
+            ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_RESET_BUTTON), 0);
+        }
+        Open(sim);
+        ASSERT_TRUE(Identified("KMX-D (10)", 6));
+        ASSERT_EQ(PortConfigReadFromUnit(), 1) << (Explain(), "");
+        const PortConfigData *unit = GetConfirmedConfigData();
+        EXPECT_EQ(unit->baudCode[2], 5);
+        EXPECT_EQ(unit->baudCode[3], 3);
+        // What the unit holds, word for word.
+        EXPECT_EQ(StateValue(sim.Ask("state"), "config"), ConfigHex(*unit));
+        EXPECT_EQ(CtrlInt(_Main, MAIN_BAUD_RING_2), unsent ? 2 : 5);
+        EXPECT_EQ(CtrlInt(_Main, MAIN_BAUD_RING_3), unsent ? 2 : 3);
+        EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_2, 630), unsent ? 1 : 0);
+        EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_3, 630), unsent ? 1 : 0);
+        EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_1, 630), 0);
+        EXPECT_EQ(TabLabel(), unsent ? "&Port Config *" : "&Port Config");
+        // NMEA Port 2's traffic is measured against 38400 bit/s, not 4800.
+        ASSERT_TRUE(RunUntil([] { return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2) > 0; }, 6));
+        EXPECT_LT(CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2), 100);
+        EXPECT_TRUE(LogHas(" Unit's settings read: Port Config, operating mode")) << (Explain(), "");
+        CloseCommPort(0);
+    }
+}
+
 TEST_F(SendEndToEnd, GetShowsTheUnitsConfiguration) {
     Simulator sim({"--pty", "--seed", "12"});
     ASSERT_EQ(sim.Ask("channel-baud 1 9600").substr(0, 2), "ok");

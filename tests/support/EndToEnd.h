@@ -96,8 +96,9 @@ class ProgramTest : public ::testing::Test {
         return false;
     }
     // The edited configuration as the unit's reply would carry it.
-    static std::string EditedHex(void) {
-        const PortConfigData *c = GetConfigureTempData();
+    static std::string EditedHex(void) { return ConfigHex(*GetConfigureTempData()); }
+    static std::string ConfigHex(const PortConfigData &config) {
+        const PortConfigData *c = &config;
         std::string hex;
         char pair[4];
         auto put = [&](int v) {
