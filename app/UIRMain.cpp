@@ -130,6 +130,10 @@ void StartNmeaTcpFromStart(void) {
     if (StartNmeaTcpServer() == 0) {
         std::fprintf(stderr, "quaydesk: serving NMEA over TCP on %s port %d\n", GetNmeaTcpAddress(),
                      GetNmeaTcpListeningPort());
+        char text[300];
+        std::snprintf(text, sizeof text, " NMEA over TCP: serving on %s port %d", GetNmeaTcpAddress(),
+                      GetNmeaTcpListeningPort());
+        AddToConnStatusBox(text);
     } else {
         char text[300];
         std::snprintf(text, sizeof text, " NMEA over TCP: cannot listen on %s port %d: %s", GetNmeaTcpAddress(),

@@ -553,8 +553,11 @@ int TransmitPortConfigData(void) {
     ProcessSystemEvents();
     int r = WaitForText("PQVRACP", SEND_ACK_TIMEOUT_MS);
     // The outcome is logged before the bar is drawn, which can take a while.
-    AddToConnStatusBox(r == 1 ? " Port Config transferred to KMX successfully"
-                              : " Aborted Port Config transfer, no Rx acknowledge");
+    // A port pulled out during the wait is not a unit that stayed silent:
+    // the unit may well have stored what it was sent.
+    AddToConnStatusBox(r == 1    ? " Port Config transferred to KMX successfully"
+                       : r == -1 ? " Port Config transfer: the serial port was lost; the unit may have stored it"
+                                 : " Aborted Port Config transfer, no Rx acknowledge");
     SetFlashProgressBar(100, 100);
     ProcessDrawEvents();
     return r;

@@ -7,9 +7,10 @@
 // test has the link. What it answers becomes the confirmed copies (the
 // pages' "what the unit last reported"); unsent edits stay and are marked
 // wherever they differ. Nothing but requests is sent. The inclusion lists
-// are not read here: against kmx-sim their read-back (some 3 kB from the
-// unit) changed what the channel statistics and a recorded session show,
-// which a read on connect must not do; they are read when the user asks.
+// are not read here: their read-back is some 150 sentences (7.6 kB, two
+// seconds of the port at 38400 bit/s) that hold up the unit's own output
+// on every connection; against kmx-sim it upset the channel statistics and
+// a recorded session. They are read when the user asks (Get).
 #pragma once
 
 // Registers the module's handlers with the link and the unit's identity

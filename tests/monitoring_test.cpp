@@ -175,7 +175,9 @@ TEST_F(MonitoringTest, LoadIsOfTheRatesTheUnitRuns) {
         return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_1);
     };
     EXPECT_EQ(load(), 100) << "before the unit has answered, the edited rate is all there is";
-    // The unit runs NMEA Port 1 at 9600 bit/s: 960 bytes/s.
+    // Asked for as on the unit's identification; it runs NMEA Port 1 at
+    // 9600 bit/s: 960 bytes/s.
+    RequestUnitPortConfig(0);
     SentenceFields f = Fields("PQVRIHP,2A17,1,15,010203040005060708050302020202020202000100");
     ASSERT_EQ(ConvertHardConfigToDisplay(&f), 0);
     EXPECT_EQ(GetConfigureTempData()->baudCode[1], 2) << "the edit stays";
