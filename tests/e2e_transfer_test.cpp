@@ -17,6 +17,7 @@
 #include "support/EndToEnd.h"
 #include "support/UiFixture.h"
 #include "transfer/UIRFlash.h"
+#include "ui/TabLibrary.h"
 
 namespace {
 
@@ -67,6 +68,30 @@ TEST_F(SendEndToEnd, ThePageTellsWhatTheUnitHolds) {
         ASSERT_TRUE(RunUntil([] { return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2) > 0; }, 6));
         EXPECT_LT(CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2), 100);
         EXPECT_TRUE(LogHas(" Unit's settings read: Port Config, operating mode")) << (Explain(), "");
+        CloseCommPort(0);
+    }
+}
+
+// QD_SCREENSHOT_DIR=DIR: the Port Config page before and after the read of
+// a unit that holds rates of its own, with edits not sent yet and without.
+TEST_F(SendEndToEnd, DISABLED_PicturesOfTheRead) {
+    const char *dir = std::getenv("QD_SCREENSHOT_DIR");
+    ASSERT_NE(dir, nullptr) << "QD_SCREENSHOT_DIR names the folder for the pictures";
+    auto shot = [dir](const char *name) {
+        RunFor(0.3);
+        EXPECT_EQ(ToolkitSavePanelImage(_Main, (std::string(dir) + "/" + name + ".png").c_str()), 0);
+    };
+    for (bool unsent : {false, true}) {
+        Simulator sim({"--pty", "--seed", "14", "--channel-baud", "2:38400", "--channel-baud", "3:9600"});
+        InitConfigController(1);
+        if (unsent) {
+            ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_RESET_BUTTON), 0);
+        }
+        DisplayActiveTab(2);
+        shot(unsent ? "unsent-before-read" : "before-read");
+        Open(sim);
+        ASSERT_TRUE(Identified("KMX-D (10)", 6));
+        shot(unsent ? "unsent-after-read" : "after-read");
         CloseCommPort(0);
     }
 }
