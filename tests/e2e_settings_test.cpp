@@ -144,4 +144,34 @@ TEST_F(SettingsEndToEnd, SigtermWritesAFileTheNextRunReadsBackIdentically) {
     EXPECT_EQ(ReadFile(file), first);
 }
 
+// A send killed between the unit's acknowledgement and the read-back: the
+// settings file still holds the old configuration, the unit the new one.
+// The next start shows the unit's.
+TEST_F(SettingsEndToEnd, AfterAKilledSendTheNextStartShowsTheUnitsSettings) {
+    std::string pty = StartSim(38400);
+    ASSERT_FALSE(pty.empty());
+    const std::string file = dir_ + "/Quaydesk.ini";
+    WriteFile(file, "_Version = 2.140\r\n_PortNumber = 9\r\n");
+    WriteFile(dir_ + "/boat.ini", "_Version = 2.140\r\n_BaudCode Channel, 2 = 3, 1\r\n");
+    ChildProcess batch;
+    ASSERT_TRUE(batch.Start("/bin/sh",
+                            {"-c", "exec '" + programExe + "' --config-dir '" + dir_ + "' --serial-device '9=" + pty +
+                                       "' --port 9 --batch send-config '" + dir_ + "/boat.ini' 2>&1"},
+                            true));
+    bool acknowledged = false;
+    for (int i = 0; i < 200 && !acknowledged; ++i) {
+        std::string line = batch.ReadLine(15000);
+        if (line.empty()) break;
+        acknowledged = line.find("Port Config transferred to KMX successfully") != std::string::npos;
+    }
+    batch.Signal(SIGKILL);
+    batch.Wait(5000);
+    ASSERT_TRUE(acknowledged);
+    ASSERT_EQ(ReadFile(file).find("_BaudCode"), std::string::npos) << "the file holds the old settings";
+    ASSERT_EQ(RunProgram(dir_, {"--serial-device", "9=" + pty}, 2.5), 0);
+    std::string written = ReadFile(file);
+    EXPECT_EQ(LineOf(written, "_BaudCode Channel, 2"), "_BaudCode Channel, 2    = 3, 1");
+    EXPECT_EQ(LineOf(written, "_UnsentEdits"), "");
+}
+
 }  // namespace
