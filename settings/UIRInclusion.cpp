@@ -79,7 +79,7 @@ void ShowUnitReadNote(void) {
         const HardwareInfo *info = GetHardwareInfo();
         note = info->productId != NO_PRODUCT && ProductRules(info->productId).inclusionRoute == INCLUSION_NONE
                    ? "Hardware: this unit keeps no inclusion list"
-                   : "Hardware: the unit's settings have not been read yet";
+                   : "Hardware: the unit's list is not read yet (Get reads it)";
     }
     SetCtrlAttribute(_Main, MAIN_INCL_HARDWARE_FRAME, ATTR_LABEL_TEXT, note);
 }
@@ -414,7 +414,8 @@ void ShowSendDiff(void) {
     static char text[DIFF_MAX_LINES * DIFF_LINE_SIZE + 200];
     if (unitRead == 0) {
         MessagePopup("Inclusion List changes",
-                     "The unit's Inclusion List has not been read yet: what this send changes is not known.");
+                     "The unit's Inclusion List has not been read yet ('Get from hardware' reads it): what this send "
+                     "changes is not known.");
         return;
     }
     DiffInclusionList(confirmed, edited, DIFF_UNICODE, &diff);
