@@ -460,6 +460,29 @@ TEST_F(ConfigTransferTest, NoRequestWhileAJobHasTheLink) {
     EXPECT_EQ(unit->Count("PQVRRPC"), 1);
 }
 
+int LoggedStarting(const std::string &prefix) {
+    int n = 0;
+    for (int i = 0; i < LogLines(); ++i) n += LogLine(i).rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// The port opened once, not for every rate the search tries; reopened at a
+// new rate for the unit identified on it; pulled out.
+TEST_F(ConfigTransferTest, TheLogTellsThePortsStory) {
+    EXPECT_EQ(LoggedStarting(" Comms Port 3 opened: "), 1);
+    ASSERT_EQ(OpenCommPort(0, kPort, 2, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
+    EXPECT_EQ(LoggedStarting(" Comms Port 3 opened: "), 1);
+    KmxCIdentified();
+    ASSERT_EQ(OpenCommPort(0, kPort, 6, 3), 0);
+    EXPECT_EQ(LoggedStarting(" Comms Port 3 opened: "), 2);
+    EXPECT_NE(LogLine(0).find("at 57600 bit/s"), std::string::npos) << LogLine(0);
+    MemorySerialLosePort(kPort);
+    EXPECT_LT(WriteCommsData(0, 'x'), 0);
+    EXPECT_EQ(LoggedStarting(" Comms Port 3 lost: its device went away"), 1);
+}
+
 // ---- The session request from the idle tick ----
 
 TEST_F(ConfigTransferTest, SessionRequestEvery3000msWhileNoUnitAndNeverDuringAJob) {
