@@ -135,9 +135,8 @@ void LogIdentified(void) {
     if (char *bracket = std::strstr(model, " (")) *bracket = 0;
     if (model[0] == 0) std::snprintf(model, sizeof model, "product %d", static_cast<int>(info->productId));
     char line[200];
-    std::snprintf(line, sizeof line, " Unit identified: %s, firmware %s, serial number %s, at %d bit/s", model,
-                  info->firmwareVersion[0] ? info->firmwareVersion : "unknown", info->serialNumber,
-                  static_cast<int>(GetPortBaudRate(0)));
+    std::snprintf(line, sizeof line, " Unit identified: %s, firmware %s, serial number %s", model,
+                  info->firmwareVersion[0] ? info->firmwareVersion : "unknown", info->serialNumber);
     AddToConnStatusBox(line);
 }
 

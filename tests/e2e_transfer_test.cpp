@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/panels/PanelHandles.h"
+#include "app/panels/WindowTable.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "support/EndToEnd.h"
@@ -94,6 +95,11 @@ TEST_F(SendEndToEnd, DISABLED_PicturesOfTheRead) {
         shot(unsent ? "unsent-after-read" : "after-read");
         CloseCommPort(0);
     }
+    // The connection log of the two runs.
+    SetWindowVisible(WINDOW_KMXCONNEX, 1);
+    DisplayActiveWindows();
+    RunFor(0.3);
+    EXPECT_EQ(ToolkitSavePanelImage(_KMXConnex, (std::string(dir) + "/connection-log.png").c_str()), 0);
 }
 
 TEST_F(SendEndToEnd, GetShowsTheUnitsConfiguration) {

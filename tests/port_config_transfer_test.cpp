@@ -399,7 +399,7 @@ const char kUnitConfig[] = "PQVRIHP,2A17,1,15,0102030400050607080502050302020202
 
 TEST_F(ConfigTransferTest, IdentifiedUnitIsAskedPacedAndGivenUpOn) {
     KmxCIdentified();
-    EXPECT_TRUE(Logged(" Unit identified: KMX-C, firmware 3.12, serial number 1, at 38400 bit/s"));
+    EXPECT_TRUE(Logged(" Unit identified: KMX-C, firmware 3.12, serial number 1"));
     ToolkitRunFor(200, 1.0);
     EXPECT_EQ(unit->Count("PQVRRPC"), 0) << "the unit's information comes first";
     ToolkitRunFor(200, 1.0);
