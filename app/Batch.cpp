@@ -443,6 +443,14 @@ int GetInclusion(std::string *message) {
 int SendInclusion(std::string *message) {
     int r = LoadFile(true, message);
     if (r != 0) return r;
+    // The list of changes is from the lists the unit holds: read them first
+    // (the file's lists stay the edits).
+    if (InclusionListCompatible()) {
+        const unsigned before = GetIncListReadBacksEnded();
+        Progress("reading the inclusion lists from the unit");
+        RequestUnitInclusionList(0);
+        RunUntil([before] { return GetIncListReadBacksEnded() != before; }, kReplySeconds);
+    }
     return RunSendJob(
         "the inclusion lists", TRANSFER_INCLUSION_LIST, IncListSendHardwareCallback, MAIN_INCL_SEND_BUTTON,
         [] { return GetInclusionModified() == 0; }, message);

@@ -226,6 +226,13 @@ TEST_F(BatchTest, InclusionListsGoFromFileToUnitAndBack) {
     BatchRun sent = Batch(sim, {"send-inclusion", dir + "/lists.ini"});
     ASSERT_EQ(sent.code, 0) << sent.err;
     EXPECT_NE(e2e::StateValue(sim.Ask("state"), "incl1"), "all");
+    // The list of changes is from the unit's lists: input 1 only.
+    size_t at = sent.err.find("Inclusion List changes");
+    ASSERT_NE(at, std::string::npos) << sent.err;
+    std::string list = sent.err.substr(at, sent.err.find('\n', at) - at);
+    EXPECT_NE(list.find("Channel 1:"), std::string::npos) << list;
+    for (const char *other : {"Channel 0:", "Channel 2:", "Channel 3:", "Channel 4:"})
+        EXPECT_EQ(list.find(other), std::string::npos) << list;
     BatchRun back = Batch(sim, {"get-inclusion", dir + "/back.ini"});
     ASSERT_EQ(back.code, 0) << back.err;
     EXPECT_EQ(IniValue(ReadText(dir + "/back.ini"), "_InclusionList Channel S,1"), only);
