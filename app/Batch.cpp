@@ -26,6 +26,7 @@
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
+#include "settings/UnitRead.h"
 #include "transfer/UIRFlash.h"
 
 namespace {
@@ -234,6 +235,8 @@ int FindUnit(std::string *message) {
     const ProductRow &product = ProductRules(info->productId);
     bool hasMode = FirmwareReaches(info->firmwareVersionNumber, product.modeFirmware);
     RunUntil([&] { return info->upTime[0] != 0 && (!hasMode || GetModeID() != MODE_INVALID); }, 3.0);
+    // What the unit holds is read before anything is compared with it.
+    RunUntil([] { return UnitReadPending() == 0; }, kReplySeconds);
     popupFailure.clear();
     return 0;
 }
@@ -453,6 +456,14 @@ int SendInclusion(std::string *message) {
     int r = options->partial ? ReadUnitInclusion(message) : 0;
     if (r == 0) r = LoadFile(true, options->partial ? SETTINGS_NEED_ANY : SETTINGS_NEED_INCLUSION, message);
     if (r != 0) return r;
+    // The list of changes is from the lists the unit holds: read them first
+    // (the file's lists stay the edits).
+    if (InclusionListCompatible()) {
+        const unsigned before = GetIncListReadBacksEnded();
+        Progress("reading the inclusion lists from the unit");
+        RequestUnitInclusionList(0);
+        RunUntil([before] { return GetIncListReadBacksEnded() != before; }, kReplySeconds);
+    }
     return RunSendJob(
         "the inclusion lists", TRANSFER_INCLUSION_LIST, IncListSendHardwareCallback, MAIN_INCL_SEND_BUTTON,
         [] { return GetInclusionModified() == 0; }, message);

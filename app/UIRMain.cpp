@@ -38,6 +38,7 @@
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
+#include "settings/UnitRead.h"
 #include "transfer/FlashDownload.h"
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
@@ -131,6 +132,10 @@ void StartNmeaTcpFromStart(void) {
     if (StartNmeaTcpServer() == 0) {
         std::fprintf(stderr, "quaydesk: serving NMEA over TCP on %s port %d\n", GetNmeaTcpAddress(),
                      GetNmeaTcpListeningPort());
+        char text[300];
+        std::snprintf(text, sizeof text, " NMEA over TCP: serving on %s port %d", GetNmeaTcpAddress(),
+                      GetNmeaTcpListeningPort());
+        AddToConnStatusBox(text);
     } else {
         char text[300];
         std::snprintf(text, sizeof text, " NMEA over TCP: cannot listen on %s port %d: %s", GetNmeaTcpAddress(),
@@ -218,6 +223,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRModeIDConfig();
     RegisterUIRInclusion();
     RegisterInclusionReadBack();
+    RegisterUnitRead();
     RegisterSpoolFile();
     RegisterNmeaTcpServer();
     RegisterFlashDownload();

@@ -17,6 +17,7 @@
 #include "hardware/UnitStatus.h"
 #include "link/Comms.h"
 #include "link/LinkEvents.h"
+#include "link/PortMap.h"
 #include "link/Timers.h"
 
 int _SystemStatusLoopTime;
@@ -93,6 +94,48 @@ void LogPortReturned(int port, int, const char *device) {
     AddToConnStatusBox(line);
 }
 
+// The port opened: logged when it is another port, when it was closed a
+// while, or when it opens at a new rate for the unit it has (after a send),
+// not for every rate the search tries on it.
+int loggedPort;
+int loggedRate;
+uint32_t closedTime;
+int closedSinceLog;
+enum { REOPEN_MS = 200 };
+
+void LogPortOpened(int, int, const char *) {
+    int port = GetPortNumber(0);
+    int rate = GetPortBaudRate(0);
+    if (port == 0) return;
+    bool same = port == loggedPort;
+    bool quick = GetMilliseconds() - closedTime < REOPEN_MS;  // closed and opened in one go
+    if (same && rate == loggedRate && (!closedSinceLog || quick)) return;
+    if (same && quick && GetHardwareDetection() == 0) return;  // the search trying its rates
+    closedSinceLog = 0;
+    loggedPort = port;
+    loggedRate = rate;
+    char line[400];
+    const char *device = GetSerialDevicePath(port);
+    std::snprintf(line, sizeof line, " Comms Port %d opened: %s at %d bit/s", port, device && *device ? device : "-",
+                  rate);
+    AddToConnStatusBox(line);
+}
+
+void NotePortClosed(int, int, const char *) {
+    closedTime = GetMilliseconds();
+    closedSinceLog = 1;
+}
+
+void LogPortLost(int, int, const char *) {
+    const char *device = nullptr;
+    int port = GetPortAwaited(&device);
+    if (port == 0) port = loggedPort;
+    char line[400];
+    std::snprintf(line, sizeof line, " Comms Port %d lost: its device went away (%s)", port,
+                  device && *device ? device : "-");
+    AddToConnStatusBox(line);
+}
+
 void LogPortRefused(int port, int, const char *who) {
     char line[400];
     std::snprintf(line, sizeof line, " Comms Port %d not reopened: another adapter is in its place (%s)", port,
@@ -114,6 +157,9 @@ void RegisterUIRHardware(void) {
     AddUnitForgottenHandler(HardwareInfoUpdate);
     SetStatusShownHandler(HardwareStatusUpdate);
     SetErrorReportHandler(DisplayErrorStatusPopup);
+    AddLinkHandler(LINK_PORT_OPENED, LogPortOpened);
+    AddLinkHandler(LINK_PORT_CLOSED, NotePortClosed);
+    AddLinkHandler(LINK_PORT_LOST, LogPortLost);
     AddLinkHandler(LINK_PORT_RETURNED, LogPortReturned);
     AddLinkHandler(LINK_PORT_REFUSED, LogPortRefused);
 }

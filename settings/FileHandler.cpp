@@ -333,6 +333,9 @@ int ApplyConfigText(PendingPort *pending) {
             pending->baudCode = config->baudCode[0];
         } else if (std::strcmp(key, "_VerifySends") == 0) {
             SetVerifySends(a != 0);
+        } else if (std::strcmp(key, "_UnsentEdits") == 0) {
+            if (a == 1) MarkPortConfigUnsentAtStart();
+            if (ToInt(t.value[2]) == 1) MarkInclusionUnsentAtStart();
         } else if (std::strcmp(key, "_NmeaTcpServe") == 0) {
             if (InRange(a, 0, 1)) fileNmeaTcp.serve = a;
         } else if (std::strcmp(key, "_NmeaTcpSource") == 0) {
@@ -663,6 +666,11 @@ void CreateConfigString(char *buffer) {
     Append(&t, "_PortNumber = %d\r\n", port);
     Append(&t, "\r\nTransfer Parameters:\r\n");
     Append(&t, "_VerifySends = %d\r\n", GetVerifySends());
+    // Settings not yet sent to the unit say so, so that the next start keeps
+    // them as edits rather than taking the unit's in their place. A file
+    // without the line holds none.
+    if (GetPortConfigModified() || GetInclusionModified())
+        Append(&t, "_UnsentEdits = %d, %d\r\n", GetPortConfigModified() ? 1 : 0, GetInclusionModified() ? 1 : 0);
     Append(&t, "\r\nNMEA over TCP Parameters:\r\n");
     Append(&t, "_NmeaTcpServe    = %d\r\n", GetNmeaTcpEnabled());
     const char *address = GetNmeaTcpAddress();

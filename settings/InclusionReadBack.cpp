@@ -32,6 +32,8 @@ int lineErrorReported;
 int readBackAbandoned;
 // Read-backs that reached their summary line, whatever became of them.
 unsigned readBacksEnded;
+// 1 when the list asked for is to take the place of the edits.
+int replyReplacesEdits;
 
 void LogTransfer(const char *what) {
     char text[96];
@@ -118,7 +120,9 @@ int TakeSummaryLine(const SentenceFields *fields) {
         LogTransfer("Line count error");
         return -5;
     }
-    if (TakeUnitInclusionList(&received) != 0) {
+    int replace = replyReplacesEdits;
+    replyReplacesEdits = 0;
+    if (TakeUnitInclusionList(&received, replace) != 0) {
         LogTransfer("Corrupted list directory");
         return -6;
     }
@@ -153,17 +157,22 @@ int IncListGetHardwareCallback(int, int, int event, void *, int, int) {
         InclusionListNotCompatiblePopup();
         return 0;
     }
+    RequestUnitInclusionList(1);
+    SetCtrlAttribute(_Main, MAIN_INCL_GET_BUTTON, ATTR_DIMMED, 1);
+    StampHardwareRequest(REQUEST_INCLUSION_LIST);
+    return 0;
+}
+
+void RequestUnitInclusionList(int replaceEdits) {
     // A transfer cut off earlier would otherwise leave its line count behind
     // and refuse every line of this one.
     expectedLine = 0;
     receivePosition = 0;
     lineErrorReported = 0;
     readBackAbandoned = 0;
+    replyReplacesEdits = replaceEdits ? 1 : 0;
     char body[16] = "PQVRRIL";
     PutFullTxString(body);
-    SetCtrlAttribute(_Main, MAIN_INCL_GET_BUTTON, ATTR_DIMMED, 1);
-    StampHardwareRequest(REQUEST_INCLUSION_LIST);
-    return 0;
 }
 
 int ConvertHardIncListToDisplay(const SentenceFields *fields) {

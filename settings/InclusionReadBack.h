@@ -12,6 +12,10 @@ struct InclusionListImage;
 void RegisterInclusionReadBack(void);
 // Start-up: no read-back under way.
 void InitInclusionReadBack(void);
+// Queues the request for the unit's list ("PQVRRIL"), its read-back
+// starting afresh. replaceEdits 1: the list takes the place of the edits;
+// 0: unsent edits stay, marked unsent.
+void RequestUnitInclusionList(int replaceEdits);
 int IncListGetHardwareCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // Every "PQVRIHI" sentence: 0 line taken or list decoded; -1 unexpected line
 // number; -2 too many characters; -3 unit not programmed; -4 check byte

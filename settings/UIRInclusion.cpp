@@ -28,6 +28,10 @@ InclusionListData edited[NO_INCL_CHANNELS];     // what the page edits
 InclusionListData confirmed[NO_INCL_CHANNELS];  // what the unit last reported or accepted
 int selectedChannel;
 int modified;
+// 1 once the confirmed copy holds the list the unit identified last reported.
+int unitRead;
+// The settings file read at start-up holds a list that was never sent.
+int unsentAtStart;
 char selectorLabel[40];     // the page selector's own label, without the unsent mark
 char proprietaryLabel[40];  // the proprietary box's own label, without the seen mark
 
@@ -69,7 +73,20 @@ bool EditsDiffer(void) {
     return BoxValue(GroupBox(PROPRIETARY_GROUP)) != shown.group[PROPRIETARY_GROUP];
 }
 
+// The Hardware frame says when the unit's list is not known yet.
+void ShowUnitReadNote(void) {
+    const char *note = "Hardware";
+    if (unitRead == 0) {
+        const HardwareInfo *info = GetHardwareInfo();
+        note = info->productId != NO_PRODUCT && ProductRules(info->productId).inclusionRoute == INCLUSION_NONE
+                   ? "Hardware: this unit keeps no inclusion list"
+                   : "Hardware: the unit's list is not read yet (Get reads it)";
+    }
+    SetCtrlAttribute(_Main, MAIN_INCL_HARDWARE_FRAME, ATTR_LABEL_TEXT, note);
+}
+
 void UpdateSelectorMark(void) {
+    ShowUnitReadNote();
     if (selectorLabel[0] == 0) return;
     char label[sizeof selectorLabel + 4];
     std::snprintf(label, sizeof label, EditsDiffer() ? "%s *" : "%s", selectorLabel);
@@ -102,6 +119,9 @@ void OnChannelSentence(int channel, int, const char *header) { CountReceivedSent
 // The counts are of what arrived since the port was opened.
 void OnBuffersEmptied(int, int, const char *) { ResetReceivedSentenceCounts(); }
 
+void OnUnitForgotten(void) { MarkInclusionListUnread(); }
+void OnUnitIdentified(int) { ShowUnitReadNote(); }
+
 }  // namespace
 
 void RegisterUIRInclusion(void) {
@@ -115,6 +135,8 @@ void RegisterUIRInclusion(void) {
     REGISTER_CONTROL_CALLBACK(IncListSendHardwareCallback);
     AddLinkHandler(LINK_CHANNEL_SENTENCE, OnChannelSentence);
     AddLinkHandler(LINK_BUFFERS_EMPTIED, OnBuffersEmptied);
+    AddUnitForgottenHandler(OnUnitForgotten);
+    AddUnitIdentifiedHandler(OnUnitIdentified);
 }
 
 // ------------------------------------------------------------------ Model
@@ -130,7 +152,13 @@ void InitInclusionController(int useDefaults) {
     if (useDefaults != 0)
         for (InclusionListData &r : edited) FillRecord(&r, 1);
     shownSeenChannel = -1;
+    // Edits that the settings file marks as unsent stay unsent.
+    int kept = useDefaults == 0 && unsentAtStart ? 1 : 0;
+    unsentAtStart = 0;
+    unitRead = 0;
     CopyDisplayData(0);
+    modified = kept;
+    UpdateSelectorMark();
 }
 
 void CloseInclusionController(void) {}
@@ -337,13 +365,37 @@ int IncListLearnTrafficCallback(int, int, int event, void *, int, int) {
 
 // ------------------------------------------------- The unit's list, the send
 
-int TakeUnitInclusionList(const InclusionListImage *unitImage) {
-    if (DecodeInclusionListImage(unitImage, confirmed) != 0) return -1;
-    CopyDisplayData(1);
+int TakeUnitInclusionList(const InclusionListImage *unitImage, int replaceEdits) {
+    // Decoded aside: an unusable image leaves the confirmed copy whole.
+    static InclusionListData unit[NO_INCL_CHANNELS];
+    std::memcpy(unit, confirmed, sizeof unit);
+    if (DecodeInclusionListImage(unitImage, unit) != 0) return -1;
+    std::memcpy(confirmed, unit, sizeof confirmed);
+    unitRead = 1;
+    if (modified == 0 || replaceEdits) {
+        CopyDisplayData(1);
+        return 0;
+    }
+    // The edits stay, marked unsent where the unit holds another list.
+    UpdateInclusionListDisplay();
+    UpdateSelectorMark();
     return 0;
 }
 
+int InclusionListReadFromUnit(void) { return unitRead; }
+
+void MarkInclusionUnsentAtStart(void) {
+    unsentAtStart = 1;
+    modified = 1;
+}
+
+void MarkInclusionListUnread(void) {
+    unitRead = 0;
+    ShowUnitReadNote();
+}
+
 void TakeUnitListKeepingEdits(const InclusionListData *unit) {
+    unitRead = 1;
     for (int c = 0; c < NO_IMAGE_CHANNELS; ++c) confirmed[c] = unit[c];
     SetInclusionModified(1);
     UpdateInclusionListDisplay();
@@ -405,7 +457,13 @@ int IncListSendHardwareCallback(int, int, int event, void *, int, int) {
     // changes nothing, whether to send anyway.
     static SettingsDiff diff;
     DiffInclusionList(confirmed, edited, DIFF_UNICODE, &diff);
-    if (diff.count == 0) {
+    if (unitRead == 0) {
+        if (SendChangesPopup(title,
+                             "The unit's Inclusion List has not been read yet ('Get from hardware' reads it): what "
+                             "this send changes is not known.\n\nSend to the unit?") != 1)
+            return 0;
+        SetInclusionModified(1);
+    } else if (diff.count == 0) {
         if (ConfirmPopup(title,
                          "No change to the Inclusion List settings has been detected.\nDownloading these settings may "
                          "not change the operation of\nthe attached hardware.\n\nWould you still like to send these "

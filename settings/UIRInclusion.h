@@ -46,9 +46,18 @@ uint32_t GetReceivedSentenceCount(int channel, int k);
 int IncListLearnTrafficCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 
 // ---- The unit's list and the send ----
-// The unit reported its list: the image is decoded into the confirmed copy,
-// which the page then shows. -1 when the image is unusable (nothing changed).
-int TakeUnitInclusionList(const InclusionListImage *image);
+// The unit reported its list: the image is decoded into the confirmed copy.
+// replaceEdits 1, or no unsent edits: the page then shows it; else the edits
+// stay, marked unsent. -1 when the image is unusable (nothing changed).
+int TakeUnitInclusionList(const InclusionListImage *image, int replaceEdits);
+// 1 once the unit identified last has reported its list (or a read-back
+// after a send has): the confirmed copy is then the unit's.
+int InclusionListReadFromUnit(void);
+// The unit is gone or identified afresh: its list is to be read again.
+void MarkInclusionListUnread(void);
+// The settings file names its lists as never sent: they are unsent edits,
+// and stay so through the start-up's InitInclusionController.
+void MarkInclusionUnsentAtStart(void);
 // The unit holds a list other than the edited one: its channels 0..4 become
 // the confirmed copy, the edits stay and are marked unsent.
 void TakeUnitListKeepingEdits(const InclusionListData *unit);

@@ -40,6 +40,14 @@ PortConfigData edited = defaults;     // what the page shows and edits
 PortConfigData confirmed = defaults;  // what the unit last reported or accepted
 int modified;
 int pendingSwap = NO_SWAP;
+// 1 once the confirmed copy holds what the unit reported since it was
+// identified; until then it is what this program last had, not the unit's.
+int unitRead;
+// 1 when the next reply is to take the place of the edits (the user asked
+// for the unit's configuration); otherwise unsent edits stay.
+int replyReplacesEdits;
+// The settings file read at start-up holds edits that were never sent.
+int unsentAtStart;
 
 int Ring(int channel) { return MAIN_BAUD_RING_0 + channel; }
 
@@ -63,6 +71,8 @@ void ShowUnsentMarks(void) {
     SetCtrlAttribute(_Main, MAIN_PRIORITY_LIST, ATTR_UNSENT_MARK, list);
     SetCtrlAttribute(_Main, MAIN_PORTCFG_TAB, ATTR_LABEL_TEXT,
                      PortConfigDiffersFromUnit() ? "&Port Config *" : "&Port Config");
+    SetCtrlAttribute(_Main, MAIN_PORTCFG_HARDWARE_FRAME, ATTR_LABEL_TEXT,
+                     unitRead ? "Hardware" : "Hardware: the unit's settings have not been read yet");
 }
 
 // The list label of a channel: fixed width, the channel name in the middle.
@@ -148,7 +158,13 @@ void DecodePortConfig(const SentenceFields *fields) {
 // Channel 0 follows the port's rate whenever a unit is identified.
 void OnUnitIdentified(int) { SyncDisplayToBaudRate(); }
 
-const int32_t *EditedBaudCodes(void) { return edited.baudCode; }
+// A unit that is gone, or a port opened afresh, leaves the confirmed copy
+// as the last known one, not as what the unit now holds.
+void OnUnitForgotten(void) { MarkPortConfigUnread(); }
+
+// The load figures are of the rates the unit runs once it has said them,
+// not of edits it has not been sent.
+const int32_t *LoadBaudCodes(void) { return unitRead ? confirmed.baudCode : edited.baudCode; }
 
 }  // namespace
 
@@ -163,7 +179,8 @@ void RegisterUIRPortConfig(void) {
     REGISTER_CONTROL_CALLBACK(PortConfigSendHardwareCallback);
     RegisterDispatchRow({"PQVRIHP", ExtractHardwareInfo, DecodePortConfig});
     AddUnitIdentifiedHandler(OnUnitIdentified);
-    SetChannelBaudCodes(EditedBaudCodes);
+    AddUnitForgottenHandler(OnUnitForgotten);
+    SetChannelBaudCodes(LoadBaudCodes);
 }
 
 void InitConfigController(int useDefaults) {
@@ -180,9 +197,14 @@ void InitConfigController(int useDefaults) {
         GetCtrlVal(_Main, MAIN_CLONE_MODE_SWITCH, &edited.cloneMode);
         ReadPriorityList();
     }
+    // Edits that the settings file marks as unsent stay unsent.
+    int kept = useDefaults == 0 && unsentAtStart ? 1 : 0;
+    unsentAtStart = 0;
+    unitRead = 0;
+    replyReplacesEdits = 0;
     CopyConfigData(0);
     UpdateConfigurationDisplay();
-    modified = 0;
+    modified = kept;
 }
 
 void CloseConfigController(void) {}
@@ -196,6 +218,25 @@ PortConfigData *GetConfigureTempData(void) { return &edited; }
 PortConfigData *GetConfigureTempPtr(void) { return &edited; }
 
 const PortConfigData *GetConfirmedConfigData(void) { return &confirmed; }
+
+int PortConfigReadFromUnit(void) { return unitRead; }
+
+void MarkPortConfigUnsentAtStart(void) {
+    unsentAtStart = 1;
+    modified = 1;
+}
+
+void MarkPortConfigUnread(void) {
+    if (unitRead == 0) return;
+    unitRead = 0;
+    ShowUnsentMarks();
+}
+
+void RequestUnitPortConfig(int replaceEdits) {
+    replyReplacesEdits = replaceEdits ? 1 : 0;
+    char body[32] = "PQVRRPC";
+    PutFullTxString(body);
+}
 
 int PortConfigDiffersFromUnit(void) {
     for (int i = 0; i < NO_CONFIG_CHANNELS; ++i)
@@ -239,6 +280,21 @@ void SyncDisplayToBaudRate(void) {
     GetCtrlVal(_Main, Ring(0), &shown);
     int code = GetPortBaudCode(0);
     if (shown == code) return;
+    if (modified != 0) {
+        // Unsent edits are not the unit's: only channel 0, whose rate the
+        // unit is heard at, becomes part of the confirmed copy.
+        bool followed = edited.baudCode[0] == confirmed.baudCode[0];
+        SetCtrlVal(_Main, Ring(0), code);
+        confirmed.baudCode[0] = code;
+        GetCtrlIndex(_Main, Ring(0), &confirmed.baudIndex[0]);
+        if (followed) {
+            edited.baudCode[0] = code;
+            edited.baudIndex[0] = confirmed.baudIndex[0];
+        }
+        SetBytePerSecs();
+        UpdateConfigurationDisplay();
+        return;
+    }
     SetCtrlVal(_Main, Ring(0), code);
     GetCtrlIndex(_Main, Ring(0), &edited.baudIndex[0]);
     edited.baudCode[0] = code;
@@ -405,6 +461,9 @@ int ParseConfigReply(const char *text, PortConfigData *out) {
     return 0;
 }
 
+const char kPortConfigUnreadText[] =
+    "The unit's Port Configuration has not been read yet: what this send changes is not known.";
+
 // A configuration that breaks the rules is never sent (channel 0 without a
 // rate has its own line in the log).
 bool RefusedBeforeSend(void) {
@@ -432,8 +491,7 @@ int PortConfigGetHardwareCallback(int, int, int event, void *, int, int) {
                      "\nretrieve any Configuration data.");
         return 0;
     }
-    char body[32] = "PQVRRPC";
-    PutFullTxString(body);
+    RequestUnitPortConfig(1);
     AddToConnStatusBox(" Getting Port Config");
     SetCtrlAttribute(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED, 1);
     StampHardwareRequest(REQUEST_PORT_CONFIG);
@@ -456,7 +514,12 @@ void AskAndSendPortConfig(void) {
     if (RefusedBeforeSend()) return;
     static SettingsDiff diff;
     DiffPortConfig(&confirmed, &edited, DIFF_UNICODE, &diff);
-    if (diff.count == 0) {
+    if (unitRead == 0) {
+        static char text[sizeof kPortConfigUnreadText + 40];
+        std::snprintf(text, sizeof text, "%s\n\nSend to the unit?", kPortConfigUnreadText);
+        if (SendChangesPopup(title, text) != 1) return;
+        modified = 1;
+    } else if (diff.count == 0) {
         if (ConfirmPopup(title,
                          "No change to the Port Configuration settings has been detected.\nDownloading these settings "
                          "may not change the operation of\nthe attached hardware.\n\nWould you still like to send "
@@ -498,8 +561,11 @@ int TransmitPortConfigData(void) {
     ProcessSystemEvents();
     int r = WaitForText("PQVRACP", SEND_ACK_TIMEOUT_MS);
     // The outcome is logged before the bar is drawn, which can take a while.
-    AddToConnStatusBox(r == 1 ? " Port Config transferred to KMX successfully"
-                              : " Aborted Port Config transfer, no Rx acknowledge");
+    // A port pulled out during the wait is not a unit that stayed silent:
+    // the unit may well have stored what it was sent.
+    AddToConnStatusBox(r == 1    ? " Port Config transferred to KMX successfully"
+                       : r == -1 ? " Port Config transfer: the serial port was lost; the unit may have stored it"
+                                 : " Aborted Port Config transfer, no Rx acknowledge");
     SetFlashProgressBar(100, 100);
     ProcessDrawEvents();
     return r;
@@ -537,7 +603,15 @@ int ConvertHardConfigToDisplay(const SentenceFields *fields) {
             int r = ParseConfigReply(fields->field[4], &reply);
             if (r != 0) return r;
             confirmed = reply;
-            CopyConfigData(1);
+            unitRead = 1;
+            if (modified == 0 || replyReplacesEdits) {
+                replyReplacesEdits = 0;
+                CopyConfigData(1);
+                return 0;
+            }
+            // The edits stay; every field the unit holds otherwise is marked.
+            SetBytePerSecs();
+            UpdateConfigurationDisplay();
             return 0;
         }
         case 2: return CONFIG_REPLY_TYPE_2;
@@ -560,6 +634,7 @@ int ReadConfigReply(const SentenceFields *fields, PortConfigData *out) {
 
 void TakeUnitConfigKeepingEdits(const PortConfigData *unit) {
     confirmed = *unit;
+    unitRead = 1;
     SetBytePerSecs();
     modified = 1;
     UpdateConfigurationDisplay();

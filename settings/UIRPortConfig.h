@@ -51,6 +51,18 @@ int PortConfigResetCallback(int panel, int control, int event, void *callbackDat
 const PortConfigData *GetConfirmedConfigData(void);
 // 1 while the edited copy holds a value the unit has not confirmed.
 int PortConfigDiffersFromUnit(void);
+// 1 once the unit identified last has reported its configuration (or a
+// read-back after a send has): the confirmed copy is then the unit's.
+int PortConfigReadFromUnit(void);
+// The unit is gone or identified afresh: what it holds is to be read again.
+void MarkPortConfigUnread(void);
+// The settings file names its configuration as never sent: it is an unsent
+// edit, and stays one through the start-up's InitConfigController.
+void MarkPortConfigUnsentAtStart(void);
+// Queues the request for the unit's configuration ("PQVRRPC"). replaceEdits
+// 1: the reply takes the place of the edits; 0: unsent edits stay, marked
+// wherever the unit holds another value.
+void RequestUnitPortConfig(int replaceEdits);
 
 // ---- Transfer ----
 // Results of a configuration reply. Nonzero results get the data-corrupted

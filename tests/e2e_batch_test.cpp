@@ -137,6 +137,62 @@ TEST_F(BatchTest, SendConfigLeavesTheFilesConfigurationInTheUnit) {
     EXPECT_NE(access((dir + "/Quaydesk.ini").c_str(), F_OK), 0);
 }
 
+// The unit holds settings of its own (NMEA Port 2 at 38400, Port 3 at
+// 9600): the list of changes is from what it reported, and names exactly
+// the fields the file changes.
+TEST_F(BatchTest, SendConfigListsWhatTheUnitWillChange) {
+    const std::string golden = ReadText(QD_SOURCE_DIR "/tests/golden/Quaydesk.ini");
+    const std::string unitRates =
+        ReplaceLine(ReplaceLine(golden, "_BaudCode Channel, 2", "5, 3"), "_BaudCode Channel, 3", "3, 1");
+    const struct {
+        const char *legend;
+        std::string file;
+        std::vector<std::string> changes;  // "" : nothing differs
+        const char *held;                  // the unit's configuration afterwards
+    } rows[] = {
+        {"the defaults",
+         golden,
+         {"NMEA Port 2: 38400 \u2192 4800 bit/s", "NMEA Port 3: 9600 \u2192 4800 bit/s"},
+         "010203040005060708050202020202020202000100"},
+        {"duplicate deletion off",
+         ReplaceLine(unitRates, "_DuplicateDeleteEnabled", "0"),
+         {"Duplicate deletion: on \u2192 off"},
+         "010203040005060708050205030202020202000000"},
+        {"the unit's own", unitRates, {""}, "010203040005060708050205030202020202000100"},
+    };
+    const char *const fieldNames[] = {"Port 0/RS232/USB:", "NMEA Port 1:",       "NMEA Port 2:",
+                                      "NMEA Port 3:",      "NMEA Port 4:",       "Priority order",
+                                      "P-code output",     "Duplicate deletion", "Clone mode"};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.legend);
+        Simulator sim({"--pty", "--channel-baud", "2:38400", "--channel-baud", "3:9600"});
+        WriteText(dir + "/boat.ini", row.file);
+        BatchRun run = Batch(sim, {"send-config", dir + "/boat.ini"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find("quaydesk: Unit's settings read: Port Config"), std::string::npos) << run.err;
+        // The list of changes is the step line that names the changes.
+        size_t at = run.err.find("Port Configuration changes");
+        if (row.changes[0].empty()) at = run.err.find("Nothing differs");
+        ASSERT_NE(at, std::string::npos) << run.err;
+        std::string list = run.err.substr(at, run.err.find('\n', at) - at);
+        for (const char *name : fieldNames) {
+            bool named = false;
+            for (const std::string &c : row.changes) named = named || (!c.empty() && c.rfind(name, 0) == 0);
+            if (named) {
+                EXPECT_NE(list.find(name), std::string::npos) << list;
+            } else {
+                EXPECT_EQ(list.find(name), std::string::npos) << name << " is not a change: " << list;
+            }
+        }
+        for (const std::string &c : row.changes) {
+            if (!c.empty()) {
+                EXPECT_NE(list.find(c), std::string::npos) << list;
+            }
+        }
+        EXPECT_EQ(e2e::StateValue(sim.Ask("state"), "config"), row.held);
+    }
+}
+
 TEST_F(BatchTest, SendConfigWithoutTheUnitsAcknowledgementFails) {
     Simulator sim({"--pty"});
     std::string file = ReadText(QD_SOURCE_DIR "/tests/golden/Quaydesk.ini");
@@ -175,6 +231,13 @@ TEST_F(BatchTest, InclusionListsGoFromFileToUnitAndBack) {
     BatchRun sent = Batch(sim, {"send-inclusion", dir + "/lists.ini"});
     ASSERT_EQ(sent.code, 0) << sent.err;
     EXPECT_NE(e2e::StateValue(sim.Ask("state"), "incl1"), "all");
+    // The list of changes is from the unit's lists: input 1 only.
+    size_t at = sent.err.find("Inclusion List changes");
+    ASSERT_NE(at, std::string::npos) << sent.err;
+    std::string list = sent.err.substr(at, sent.err.find('\n', at) - at);
+    EXPECT_NE(list.find("Channel 1:"), std::string::npos) << list;
+    for (const char *other : {"Channel 0:", "Channel 2:", "Channel 3:", "Channel 4:"})
+        EXPECT_EQ(list.find(other), std::string::npos) << list;
     BatchRun back = Batch(sim, {"get-inclusion", dir + "/back.ini"});
     ASSERT_EQ(back.code, 0) << back.err;
     EXPECT_EQ(IniValue(ReadText(dir + "/back.ini"), "_InclusionList Channel S,1"), only);

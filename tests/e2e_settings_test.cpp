@@ -91,15 +91,20 @@ TEST_F(SettingsEndToEnd, StartsOnThePortAndRateOfItsFile) {
     std::string pty = StartSim(19200);
     ASSERT_FALSE(pty.empty());
     const std::string file = dir_ + "/Quaydesk.ini";
-    WriteFile(file,
-              "_Version = 2.140\r\n_BaudCode Channel, 0 = 4, 2\r\n_RS232CloneEnabled = 1\r\n"
-              "_PriorityList Lvl, 0 = 3\r\n_PriorityList Lvl, 2 = 1\r\n_PortNumber = 9\r\n"
-              "_Window,  7 = 1,  124,   40,  101,   37,  404,  400,  3, 24\r\n");
+    const std::string settings =
+        "_Version = 2.140\r\n_BaudCode Channel, 0 = 4, 2\r\n_RS232CloneEnabled = 1\r\n"
+        "_PriorityList Lvl, 0 = 3\r\n_PriorityList Lvl, 2 = 1\r\n_PortNumber = 9\r\n"
+        "_Window,  7 = 1,  124,   40,  101,   37,  404,  400,  3, 24\r\n";
+    // The file's port configuration was never sent: it stays an edit,
+    // whatever the unit holds.
+    WriteFile(file, settings + "_UnsentEdits = 1, 0\r\n");
     ASSERT_EQ(RunProgram(dir_, {"--serial-device", "9=" + pty}, 2.5), 0);
     std::string log = ReadFile(dir_ + "/sim.log");
     EXPECT_NE(log.find("tool's rate matches the unit's 19200"), std::string::npos) << log;
-    // What it held at exit is what the file gave it.
+    EXPECT_NE(log.find("PQVRRPC"), std::string::npos) << "the unit's settings are read";
+    // What it held at exit is what the file gave it, still unsent.
     std::string written = ReadFile(file);
+    EXPECT_EQ(LineOf(written, "_UnsentEdits"), "_UnsentEdits = 1, 0");
     ASSERT_EQ(written.size(), 16384u);
     EXPECT_EQ(LineOf(written, "_PortNumber"), "_PortNumber = 9");
     EXPECT_EQ(LineOf(written, "_BaudCode Channel, 0"), "_BaudCode Channel, 0    = 4, 2");
@@ -108,6 +113,16 @@ TEST_F(SettingsEndToEnd, StartsOnThePortAndRateOfItsFile) {
     EXPECT_EQ(LineOf(written, "_PriorityList Lvl, 2"), "_PriorityList Lvl, 2    = 1");
     EXPECT_EQ(LineOf(written, "_Window,  7").substr(0, 13), "_Window,  7 =");
     EXPECT_EQ(LineOf(written, "_Window,  7").substr(14, 1), "1") << "the panel stays shown";
+
+    // Without the mark the file holds what the unit last confirmed: the
+    // unit's own settings take its place once they are read.
+    WriteFile(file, settings);
+    ASSERT_EQ(RunProgram(dir_, {"--serial-device", "9=" + pty}, 2.5), 0);
+    written = ReadFile(file);
+    EXPECT_EQ(LineOf(written, "_UnsentEdits"), "");
+    EXPECT_EQ(LineOf(written, "_BaudCode Channel, 0"), "_BaudCode Channel, 0    = 4, 2");
+    EXPECT_EQ(LineOf(written, "_RS232CloneEnabled"), "_RS232CloneEnabled      = 0");
+    EXPECT_EQ(LineOf(written, "_PriorityList Lvl, 0"), "_PriorityList Lvl, 0    = 1");
 }
 
 TEST_F(SettingsEndToEnd, SigtermWritesAFileTheNextRunReadsBackIdentically) {
@@ -127,6 +142,36 @@ TEST_F(SettingsEndToEnd, SigtermWritesAFileTheNextRunReadsBackIdentically) {
     ASSERT_EQ(LineOf(first, "_Window,  9").substr(14, 1), "1");
     ASSERT_EQ(RunProgram(dir_, {"--serial-device", "9=" + pty}, 1.5), 0);
     EXPECT_EQ(ReadFile(file), first);
+}
+
+// A send killed between the unit's acknowledgement and the read-back: the
+// settings file still holds the old configuration, the unit the new one.
+// The next start shows the unit's.
+TEST_F(SettingsEndToEnd, AfterAKilledSendTheNextStartShowsTheUnitsSettings) {
+    std::string pty = StartSim(38400);
+    ASSERT_FALSE(pty.empty());
+    const std::string file = dir_ + "/Quaydesk.ini";
+    WriteFile(file, "_Version = 2.140\r\n_PortNumber = 9\r\n");
+    WriteFile(dir_ + "/boat.ini", "_Version = 2.140\r\n_BaudCode Channel, 2 = 3, 1\r\n");
+    ChildProcess batch;
+    ASSERT_TRUE(batch.Start("/bin/sh",
+                            {"-c", "exec '" + programExe + "' --config-dir '" + dir_ + "' --serial-device '9=" + pty +
+                                       "' --port 9 --batch send-config '" + dir_ + "/boat.ini' 2>&1"},
+                            true));
+    bool acknowledged = false;
+    for (int i = 0; i < 200 && !acknowledged; ++i) {
+        std::string line = batch.ReadLine(15000);
+        if (line.empty()) break;
+        acknowledged = line.find("Port Config transferred to KMX successfully") != std::string::npos;
+    }
+    batch.Signal(SIGKILL);
+    batch.Wait(5000);
+    ASSERT_TRUE(acknowledged);
+    ASSERT_EQ(ReadFile(file).find("_BaudCode"), std::string::npos) << "the file holds the old settings";
+    ASSERT_EQ(RunProgram(dir_, {"--serial-device", "9=" + pty}, 2.5), 0);
+    std::string written = ReadFile(file);
+    EXPECT_EQ(LineOf(written, "_BaudCode Channel, 2"), "_BaudCode Channel, 2    = 3, 1");
+    EXPECT_EQ(LineOf(written, "_UnsentEdits"), "");
 }
 
 }  // namespace

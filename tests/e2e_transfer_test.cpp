@@ -17,11 +17,13 @@
 
 #include "app/panels/PanelHandles.h"
 #include "hardware/UnitStatus.h"
+#include "app/panels/WindowTable.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "support/EndToEnd.h"
 #include "support/UiFixture.h"
 #include "transfer/UIRFlash.h"
+#include "ui/TabLibrary.h"
 
 namespace {
 
@@ -39,6 +41,70 @@ TEST_F(SendEndToEnd, UnitWithPcodesOffIsFoundThroughTheSessionRequest) {
     ASSERT_TRUE(Identified("KMX-D (10)", 6));
     EXPECT_TRUE(LogHas(" P-Code's successfully enabled"));
     EXPECT_EQ(StateValue(sim.Ask("state"), "pcode"), "on");
+}
+
+// The unit holds rates of its own: the page shows them from its
+// identification on, or keeps unsent edits and marks where they differ;
+// the load figures follow the rates the unit runs.
+TEST_F(SendEndToEnd, ThePageTellsWhatTheUnitHolds) {
+    for (bool unsent : {false, true}) {
+        SCOPED_TRACE(unsent ? "with unsent edits" : "without edits");
+        Simulator sim({"--pty", "--seed", "14", "--channel-baud", "2:38400", "--channel-baud", "3:9600"});
+        // The defaults, 4800 on every NMEA port: as the program starts, or
+        // (Reset) as an edit not sent yet.
+        InitConfigController(1);
+        if (unsent) {
+            ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_RESET_BUTTON), 0);
+        }
+        Open(sim);
+        ASSERT_TRUE(Identified("KMX-D (10)", 6));
+        ASSERT_EQ(PortConfigReadFromUnit(), 1) << (Explain(), "");
+        const PortConfigData *unit = GetConfirmedConfigData();
+        EXPECT_EQ(unit->baudCode[2], 5);
+        EXPECT_EQ(unit->baudCode[3], 3);
+        // What the unit holds, word for word.
+        EXPECT_EQ(StateValue(sim.Ask("state"), "config"), ConfigHex(*unit));
+        EXPECT_EQ(CtrlInt(_Main, MAIN_BAUD_RING_2), unsent ? 2 : 5);
+        EXPECT_EQ(CtrlInt(_Main, MAIN_BAUD_RING_3), unsent ? 2 : 3);
+        EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_2, 630), unsent ? 1 : 0);
+        EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_3, 630), unsent ? 1 : 0);
+        EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_1, 630), 0);
+        EXPECT_EQ(TabLabel(), unsent ? "&Port Config *" : "&Port Config");
+        // NMEA Port 2's traffic is measured against 38400 bit/s, not 4800.
+        ASSERT_TRUE(RunUntil([] { return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2) > 0; }, 6));
+        EXPECT_LT(CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2), 100);
+        EXPECT_TRUE(LogHas(" Unit's settings read: Port Config, operating mode")) << (Explain(), "");
+        CloseCommPort(0);
+    }
+}
+
+// QD_SCREENSHOT_DIR=DIR: the Port Config page before and after the read of
+// a unit that holds rates of its own, with edits not sent yet and without.
+TEST_F(SendEndToEnd, DISABLED_PicturesOfTheRead) {
+    const char *dir = std::getenv("QD_SCREENSHOT_DIR");
+    ASSERT_NE(dir, nullptr) << "QD_SCREENSHOT_DIR names the folder for the pictures";
+    auto shot = [dir](const char *name) {
+        RunFor(0.3);
+        EXPECT_EQ(ToolkitSavePanelImage(_Main, (std::string(dir) + "/" + name + ".png").c_str()), 0);
+    };
+    for (bool unsent : {false, true}) {
+        Simulator sim({"--pty", "--seed", "14", "--channel-baud", "2:38400", "--channel-baud", "3:9600"});
+        InitConfigController(1);
+        if (unsent) {
+            ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_RESET_BUTTON), 0);
+        }
+        DisplayActiveTab(2);
+        shot(unsent ? "unsent-before-read" : "before-read");
+        Open(sim);
+        ASSERT_TRUE(Identified("KMX-D (10)", 6));
+        shot(unsent ? "unsent-after-read" : "after-read");
+        CloseCommPort(0);
+    }
+    // The connection log of the two runs.
+    SetWindowVisible(WINDOW_KMXCONNEX, 1);
+    DisplayActiveWindows();
+    RunFor(0.3);
+    EXPECT_EQ(ToolkitSavePanelImage(_KMXConnex, (std::string(dir) + "/connection-log.png").c_str()), 0);
 }
 
 TEST_F(SendEndToEnd, GetShowsTheUnitsConfiguration) {

@@ -389,7 +389,10 @@ TEST_P(SendTest, ChecksBeforeStartingTheJob) {
     if (c.port) {
         ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
     }
-    if (c.product >= 0) AttachUnit(c.product, c.firmware);
+    if (c.product >= 0) {
+        AttachUnit(c.product, c.firmware);
+        UnitReportsConfirmedSettings();
+    }
     ShowChannel(1);
     if (c.edit) Tick(MAIN_SENTENCE_BOX + 3, 0);
     ToolkitClearPopups();

@@ -159,6 +159,31 @@ TEST_F(MonitoringTest, LoadAveragesOverTheFirstFourSnapshots) {
     }
 }
 
+// Once the unit has said what it runs, an edit it was not sent does not
+// change its figures.
+TEST_F(MonitoringTest, LoadIsOfTheRatesTheUnitRuns) {
+    Identify("A", "438");
+    GetConfigureTempData()->baudCode[1] = 2;  // edited: 4800 bit/s, not sent
+    SetPortConfigModified(1);
+    SetBytePerSecs();
+    FreshStatusHistory();
+    auto load = [this] {
+        for (int i = 0; i < 4; ++i) {
+            Status()->inputRate[1] = 480;
+            HardwareStatusUpdate();
+        }
+        return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_1);
+    };
+    EXPECT_EQ(load(), 100) << "before the unit has answered, the edited rate is all there is";
+    // Asked for as on the unit's identification; it runs NMEA Port 1 at
+    // 9600 bit/s: 960 bytes/s.
+    RequestUnitPortConfig(0);
+    SentenceFields f = Fields("PQVRIHP,2A17,1,15,010203040005060708050302020202020202000100");
+    ASSERT_EQ(ConvertHardConfigToDisplay(&f), 0);
+    EXPECT_EQ(GetConfigureTempData()->baudCode[1], 2) << "the edit stays";
+    EXPECT_EQ(load(), 50);
+}
+
 struct OutputBufferCase {
     const char *legend;
     const char *product;

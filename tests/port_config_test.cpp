@@ -402,7 +402,7 @@ TEST_F(PortConfigTest, ResetLoadsTheDefaults) {
 
 // ------------------------------------------------------- channel 0 follows the port
 
-TEST_F(PortConfigTest, ChannelZeroFollowsThePortAndConfirmsPendingEdits) {
+TEST_F(PortConfigTest, ChannelZeroFollowsThePortAndPendingEditsStayUnsent) {
     AttachUnit(0, 0x73);
     PickRate(3, 3);  // a pending edit on another channel
     ASSERT_EQ(GetPortConfigModified(), 1);
@@ -417,10 +417,21 @@ TEST_F(PortConfigTest, ChannelZeroFollowsThePortAndConfirmsPendingEdits) {
     EXPECT_EQ(CtrlInt(_Main, MAIN_BAUD_RING_0), 3);
     EXPECT_EQ(Codes(), (std::vector<int>{3, 2, 2, 3, 2}));
     EXPECT_EQ(Indexes()[0], 1);
-    EXPECT_EQ(GetPortConfigModified(), 0);
-    // The pending edit became part of the confirmed copy: cancelling keeps it.
+    // The pending edit is not the unit's: it stays unsent, and only channel
+    // 0, heard at the port's rate, is confirmed.
+    EXPECT_EQ(GetPortConfigModified(), 1);
+    EXPECT_EQ(GetConfirmedConfigData()->baudCode[0], 3);
+    EXPECT_EQ(GetConfirmedConfigData()->baudCode[3], 2);
     CopyConfigData(1);
-    EXPECT_EQ(Codes(), (std::vector<int>{3, 2, 2, 3, 2}));
+    EXPECT_EQ(Codes(), (std::vector<int>{3, 2, 2, 2, 2}));
+
+    // Without an edit the whole edited copy becomes the confirmed one, as
+    // before: nothing is left marked.
+    ASSERT_EQ(OpenCommPort(0, -1, 5, 3), 0);
+    AttachUnit(0, 0x73);
+    EXPECT_EQ(Codes(), (std::vector<int>{5, 2, 2, 2, 2}));
+    EXPECT_EQ(GetPortConfigModified(), 0);
+    EXPECT_EQ(PortConfigDiffersFromUnit(), 0);
 }
 
 TEST_F(PortConfigTest, CancellingRestoresTheConfirmedCopy) {

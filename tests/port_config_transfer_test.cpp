@@ -19,6 +19,7 @@
 #include "settings/MakerInfo.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
+#include "settings/UnitRead.h"
 #include "support/FakeUnit.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"
@@ -89,6 +90,8 @@ TEST_P(ConfigReply, TakesOnlyAWholeReplyInRange) {
     ASSERT_EQ(UserClick(_Main, MAIN_PCODE_SWITCH), 0);
     std::vector<int> confirmedBefore = Values(*GetConfirmedConfigData());
     std::vector<int> editedBefore = Values(*GetConfigureTempData());
+    // Asked for as the Get button asks: the answer replaces the edits.
+    RequestUnitPortConfig(1);
     SentenceFields f = Fields(c.body);
     EXPECT_EQ(ConvertHardConfigToDisplay(&f), c.result);
     EXPECT_EQ(LogLine(0), " Port Config Received");
@@ -379,6 +382,7 @@ TEST_F(ConfigTransferTest, WithoutAPortTheSendSaysSoOnceAndSendsNothing) {
 
 TEST_F(ConfigTransferTest, UnchangedSendDeclinedSendsNothingButClearsTheMarks) {
     AttachUnit(10, 1085);
+    UnitReportsConfirmedSettings();
     UserCheckListItem(_Main, MAIN_PRIORITY_LIST, 2, 1);
     ToolkitQueuePopupAnswer({0, ""});
     UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
@@ -442,6 +446,114 @@ TEST_F(ConfigTransferTest, GetQueuesTheRequestAndDimsTheButtonUntilTheReply) {
     SentenceFields f = Fields("PQVRIHP,2A17,1,15,010203040005060708050202020202020202000100");
     ConvertHardConfigToDisplay(&f);
     EXPECT_EQ(CtrlAttr(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED), 0);
+}
+
+// ---- The read when the unit is identified ----
+
+bool Logged(const std::string &line) {
+    for (int i = 0; i < LogLines(); ++i)
+        if (LogLine(i) == line) return true;
+    return false;
+}
+
+// A status sentence: the unit is alive (and this is its identifier).
+void StatusArrives() {
+    FeedBytes(Framed("PQVRISS,2A17,9,3"));
+    SeperateNMEAChannels();
+}
+
+// A KMX-C 3.12, which has no operating mode to ask for, sending status.
+void KmxCIdentified() {
+    StatusArrives();
+    AttachUnit(3, 0x138);
+}
+
+const char kUnitConfig[] = "PQVRIHP,2A17,1,15,010203040005060708050205030202020202000100";  // Port 2 38400, 3 9600
+
+TEST_F(ConfigTransferTest, IdentifiedUnitIsAskedPacedAndGivenUpOn) {
+    KmxCIdentified();
+    EXPECT_TRUE(Logged(" Unit identified: KMX-C, firmware 3.12, serial number 1"));
+    ToolkitRunFor(200, 1.0);
+    EXPECT_EQ(unit->Count("PQVRRPC"), 0) << "the unit's information comes first";
+    ToolkitRunFor(200, 1.0);
+    EXPECT_EQ(unit->Count("PQVRRPC"), 1);
+    EXPECT_EQ(UnitReadPending(), 1);
+    // No answer: asked once more two seconds later, then given up.
+    ToolkitRunFor(2300, 1.0);
+    EXPECT_EQ(unit->Count("PQVRRPC"), 2);
+    StatusArrives();
+    ToolkitRunFor(2000, 1.0);
+    EXPECT_EQ(unit->Count("PQVRRPC"), 2);
+    EXPECT_EQ(UnitReadPending(), 0);
+    EXPECT_EQ(PortConfigReadFromUnit(), 0);
+    EXPECT_TRUE(Logged(" Unit's settings not read (no answer): Port Config"));
+    EXPECT_EQ(unit->Count("PQVRRCP"), 0) << "nothing but requests";
+}
+
+TEST_F(ConfigTransferTest, TheUnitsAnswerKeepsUnsentEditsAndMarksWhereTheyDiffer) {
+    KmxCIdentified();
+    UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH);  // an edit: off
+    unit->onLine = [](const std::string &line) {
+        if (line.rfind("$PQVRRPC", 0) == 0) MemorySerialInject(kPort, Framed(kUnitConfig));
+    };
+    ToolkitRunFor(600, 1.0);
+    ASSERT_EQ(PortConfigReadFromUnit(), 1);
+    EXPECT_EQ(UnitReadPending(), 0);
+    EXPECT_EQ(unit->Count("PQVRRPC"), 1);
+    EXPECT_EQ(GetConfirmedConfigData()->baudCode[2], 5);
+    EXPECT_EQ(GetConfigureTempData()->baudCode[2], 2);
+    EXPECT_EQ(GetConfigureTempData()->duplicateDelete, 0);
+    EXPECT_EQ(GetPortConfigModified(), 1);
+    for (int control : {MAIN_BAUD_RING_2, MAIN_BAUD_RING_3, MAIN_DUPLICATE_DELETE_SWITCH})
+        EXPECT_EQ(CtrlAttr(_Main, control, 630), 1) << control;
+    for (int control : {MAIN_BAUD_RING_1, MAIN_BAUD_RING_4, MAIN_PCODE_SWITCH, MAIN_PRIORITY_LIST})
+        EXPECT_EQ(CtrlAttr(_Main, control, 630), 0) << control;
+    EXPECT_TRUE(Logged(" Unit's settings read: Port Config"));
+
+    // Without edits the page takes the unit's settings whole.
+    CopyConfigData(0);
+    MarkPortConfigUnread();
+    SetPortConfigModified(0);
+    RequestUnitPortConfig(0);
+    SentenceFields f = Fields(kUnitConfig);
+    ASSERT_EQ(ConvertHardConfigToDisplay(&f), 0);
+    EXPECT_EQ(GetConfigureTempData()->baudCode[3], 3);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_BAUD_RING_3), 3);
+    EXPECT_EQ(PortConfigDiffersFromUnit(), 0);
+}
+
+TEST_F(ConfigTransferTest, NoRequestWhileAJobHasTheLink) {
+    EnableFlashController(TRANSFER_MODE_ID);
+    SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 0);  // the job never steps
+    KmxCIdentified();
+    ToolkitRunFor(1000, 1.0);
+    EXPECT_EQ(unit->Count("PQVRRPC"), 0);
+    DisableFlashController();
+    ToolkitRunFor(600, 1.0);
+    EXPECT_EQ(unit->Count("PQVRRPC"), 1);
+}
+
+int LoggedStarting(const std::string &prefix) {
+    int n = 0;
+    for (int i = 0; i < LogLines(); ++i) n += LogLine(i).rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// The port opened once, not for every rate the search tries; reopened at a
+// new rate for the unit identified on it; pulled out.
+TEST_F(ConfigTransferTest, TheLogTellsThePortsStory) {
+    EXPECT_EQ(LoggedStarting(" Comms Port 3 opened: "), 1);
+    ASSERT_EQ(OpenCommPort(0, kPort, 2, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
+    EXPECT_EQ(LoggedStarting(" Comms Port 3 opened: "), 1);
+    KmxCIdentified();
+    ASSERT_EQ(OpenCommPort(0, kPort, 6, 3), 0);
+    EXPECT_EQ(LoggedStarting(" Comms Port 3 opened: "), 2);
+    EXPECT_NE(LogLine(0).find("at 57600 bit/s"), std::string::npos) << LogLine(0);
+    MemorySerialLosePort(kPort);
+    EXPECT_LT(WriteCommsData(0, 'x'), 0);
+    EXPECT_EQ(LoggedStarting(" Comms Port 3 lost: its device went away"), 1);
 }
 
 // ---- The session request from the idle tick ----

@@ -11,6 +11,7 @@
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/ConnectionLog.h"
 #include "hardware/LogHistory.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UIRHardware.h"
@@ -179,10 +180,18 @@ int SwitchNmeaTcp(int on) {
         // The switch stays off: a later try is the user's.
         StopNmeaTcpServer();
         char text[NMEA_TCP_ADDRESS_LEN + 400];
+        std::snprintf(text, sizeof text, " NMEA over TCP: cannot listen on %s port %d: %s", GetNmeaTcpAddress(),
+                      GetNmeaTcpPort(), GetNmeaTcpError());
+        AddToConnStatusBox(text);
         std::snprintf(text, sizeof text, "Quaydesk cannot serve NMEA sentences on %s port %d:\n%s", GetNmeaTcpAddress(),
                       GetNmeaTcpPort(), GetNmeaTcpError());
         MessagePopup("NMEA over TCP", text);
         result = -1;
+    } else {
+        char text[NMEA_TCP_ADDRESS_LEN + 100];
+        std::snprintf(text, sizeof text, " NMEA over TCP: serving on %s port %d", GetNmeaTcpAddress(),
+                      GetNmeaTcpListeningPort());
+        AddToConnStatusBox(text);
     }
     SetNmeaTcpMenuTicks();
     return result;

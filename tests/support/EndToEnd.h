@@ -4,6 +4,7 @@
 #pragma once
 
 #include <unistd.h>
+#include "settings/UnitRead.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,9 @@ class ProgramTest : public ::testing::Test {
         bool ok = RunUntil(
             [&] { return GetHardwareDetection() == 1 && PanelText(_KMXInfo, KMXINFO_PRODUCT) == product; }, seconds);
         if (!ok) Explain();
+        // What the unit holds is read next, as a user would see it before
+        // touching the pages.
+        if (ok) RunUntil([] { return UnitReadPending() == 0; }, seconds);
         return ok;
     }
     static void Explain(void) {
@@ -92,8 +96,9 @@ class ProgramTest : public ::testing::Test {
         return false;
     }
     // The edited configuration as the unit's reply would carry it.
-    static std::string EditedHex(void) {
-        const PortConfigData *c = GetConfigureTempData();
+    static std::string EditedHex(void) { return ConfigHex(*GetConfigureTempData()); }
+    static std::string ConfigHex(const PortConfigData &config) {
+        const PortConfigData *c = &config;
         std::string hex;
         char pair[4];
         auto put = [&](int v) {

@@ -17,6 +17,9 @@
 #include "hardware/UnitInfoDecoder.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
+#include "settings/InclusionImage.h"
+#include "settings/UIRInclusion.h"
+#include "settings/UIRPortConfig.h"
 #include "support/FreshState.h"
 #include "support/HardwareFixture.h"
 #include "support/MemorySerial.h"
@@ -37,6 +40,24 @@ inline void AttachUnit(int productId, int firmware) {
     }
     SentenceFields f = Fields(body);
     ASSERT_EQ(ConvertHardInfoStatusToDisplay(&f), 0) << body;
+}
+
+// The unit reports the settings the program holds as confirmed, as the read
+// when a unit is identified does: its configuration and lists count as read.
+inline void UnitReportsConfirmedSettings() {
+    const PortConfigData *c = GetConfirmedConfigData();
+    std::string body = "PQVRIHP,2A17,1,15,";
+    char pair[12];
+    for (int v : c->priority) body += (std::snprintf(pair, sizeof pair, "%02X", v), pair);
+    // A closed port's channel 0 has no rate: the unit runs it at 38400.
+    for (int v : c->baudCode) body += (std::snprintf(pair, sizeof pair, "%02X", v < 0 ? 5 : v), pair);
+    for (int v : {c->pcodeEnable, c->duplicateDelete, c->cloneMode})
+        body += (std::snprintf(pair, sizeof pair, "%02X", v), pair);
+    SentenceFields f = Fields(body.c_str());
+    ASSERT_EQ(ConvertHardConfigToDisplay(&f), 0);
+    static InclusionListImage image;
+    BuildInclusionListImage(GetIncListConfirmedData(), &image);
+    ASSERT_EQ(TakeUnitInclusionList(&image, 0), 0);
 }
 
 inline bool MenuChecked(int item) {
