@@ -137,6 +137,24 @@ TEST_F(BatchTest, SendConfigLeavesTheFilesConfigurationInTheUnit) {
     EXPECT_NE(access((dir + "/Quaydesk.ini").c_str(), F_OK), 0);
 }
 
+namespace {
+
+// The change lines a batch prints under the heading, one a line.
+std::string ChangeLines(const std::string &err, const char *heading) {
+    size_t at = err.find(heading);
+    if (at == std::string::npos) return "";
+    std::string lines;
+    for (size_t line = err.find('\n', at); line != std::string::npos;) {
+        size_t start = line + 1;
+        if (err.compare(start, 12, "quaydesk:   ") != 0) break;
+        line = err.find('\n', start);
+        lines += err.substr(start, line - start) + "\n";
+    }
+    return lines;
+}
+
+}  // namespace
+
 // The unit holds settings of its own (NMEA Port 2 at 38400, Port 3 at
 // 9600): the list of changes is from what it reported, and names exactly
 // the fields the file changes.
@@ -170,11 +188,16 @@ TEST_F(BatchTest, SendConfigListsWhatTheUnitWillChange) {
         BatchRun run = Batch(sim, {"send-config", dir + "/boat.ini"});
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_NE(run.err.find("quaydesk: Unit's settings read: Port Config"), std::string::npos) << run.err;
-        // The list of changes is the step line that names the changes.
-        size_t at = run.err.find("Port Configuration changes");
-        if (row.changes[0].empty()) at = run.err.find("Nothing differs");
-        ASSERT_NE(at, std::string::npos) << run.err;
-        std::string list = run.err.substr(at, run.err.find('\n', at) - at);
+        // The list of changes: the lines under the send's question.
+        std::string list;
+        if (row.changes[0].empty()) {
+            // Nothing changes: the send's own question, answered as the batch was asked.
+            EXPECT_EQ(run.err.find("The send changes"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("Port Configuration transfer to hardware: yes"), std::string::npos) << run.err;
+        } else {
+            list = ChangeLines(run.err, "The send changes the unit's Port Configuration:");
+            ASSERT_NE(list, "") << run.err;
+        }
         for (const char *name : fieldNames) {
             bool named = false;
             for (const std::string &c : row.changes) named = named || (!c.empty() && c.rfind(name, 0) == 0);
@@ -232,9 +255,8 @@ TEST_F(BatchTest, InclusionListsGoFromFileToUnitAndBack) {
     ASSERT_EQ(sent.code, 0) << sent.err;
     EXPECT_NE(e2e::StateValue(sim.Ask("state"), "incl1"), "all");
     // The list of changes is from the unit's lists: input 1 only.
-    size_t at = sent.err.find("Inclusion List changes");
-    ASSERT_NE(at, std::string::npos) << sent.err;
-    std::string list = sent.err.substr(at, sent.err.find('\n', at) - at);
+    std::string list = ChangeLines(sent.err, "The send changes the unit's Inclusion List:");
+    ASSERT_NE(list, "") << sent.err;
     EXPECT_NE(list.find("Channel 1:"), std::string::npos) << list;
     for (const char *other : {"Channel 0:", "Channel 2:", "Channel 3:", "Channel 4:"})
         EXPECT_EQ(list.find(other), std::string::npos) << list;

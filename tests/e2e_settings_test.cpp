@@ -156,7 +156,7 @@ TEST_F(SettingsEndToEnd, AfterAKilledSendTheNextStartShowsTheUnitsSettings) {
     ChildProcess batch;
     ASSERT_TRUE(batch.Start("/bin/sh",
                             {"-c", "exec '" + programExe + "' --config-dir '" + dir_ + "' --serial-device '9=" + pty +
-                                       "' --port 9 --batch send-config '" + dir_ + "/boat.ini' 2>&1"},
+                                       "' --port 9 --batch send-config '" + dir_ + "/boat.ini' --partial 2>&1"},
                             true));
     bool acknowledged = false;
     for (int i = 0; i < 200 && !acknowledged; ++i) {

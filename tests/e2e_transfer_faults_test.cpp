@@ -261,6 +261,9 @@ class TransferFaults : public e2e::ProgramTest, public ::testing::WithParamInter
     static std::string Edit(Job job) {
         if (job == JOB_PORT_CONFIG) {
             // The user starts from the unit's own configuration.
+            // The read at identification logged a reply already: this one's
+            // reply is the next.
+            ClearConnStatusBox();
             EXPECT_EQ(UserClick(_Main, MAIN_PORTCFG_GET_BUTTON), 0);
             EXPECT_TRUE(RunUntil([] { return LogHas(" Port Config Received"); }, 3));
             EXPECT_EQ(UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH), 0);

@@ -359,6 +359,7 @@ TEST_F(ProductRowsTest, PortConfigurationFirmwareFollowsTheProduct) {
     for (const FirmwareStep &step : kSteps) {
         SCOPED_TRACE(StepName(step));
         SetUnit(step.productId, step.firmware);
+        UnitReportsConfirmedSettings();
         ToolkitClearPopups();
         ToolkitQueuePopupAnswer({1, ""});  // yes, send the unchanged configuration
         PortConfigSendHardwareCallback(_Main, MAIN_PORTCFG_SEND_BUTTON, EVENT_COMMIT, nullptr, 0, 0);
