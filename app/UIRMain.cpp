@@ -456,6 +456,7 @@ void RS232PortHandler(void) {
         if (r < 0) break;
     }
     if (GetPlayNMEAFileStatus() == 0) {
+        HandOverReplyLine();
         int count = 0;
         for (;;) {
             int c = ReadCommsData(0);

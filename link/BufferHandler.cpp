@@ -169,6 +169,8 @@ int PutRxByte(int byte) {
     return result;
 }
 
+int RxLineOpen(void) { return inSentence ? 1 : 0; }
+
 void PutRxLine(const uint8_t *line, int length) {
     if (line == nullptr || length <= 0 || (line[0] != '$' && line[0] != '!')) return;
     for (int i = 0; i < length; ++i) PutRxByte(line[i]);

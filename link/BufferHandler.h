@@ -56,6 +56,9 @@ int PutRxByte(int byte);  // 0, or -1 when the oldest sentence of ring 0 was dro
 // other line (the tail of a matched reply, a bootloader's reply code) is
 // dropped. Every reader that takes lines off the port hands them on here.
 void PutRxLine(const uint8_t *line, int length);
+// 1 while ring 0 holds the start of a sentence whose end has not come: the
+// next reader of the port finishes that line there.
+int RxLineOpen(void);
 int GetRxByte(int ring, int slot, int offset);                  // byte as a signed char, -1 when the slot is empty
 const char *GetRxSentenceHeader(int ring, int slot);            // static text, or null when the slot is empty
 int GetRxSentence(int ring, int slot, SentenceFields *fields);  // 0 good, -1 empty, -2 checksum

@@ -37,6 +37,11 @@ void ResetReplyWait(void) {
     replyLine[0] = 0;
 }
 
+void HandOverReplyLine(void) {
+    if (replyFill > 0) PutRxLine(replyLine, replyFill);
+    replyFill = 0;
+}
+
 int ReplyWaitActive(void) { return waitDepth > 0 ? 1 : 0; }
 
 void SetReplyWaitTimeScale(double scale) { replyWaitTimeScale = scale > 0.0 ? scale : 1.0; }
@@ -49,9 +54,18 @@ int WaitForText(const char *text, uint32_t timeoutMs) {
     WaitScope scope;
     int burst = 0;
     const uint8_t *want = reinterpret_cast<const uint8_t *>(text ? text : "");
+    // A line the port handler began in ring 0 is finished there, up to its
+    // end or the start of another line.
+    bool ringLine = replyFill == 0 && RxLineOpen();
     while (CalcTimeDifference(start) < timeoutMs) {
         int c = ReadCommsData(0);
-        if (c > 0) {
+        if (c > 0 && ringLine && c != '$' && c != '!') {
+            PutRxByte(c);
+            Record(c);
+            ringLine = c != '\r' && c != '\n';
+            if (++burst < WAIT_BURST_BYTES) continue;
+        } else if (c > 0) {
+            ringLine = false;  // a new line is this wait's
             // The check comes before the store, so the line never grows
             // past its 144 bytes.
             if (replyFill == REPLY_LINE_SIZE) {
@@ -106,9 +120,16 @@ int WaitForSentence(const char *tag, uint32_t timeoutMs, char *line, int size) {
     replyFill = 0;
     const size_t tagLength = std::strlen(tag ? tag : "");
     int burst = 0;
+    bool ringLine = fill == 0 && RxLineOpen();
     while (CalcTimeDifference(start) < timeoutMs) {
         int c = ReadCommsData(0);
-        if (c > 0) {
+        if (c > 0 && ringLine && c != '$' && c != '!') {
+            PutRxByte(c);
+            Record(c);
+            ringLine = c != '\r' && c != '\n';
+            if (++burst < WAIT_BURST_BYTES) continue;
+        } else if (c > 0) {
+            ringLine = false;
             Record(c);
             if (fill < SENTENCE_LINE_SIZE)
                 held[fill++] = static_cast<char>(c);

@@ -27,6 +27,9 @@ int WaitForRxByte(uint32_t timeoutMs);
 int ReplyWaitActive(void);
 // Forgets a reply line cut off by an earlier time-out (start-up).
 void ResetReplyWait(void);
+// Hands the line a wait left unfinished to ring 0, where the port handler's
+// bytes finish it; called before the port handler reads.
+void HandOverReplyLine(void);
 // Tests only: every reply wait lasts `scale` times its time-out (1 unless a
 // test sets it). End-to-end tests on a busy machine wait longer where no
 // reply is meant to go missing, and shorter where every reply is lost.

@@ -117,6 +117,35 @@ TEST_P(ReplyWait, ResultsAndForwarding) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplyWait, ::testing::ValuesIn(WaitCases()), LegendName());
 
+// A line is finished where it began: the port handler's in ring 0 by the
+// wait that reads its rest, a wait's in ring 0 when the port handler reads
+// next. Either way the sentence arrives whole, once.
+TEST_F(WaitTest, ALineCrossingFromOneReaderToTheOtherArrivesWhole) {
+    const std::string ais = "!AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0*7A\r\n";
+    struct Case {
+        const char *legend;
+        bool handlerFirst;  // the port handler read the line's start, else a wait did
+    } cases[] = {{"begun by the port handler, ended in a wait", true},
+                 {"begun in a wait, ended by the port handler", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        InitialiseBuffers();
+        const std::string head = ais.substr(0, 20), tail = ais.substr(20);
+        if (c.handlerFirst) {
+            for (char b : head) PutRxByte(static_cast<uint8_t>(b));
+            MemorySerialInject(3, tail + "$PQVRACO,1*48\r\n");
+            EXPECT_EQ(WaitForText("PQVRACO", 100), 1);
+        } else {
+            MemorySerialInject(3, head);
+            EXPECT_EQ(WaitForText("PQVRACO", 20), -2);
+            HandOverReplyLine();
+            for (char b : tail) PutRxByte(static_cast<uint8_t>(b));
+        }
+        // The line ends at its CR; its LF ends nothing.
+        EXPECT_EQ(RingBytes().substr(0, ais.size() - 1), ais.substr(0, ais.size() - 1));
+    }
+}
+
 // Waiting for a whole sentence (the read-back after a send): the sentence
 // is handed over without its line end, other '$' lines go on to ring 0.
 struct SentenceCase {
