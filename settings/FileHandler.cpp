@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "app/panels/WindowTable.h"
+#include "app/toolkit/KeptFile.h"
 #include "app/toolkit/Toolkit.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
@@ -24,6 +25,7 @@
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "transfer/SendVerify.h"
+#include "ui/WindowLibrary.h"
 
 namespace {
 
@@ -217,7 +219,13 @@ int ApplyConfigText(PendingPort *pending) {
             if (!InRange(a, 0, NO_WINDOWS - 1)) continue;
             int v[9];
             for (int i = 0; i < 9; ++i) v[i] = ToInt(t.value[2 + i]);
-            SetWindowEntry(a, WindowEntry{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
+            WindowEntry e{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+            // Values no screen has would overflow the placing's sums.
+            if (!WindowEntryInRange(e)) {
+                std::fprintf(stderr, "quaydesk: window line %d of the settings file is out of range; ignored\n", a);
+                continue;
+            }
+            SetWindowEntry(a, e);
         }
     }
     return 0;
@@ -234,18 +242,21 @@ void OpenPendingPort(const PendingPort &pending) {
 // cannot be read. After a failure the buffer holds no text.
 int LoadFile(const char *path) {
     std::memset(readBuffer, 0, sizeof readBuffer);
-    long size = 0;
-    if (GetFileInfo(path, &size) == 0) {
+    // Only a regular file is read, and the open never waits: a FIFO in the
+    // file's place cannot stop the start.
+    errno = 0;
+    int n = ReadKeptFileBytes(path, readBuffer, sizeof readBuffer);
+    if (n == KEPT_FILE_NONE) {
         SetError("No file", path, ENOENT);
         return -1;
     }
-    int count = size < CONFIG_FILE_SIZE ? static_cast<int>(size) : CONFIG_FILE_SIZE;
-    errno = 0;
-    int n = FileToArray(path, readBuffer, count);
     if (n < 0) {
         int error = errno != 0 ? errno : EIO;
         std::memset(readBuffer, 0, sizeof readBuffer);
-        SetError("Cannot read", path, error);
+        if (n == KEPT_FILE_NOT_REGULAR)
+            std::snprintf(lastError, sizeof lastError, "%s is not a regular file", path);
+        else
+            SetError("Cannot read", path, error);
         return -2;
     }
     return 0;
@@ -278,23 +289,6 @@ int ReadConfigAndOpenPort(const char *path, bool openPort, int *filePort = nullp
 char writeBuffer[CONFIG_FILE_SIZE];
 ssize_t (*configWriter)(int, const void *, size_t) = nullptr;
 
-ssize_t WriteSome(int fd, const void *data, size_t count) {
-    return configWriter ? configWriter(fd, data, count) : write(fd, data, count);
-}
-
-// The folder of path ("." when it names none), for the temporary file and
-// the flush of the rename.
-void FolderOf(const char *path, char *folder, size_t size) {
-    std::snprintf(folder, size, "%s", path);
-    char *slash = std::strrchr(folder, '/');
-    if (!slash)
-        std::snprintf(folder, size, ".");
-    else if (slash == folder)
-        folder[1] = 0;
-    else
-        *slash = 0;
-}
-
 // dir/name in a MAX_PATHNAME_LEN buffer; false (and "") when too long.
 bool JoinPath(char *path, const char *dir, const char *name) {
     int n = std::snprintf(path, MAX_PATHNAME_LEN, "%s/%s", dir, name);
@@ -307,18 +301,6 @@ void ConfigPath(char *path) {
     char dir[MAX_PATHNAME_LEN];
     GetProjectDir(dir);
     JoinPath(path, dir, CONFIG_FILE_NAME);
-}
-
-// A run that ended in the middle of a save left its temporary file (the
-// file's own name and six more characters) beside the file.
-void RemoveStaleTemporaryFiles(const char *path) {
-    char pattern[MAX_PATHNAME_LEN + 16];
-    int n = std::snprintf(pattern, sizeof pattern, "%s.??????", path);
-    if (n < 0 || n >= static_cast<int>(sizeof pattern)) return;
-    glob_t found{};
-    if (glob(pattern, GLOB_NOSORT, nullptr, &found) == 0)
-        for (size_t i = 0; i < found.gl_pathc; ++i) unlink(found.gl_pathv[i]);
-    globfree(&found);
 }
 
 }  // namespace
@@ -334,11 +316,13 @@ int InitFileHandler(void) {
     SetDefaultInclusionRecords();
     char path[MAX_PATHNAME_LEN];
     ConfigPath(path);
-    RemoveStaleTemporaryFiles(path);
+    // A run that ended in the middle of a save left its temporary file.
+    RemoveKeptFileLeftovers(path);
     startFilePort = 0;
     // A port given on the command line is the one the user wants now: the
     // file's is not tried first (it may name an adapter that is not there).
     int result = ReadConfigAndOpenPort(path, commandLinePort == 0, &startFilePort);
+    if (result == -2) std::fprintf(stderr, "quaydesk: %s; the default settings are used\n", GetConfigFileError());
     // The file's inclusion lines apply only when the whole file does.
     if (result != 0) SetDefaultInclusionRecords();
     if (result == 0) {
@@ -505,61 +489,12 @@ void SetConfigFileWriter(ssize_t (*writer)(int, const void *, size_t)) { configW
 int WriteConfigFile(const char *path) {
     lastError[0] = 0;
     CreateConfigString(writeBuffer);
-    char temp[MAX_PATHNAME_LEN + 16];
-    std::snprintf(temp, sizeof temp, "%s.XXXXXX", path);
-    int fd = mkstemp(temp);
-    if (fd < 0) {
-        SetError("Cannot create a file beside", path, errno);
-        return -1;
-    }
-    // The new file keeps the old one's permissions, or gets the usual ones.
-    struct stat old {};
-    mode_t mode;
-    if (stat(path, &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    size_t done = 0;
-    while (done < sizeof writeBuffer) {
-        ssize_t n = WriteSome(fd, writeBuffer + done, sizeof writeBuffer - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            SetError("Cannot write", temp, n < 0 ? errno : ENOSPC);
-            close(fd);
-            unlink(temp);
-            return -2;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0) {
-        SetError("Cannot flush", temp, errno);
-        close(fd);
-        unlink(temp);
-        return -3;
-    }
-    if (close(fd) != 0) {
-        SetError("Cannot close", temp, errno);
-        unlink(temp);
-        return -4;
-    }
-    if (std::rename(temp, path) != 0) {
-        SetError("Cannot replace", path, errno);
-        unlink(temp);
-        return -5;
-    }
-    // The rename itself reaches the disk with its folder.
-    char folder[MAX_PATHNAME_LEN + 16];
-    FolderOf(path, folder, sizeof folder);
-    int dirFd = open(folder, O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return 0;
+    KeptFileWriter writer{};
+    writer.write = configWriter;
+    if (BeginKeptFile(&writer, path) == 0) WriteKeptFile(&writer, writeBuffer, sizeof writeBuffer);
+    int result = FinishKeptFile(&writer);
+    if (result != 0) SetError(KeptWriteStageText(result), path, writer.error);
+    return result;
 }
 
 void UserSelectWriteConfigFile(void) {
