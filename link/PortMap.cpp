@@ -50,7 +50,8 @@ bool MapFilePath(char *out) {
 // is no line of its own); the count of those refused.
 int ParseMap(KeptFileReader *reader) {
     int refused = 0;
-    char line[MAX_SERIAL_PATH + 16];
+    // "255 " and the longest device path.
+    char line[4 + MAX_SERIAL_PATH];
     for (;;) {
         int n = ReadKeptFileLine(reader, line, sizeof line);
         if (n == KEPT_LINE_END || n == KEPT_LINE_ERROR) break;
