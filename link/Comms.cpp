@@ -130,11 +130,14 @@ int _OpenCommPort(int index, int portNumber, int baudRate, int flags) {
     } else if (flags & 1) {
         // The reason goes into the text as well: a title is easily missed
         // and cut short by the window system.
+        // The serial layer's reason may say on further lines who holds the
+        // port: the title takes its first line, the text all of it.
         const char *reason = GetRS232ErrorString(ReturnRS232Err());
-        char text[700];
+        char text[800], title[512];
         std::snprintf(text, sizeof text, "Unable to open serial port number %d\nPlease try another port number.\n\n%s",
                       portNumber, reason);
-        MessagePopup(reason, text);
+        std::snprintf(title, sizeof title, "%.*s", static_cast<int>(std::strcspn(reason, "\n")), reason);
+        MessagePopup(title, text);
     }
     return status;
 }
