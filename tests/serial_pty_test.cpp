@@ -248,7 +248,6 @@ class BusyPortTest : public PtyTest {
 };
 
 TEST_F(BusyPortTest, ABusyPortNamesItsHolder) {
-    chmod(slave_.c_str(), 0666);  // the ordinary user's children open it
     // clang-format off
     const struct {
         const char *holder;
@@ -260,6 +259,7 @@ TEST_F(BusyPortTest, ABusyPortNamesItsHolder) {
     // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.holder);
+        chmod(slave_.c_str(), 0666);  // the ordinary user's children open it
         pid_t holder = Start(c.holder, true);
         ASSERT_GT(holder, 0);
         if (c.modemManagerRuns) {
@@ -301,11 +301,11 @@ TEST_F(BusyPortTest, ABusyPortNamesItsHolder) {
             waitpid(p, nullptr, 0);
         }
         children_.clear();
-        // The exclusion stays with the terminal: the next holder sets it anew.
-        int fd = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(fd, 0);
-        ioctl(fd, TIOCNXCL);
-        close(fd);
+        // The exclusion stays with the terminal: the next row takes a new one.
+        close(master_);
+        master_ = OpenPseudoTerminal(&slave_, true);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(SetSerialDevicePath(kPort, slave_.c_str()), 0);
     }
 }
 
