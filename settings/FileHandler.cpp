@@ -278,6 +278,10 @@ int ReadConfigAndOpenPort(const char *path, bool openPort, int *filePort = nullp
     if (result != 0) return result;
     PendingPort pending{};
     result = ApplyConfigText(&pending);
+    // The reading stopped inside the text: at a line too long for a field.
+    if (result == 0 && readPosition < READ_LIMIT && readBuffer[readPosition] != 0)
+        std::fprintf(stderr, "quaydesk: %s: a line too long at byte %d; the lines after it are not read\n", path,
+                     readPosition);
     if (result == 0 && filePort != nullptr && pending.port > 0) *filePort = pending.port;
     if (result == 0 && openPort) OpenPendingPort(pending);
     if (result == -10) std::snprintf(lastError, sizeof lastError, "%s is older than version 2.00", path);

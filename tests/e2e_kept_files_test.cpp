@@ -54,6 +54,8 @@ const Case cases[] = {
      "2027-01-04 10:00:01 the line after\n"},
     {"access code overlong line",   "bootloader-access-code.txt", TEXT,
      overlong + "\n", "does not hold a bootloader access code", nullptr},
+    {"settings file overlong line", "Quaydesk.ini",               TEXT,
+     "_Version = 2.140\r\n_Window,  6 = " + overlong + "\r\n", "a line too long", "Window Co-ordinate Parameters:"},
     {"window values out of range",  "Quaydesk.ini",               TEXT,
      "_Version = 2.140\r\n_Window,  6 = 1, 2147483000, 2147483000, 2147483000, 2147483000, 2147483600, 2147483600, 3, "
      "-2147483000\r\n", "window line 6 of the settings file is out of range", "Window Co-ordinate Parameters:"},
