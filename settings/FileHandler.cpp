@@ -167,8 +167,11 @@ FileNmeaTcp fileNmeaTcp;
 
 // Applies the lines of the read buffer: 0, or -10 at a version older than
 // 2.00 (the lines before it stay applied).
+int refusedWindowLines;  // of the last text applied
+
 int ApplyConfigText(PendingPort *pending) {
     readPosition = 0;
+    refusedWindowLines = 0;
     pending->port = -1;
     fileNmeaTcp = FileNmeaTcp{-1, -1, 0, ""};
     PortConfigData *config = GetConfigureTempData();
@@ -222,7 +225,7 @@ int ApplyConfigText(PendingPort *pending) {
             WindowEntry e{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
             // Values no screen has would overflow the placing's sums.
             if (!WindowEntryInRange(e)) {
-                std::fprintf(stderr, "quaydesk: window line %d of the settings file is out of range; ignored\n", a);
+                ++refusedWindowLines;
                 continue;
             }
             SetWindowEntry(a, e);
@@ -282,6 +285,9 @@ int ReadConfigAndOpenPort(const char *path, bool openPort, int *filePort = nullp
     if (result == 0 && readPosition < READ_LIMIT && readBuffer[readPosition] != 0)
         std::fprintf(stderr, "quaydesk: %s: a line too long at byte %d; the lines after it are not read\n", path,
                      readPosition);
+    if (refusedWindowLines > 0)
+        std::fprintf(stderr, "quaydesk: %s: %d window line%s out of range; ignored\n", path, refusedWindowLines,
+                     refusedWindowLines == 1 ? "" : "s");
     if (result == 0 && filePort != nullptr && pending.port > 0) *filePort = pending.port;
     if (result == 0 && openPort) OpenPendingPort(pending);
     if (result == -10) std::snprintf(lastError, sizeof lastError, "%s is older than version 2.00", path);

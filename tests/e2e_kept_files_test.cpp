@@ -58,7 +58,7 @@ const Case cases[] = {
      "_Version = 2.140\r\n_Window,  6 = " + overlong + "\r\n", "a line too long", "Window Co-ordinate Parameters:"},
     {"window values out of range",  "Quaydesk.ini",               TEXT,
      "_Version = 2.140\r\n_Window,  6 = 1, 2147483000, 2147483000, 2147483000, 2147483000, 2147483600, 2147483600, 3, "
-     "-2147483000\r\n", "window line 6 of the settings file is out of range", "Window Co-ordinate Parameters:"},
+     "-2147483000\r\n", "Quaydesk.ini: 1 window line out of range; ignored", "Window Co-ordinate Parameters:"},
 };
 // clang-format on
 
