@@ -18,7 +18,13 @@ KeptLine lines[LOG_HISTORY_LINES];
 int first;
 int count;
 
-void Copy(char *to, size_t size, const char *from) { std::snprintf(to, size, "%s", from ? from : ""); }
+// from, cut to size, into to (a line is read back many at a time: no
+// formatter).
+void Copy(char *to, size_t size, const char *from) {
+    size_t n = from ? strnlen(from, size - 1) : 0;
+    if (n) std::memcpy(to, from, n);
+    to[n] = 0;
+}
 
 const KeptLine *At(int i) {
     if (i < 0 || i >= count) return nullptr;
