@@ -165,10 +165,10 @@ struct FileNmeaTcp {
 };
 FileNmeaTcp fileNmeaTcp;
 
-// Applies the lines of the read buffer: 0, or -10 at a version older than
-// 2.00 (the lines before it stay applied).
 int refusedWindowLines;  // of the last text applied
 
+// Applies the lines of the read buffer: 0, or -10 at a version older than
+// 2.00 (the lines before it stay applied).
 int ApplyConfigText(PendingPort *pending) {
     readPosition = 0;
     refusedWindowLines = 0;
