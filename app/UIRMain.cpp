@@ -121,7 +121,7 @@ void WatchSignalPipe(void) {
         // No exit query: the edits stay and are written with the
         // configuration file at shutdown. A batch stops at its next wait.
         InterruptBatch();
-        QuitUserInterface(0);
+        QuitUserInterfaceUnattended(0);
     });
 }
 

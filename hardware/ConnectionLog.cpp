@@ -1,5 +1,6 @@
 #include "hardware/ConnectionLog.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "app/toolkit/KeptFile.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/LogHistory.h"
 #include "link/Timers.h"
@@ -79,13 +81,24 @@ int GetConnStatusMessage(int line, char *text, int size) {
 void LoadKeptConnectionLog(void) {
     char path[MAX_PATHNAME_LEN + 32];
     KeptLogPath(path, sizeof path);
-    if (ReadLogHistory(path) != 0) ClearLogHistory();
+    int refused = 0;
+    int result = ReadLogHistory(path, &refused);
+    if (result != 0) {
+        ClearLogHistory();
+        if (result != KEPT_FILE_NONE)
+            std::fprintf(stderr, "quaydesk: %s %s; the kept log starts empty\n", path, KeptFileResultText(result));
+    } else if (refused > 0) {
+        std::fprintf(stderr, "quaydesk: %s: %d line%s too long for the log; ignored\n", path, refused,
+                     refused == 1 ? "" : "s");
+    }
 }
 
 int SaveKeptConnectionLog(void) {
     char path[MAX_PATHNAME_LEN + 32];
     KeptLogPath(path, sizeof path);
-    return WriteLogHistory(path);
+    if (WriteLogHistory(path) == 0) return 0;
+    std::fprintf(stderr, "quaydesk: the connection log was not kept (%s: %s)\n", path, std::strerror(errno));
+    return -1;
 }
 
 void SetConnectionLogClock(long long (*clock)(void)) { logClock = clock; }

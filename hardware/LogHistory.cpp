@@ -1,10 +1,10 @@
 #include "hardware/LogHistory.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "app/toolkit/KeptFile.h"
 
 namespace {
 
@@ -18,7 +18,13 @@ KeptLine lines[LOG_HISTORY_LINES];
 int first;
 int count;
 
-void Copy(char *to, size_t size, const char *from) { std::snprintf(to, size, "%s", from ? from : ""); }
+// from, cut to size, into to (a line is read back many at a time: no
+// formatter).
+void Copy(char *to, size_t size, const char *from) {
+    size_t n = from ? strnlen(from, size - 1) : 0;
+    if (n) std::memcpy(to, from, n);
+    to[n] = 0;
+}
 
 const KeptLine *At(int i) {
     if (i < 0 || i >= count) return nullptr;
@@ -75,43 +81,32 @@ int WriteLogHistory(const char *path) {
         errno = ENOENT;
         return -1;
     }
-    char temp[4200];
-    std::snprintf(temp, sizeof temp, "%s.new", path);
-    std::FILE *f = std::fopen(temp, "w");
-    if (!f) return -1;
-    bool ok = true;
-    for (int i = 0; i < count && ok; ++i) {
-        const KeptLine *l = At(i);
-        ok = std::fprintf(f, "%s%s\n", l->stamp, l->text) >= 0;
-    }
-    ok = std::fflush(f) == 0 && ok;
-    if (ok) ok = fsync(fileno(f)) == 0;
-    int error = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp, path) == 0) return 0;
-    if (!ok) errno = error;
-    error = errno;
-    std::remove(temp);
-    errno = error;
-    return -1;
+    KeptFileWriter writer{};
+    if (BeginKeptFile(&writer, path) == 0)
+        for (int i = 0; i < count; ++i) {
+            const KeptLine *l = At(i);
+            PrintKeptFile(&writer, "%s%s\n", l->stamp, l->text);
+        }
+    return FinishKeptFile(&writer) == 0 ? 0 : -1;
 }
 
-int ReadLogHistory(const char *path) {
-    std::FILE *f = path ? std::fopen(path, "r") : nullptr;
-    if (!f) return -1;
+namespace {
+
+// The lines of reader in place of those kept: the count refused, a line
+// too long to be one the log writes being refused whole.
+int ParseLogHistory(KeptFileReader *reader) {
     ClearLogHistory();
-    char text[LOG_STAMP_SIZE + LOG_HISTORY_TEXT_SIZE + 2];
-    while (std::fgets(text, sizeof text, f)) {
-        size_t n = std::strlen(text);
-        bool whole = n > 0 && text[n - 1] == '\n';
-        while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
-        if (!whole) {
-            // The rest of an overlong line is not a line of its own.
-            int c;
-            while ((c = std::fgetc(f)) != EOF && c != '\n') {
-            }
+    int refused = 0;
+    char text[LOG_STAMP_SIZE - 1 + LOG_HISTORY_TEXT_SIZE];
+    for (;;) {
+        int n = ReadKeptFileLine(reader, text, sizeof text);
+        if (n == KEPT_LINE_END || n == KEPT_LINE_ERROR) break;
+        bool stamped = n >= 0 && HasStamp(text);
+        if (n == KEPT_LINE_REFUSED || (!stamped && n >= LOG_HISTORY_TEXT_SIZE)) {
+            ++refused;
+            continue;
         }
-        if (HasStamp(text)) {
+        if (stamped) {
             char stamp[LOG_STAMP_SIZE];
             std::memcpy(stamp, text, LOG_STAMP_SIZE - 1);
             stamp[LOG_STAMP_SIZE - 1] = 0;
@@ -120,6 +115,24 @@ int ReadLogHistory(const char *path) {
             AddLogHistoryLine("", text);
         }
     }
-    std::fclose(f);
+    return refused;
+}
+
+}  // namespace
+
+int ReadLogHistory(const char *path, int *refused) {
+    if (refused) *refused = 0;
+    KeptFileReader reader;
+    int result = OpenKeptFile(&reader, path);
+    if (result != KEPT_FILE_OK) return result;
+    int n = ParseLogHistory(&reader);
+    CloseKeptFile(&reader);
+    if (refused) *refused = n;
     return 0;
+}
+
+int ReadLogHistoryText(const void *data, size_t size) {
+    KeptFileReader reader;
+    OpenKeptText(&reader, data, size);
+    return ParseLogHistory(&reader);
 }

@@ -5,9 +5,11 @@
 // line's text, which begins with a blank as every log line does.
 #pragma once
 
+#include <cstddef>
+
 enum {
     LOG_HISTORY_LINES = 1000,
-    LOG_HISTORY_TEXT_SIZE = 320,  // longer lines are kept cut short
+    LOG_HISTORY_TEXT_SIZE = 320,  // longer texts added are kept cut short
     LOG_STAMP_SIZE = 20,          // "YYYY-MM-DD HH:MM:SS" and its terminator
 };
 
@@ -21,7 +23,11 @@ const char *GetLogHistoryText(int i);
 // Writes every line kept, oldest first, into path, through a file beside it
 // that then takes its place: 0, or -1 (errno tells why; the old file stays).
 int WriteLogHistory(const char *path);
-// Replaces the lines kept with the last 1000 lines of path: 0, or -1 when
-// it cannot be read (the lines kept stay). Lines without a stamp are kept
-// with an empty one.
-int ReadLogHistory(const char *path);
+// Replaces the lines kept with the last 1000 lines of path: 0, or a
+// KEPT_FILE_ result (app/toolkit/KeptFile) when it is not read (no file,
+// not a regular file, a read error; the lines kept then stay). Lines without
+// a stamp are kept with an empty one; a line longer than a stamp and a text
+// is refused whole, and *refused (when given) counts those.
+int ReadLogHistory(const char *path, int *refused = nullptr);
+// The same from the bytes of such a file: the count of lines refused.
+int ReadLogHistoryText(const void *data, size_t size);

@@ -141,12 +141,14 @@ int _OpenCommPort(int index, int portNumber, int baudRate, int flags) {
         ports[index].baudRate = baudRate;
     } else if (flags & 1) {
         // The reason goes into the text as well: a title is easily missed
-        // and cut short by the window system.
+        // and cut short by the window system. Its further lines (who holds a
+        // busy port) go only into the text.
         const char *reason = GetRS232ErrorString(ReturnRS232Err());
-        char text[700];
+        char text[800], title[512];
         std::snprintf(text, sizeof text, "Unable to open serial port number %d\nPlease try another port number.\n\n%s",
                       portNumber, reason);
-        MessagePopup(reason, text);
+        std::snprintf(title, sizeof title, "%.*s", static_cast<int>(std::strcspn(reason, "\n")), reason);
+        MessagePopup(title, text);
     }
     return status;
 }

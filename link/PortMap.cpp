@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/toolkit/KeptFile.h"
 #include "app/toolkit/Toolkit.h"
 
 namespace {
@@ -44,37 +45,65 @@ bool MapFilePath(char *out) {
     return JoinPath(out, MAX_PATHNAME_LEN, dir, "serial-ports.txt");
 }
 
+// The lines of the map into remembered: "NUMBER DEVICE", anything else is
+// passed over. A line too long for a device path is refused whole (its tail
+// is no line of its own); the count of those refused.
+int ParseMap(KeptFileReader *reader) {
+    int refused = 0;
+    // "255 " and the longest device path.
+    char line[4 + MAX_SERIAL_PATH];
+    for (;;) {
+        int n = ReadKeptFileLine(reader, line, sizeof line);
+        if (n == KEPT_LINE_END || n == KEPT_LINE_ERROR) break;
+        if (n == KEPT_LINE_REFUSED) {
+            ++refused;
+            continue;
+        }
+        char *end = nullptr;
+        long number = std::strtol(line, &end, 10);
+        if (end == line || number < 1 || number > MAX_SERIAL_PORT_NUMBER || *end != ' ') continue;
+        const char *path = end + 1;
+        if (*path && std::strlen(path) < MAX_SERIAL_PATH)
+            std::snprintf(remembered[number], MAX_SERIAL_PATH, "%s", path);
+    }
+    return refused;
+}
+
 void Load(void) {
     if (loaded) return;
     loaded = true;
     char file[MAX_PATHNAME_LEN];
     if (!MapFilePath(file)) return;
-    FILE *f = std::fopen(file, "r");
-    if (!f) return;
-    char line[MAX_SERIAL_PATH + 16];
-    while (std::fgets(line, sizeof line, f)) {
-        char *end = nullptr;
-        long n = std::strtol(line, &end, 10);
-        if (end == line || n < 1 || n > MAX_SERIAL_PORT_NUMBER || *end != ' ') continue;
-        char *path = end + 1;
-        path[std::strcspn(path, "\r\n")] = 0;
-        if (*path && std::strlen(path) < MAX_SERIAL_PATH) std::snprintf(remembered[n], MAX_SERIAL_PATH, "%s", path);
+    KeptFileReader reader;
+    int result = OpenKeptFile(&reader, file);
+    if (result != KEPT_FILE_OK) {
+        if (result != KEPT_FILE_NONE)
+            std::fprintf(stderr, "quaydesk: %s %s; no port numbers read from it\n", file, KeptFileResultText(result));
+        return;
     }
-    std::fclose(f);
+    int refused = ParseMap(&reader);
+    CloseKeptFile(&reader);
+    if (refused > 0)
+        std::fprintf(stderr, "quaydesk: %s: %d line%s too long for a device; ignored\n", file, refused,
+                     refused == 1 ? "" : "s");
 }
 
+// Through a temporary file renamed over the old one: a kill or a full disk
+// in the middle leaves the numbers as they were.
 void Save(void) {
     char file[MAX_PATHNAME_LEN];
     if (!MapFilePath(file)) return;
-    FILE *f = std::fopen(file, "w");
-    if (!f) return;
-    std::fputs(
-        "# Quaydesk serial port numbers: NUMBER DEVICE, one a line. A number stays\n"
-        "# with its adapter; delete a line to free its number.\n",
-        f);
-    for (int n = 1; n <= MAX_SERIAL_PORT_NUMBER; ++n)
-        if (remembered[n][0]) std::fprintf(f, "%d %s\n", n, remembered[n]);
-    std::fclose(f);
+    KeptFileWriter writer{};
+    if (BeginKeptFile(&writer, file) == 0) {
+        PrintKeptFile(&writer,
+                      "# Quaydesk serial port numbers: NUMBER DEVICE, one a line. A number stays\n"
+                      "# with its adapter; delete a line to free its number.\n");
+        for (int n = 1; n <= MAX_SERIAL_PORT_NUMBER; ++n)
+            if (remembered[n][0]) PrintKeptFile(&writer, "%d %s\n", n, remembered[n]);
+    }
+    if (FinishKeptFile(&writer) != 0)
+        std::fprintf(stderr, "quaydesk: the port numbers were not saved (%s %s: %s)\n",
+                     KeptWriteStageText(writer.failed), file, std::strerror(writer.error));
 }
 
 bool Known(const char *path) {
@@ -196,6 +225,18 @@ int FindSerialPortNumber(const char *path) {
 void RefreshSerialPortMap(void) {
     Load();
     Scan();
+}
+
+int ReadSerialPortMapText(const void *data, size_t size) {
+    std::memset(remembered, 0, sizeof remembered);
+    loaded = true;
+    KeptFileReader reader;
+    OpenKeptText(&reader, data, size);
+    return ParseMap(&reader);
+}
+
+const char *GetRememberedSerialDevice(int number) {
+    return number >= 1 && number <= MAX_SERIAL_PORT_NUMBER ? remembered[number] : "";
 }
 
 void ResetSerialPortMap(void) {

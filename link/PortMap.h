@@ -10,6 +10,8 @@
 // without such a name is known by its own name.
 #pragma once
 
+#include <cstddef>
+
 enum { MAX_SERIAL_PORT_NUMBER = 255, MAX_SERIAL_PATH = 256 };
 
 // 0, or -1 for a number outside 1..255 or a path too long (empty: clears).
@@ -21,6 +23,12 @@ const char *GetSerialDevicePath(int number);
 int FindSerialPortNumber(const char *path);
 // Looks for attached adapters and numbers the new ones.
 void RefreshSerialPortMap(void);
+// The map's file format from bytes, in place of the numbers remembered
+// (the file is not touched): the count of lines refused as too long.
+int ReadSerialPortMapText(const void *data, size_t size);
+// The device the map remembers for a number ("" when none), whatever the
+// command line gives.
+const char *GetRememberedSerialDevice(int number);
 // Forgets every number, loaded or given (the file stays).
 void ResetSerialPortMap(void);
 // Who a device is: the /dev/serial/by-id name that leads to the same device

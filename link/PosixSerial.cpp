@@ -1,7 +1,9 @@
 #include "link/PosixSerial.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +30,36 @@ const char *Hint(int err) {
         case EBUSY: return " (is another program using it?)";
         default: return "";
     }
+}
+
+bool IsNumber(const char *name) {
+    if (*name == 0) return false;
+    for (const char *p = name; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    return true;
+}
+
+// The name a process goes by (/proc/PID/comm), "" when it cannot be read.
+void ProcessName(const char *pid, char *name, size_t size) {
+    name[0] = 0;
+    char path[300];
+    std::snprintf(path, sizeof path, "/proc/%s/comm", pid);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ssize_t n = read(fd, name, size - 1);
+    close(fd);
+    if (n <= 0) return;
+    name[n] = 0;
+    name[std::strcspn(name, "\n")] = 0;
+}
+
+// Appends to text (size bytes, kept terminated), cutting what does not fit.
+void Append(char *text, size_t size, const char *more) {
+    size_t used = std::strlen(text), n = std::strlen(more);
+    if (used + 1 >= size) return;
+    if (used + n >= size) n = size - used - 1;
+    std::memcpy(text + used, more, n);
+    text[used + n] = 0;
 }
 
 long NowNs(void) {
@@ -111,7 +143,7 @@ class PosixDevice : public SerialDevice {
 class PosixBackend : public SerialBackend {
   public:
     SerialDevice *Open(int port, const char *path, long baudRate) override {
-        char text[400];
+        char text[512];
         if (*path == 0) {
             std::snprintf(text, sizeof text, "Serial port %d has no device (map one with --serial-device %d=PATH)",
                           port, port);
@@ -121,7 +153,13 @@ class PosixBackend : public SerialBackend {
         int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             int err = errno;
-            std::snprintf(text, sizeof text, "Cannot open %s: %s%s", path, std::strerror(err), Hint(err));
+            std::snprintf(text, sizeof text, "Cannot open %s: %s", path, std::strerror(err));
+            // A busy port (another program has it for itself): who has it.
+            char holders[300] = "";
+            if (err == EBUSY && DescribeSerialPortHolders(path, holders, sizeof holders) >= 0)
+                Append(text, sizeof text, holders);
+            else
+                Append(text, sizeof text, Hint(err));
             RecordRS232Error(RS232_SYSTEM_ERROR, text);
             return nullptr;
         }
@@ -153,4 +191,65 @@ class PosixBackend : public SerialBackend {
 SerialBackend *PosixSerialBackend(void) {
     static PosixBackend backend;
     return &backend;
+}
+
+int DescribeSerialPortHolders(const char *path, char *text, int size) {
+    if (size <= 0) return -1;
+    text[0] = 0;
+    struct stat device {};
+    if (path == nullptr || stat(path, &device) != 0 || !S_ISCHR(device.st_mode)) return -1;
+    DIR *proc = opendir("/proc");
+    if (proc == nullptr) return -1;
+    char own[24];
+    std::snprintf(own, sizeof own, "%d", static_cast<int>(getpid()));
+    char named[256] = "";
+    int holders = 0, unseen = 0;
+    bool modemManager = false;
+    while (dirent *e = readdir(proc)) {
+        if (!IsNumber(e->d_name) || std::strcmp(e->d_name, own) == 0) continue;
+        char name[64];
+        ProcessName(e->d_name, name, sizeof name);
+        if (std::strcmp(name, "ModemManager") == 0) modemManager = true;
+        char fdDir[300];
+        std::snprintf(fdDir, sizeof fdDir, "/proc/%s/fd", e->d_name);
+        DIR *fds = opendir(fdDir);
+        if (fds == nullptr) {
+            // Another user's process: its descriptors are not ours to see.
+            if (errno == EACCES || errno == EPERM) ++unseen;
+            continue;
+        }
+        bool holds = false;
+        while (dirent *f = readdir(fds)) {
+            if (!IsNumber(f->d_name)) continue;
+            char link[600];
+            std::snprintf(link, sizeof link, "%s/%s", fdDir, f->d_name);
+            struct stat st {};
+            if (stat(link, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device.st_rdev) {
+                holds = true;
+                break;
+            }
+        }
+        closedir(fds);
+        if (!holds) continue;
+        char one[400];
+        std::snprintf(one, sizeof one, "%s%s (pid %s)", holders ? ", " : "", name[0] ? name : "?", e->d_name);
+        Append(named, sizeof named, one);
+        ++holders;
+    }
+    closedir(proc);
+    if (holders > 0) {
+        std::snprintf(text, static_cast<size_t>(size), "\nIt is held by %s.", named);
+    } else if (unseen > 0) {
+        std::snprintf(text, static_cast<size_t>(size),
+                      "\nAnother program holds it; which one cannot be seen without more rights (try: sudo fuser "
+                      "-v %s).",
+                      path);
+    } else {
+        std::snprintf(text, static_cast<size_t>(size), "\nAnother program holds it.");
+    }
+    if (modemManager)
+        Append(text, static_cast<size_t>(size),
+               "\nModemManager is running and may probe the port: stop it, or tell it to leave the adapter alone "
+               "(udev ID_MM_DEVICE_IGNORE=1).");
+    return holders;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/toolkit/KeptFile.h"
 #include "app/toolkit/Toolkit.h"
 
 namespace {
@@ -19,10 +20,28 @@ int SetBootloaderAccessCode(const char *code) {
     return 0;
 }
 
+namespace {
+
+// The first line of reader as the code: 0 when taken; -1 when the file
+// holds no valid code (an overlong first line is refused whole, not cut).
+int ParseAccessCode(KeptFileReader *reader) {
+    char line[64];
+    int n = ReadKeptFileLine(reader, line, sizeof line);
+    return n >= 0 && SetBootloaderAccessCode(line) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int ReadBootloaderAccessCodeText(const void *data, size_t size) {
+    KeptFileReader reader;
+    OpenKeptText(&reader, data, size);
+    return ParseAccessCode(&reader);
+}
+
 // The access code lives beside the configuration file (whose layout has no
 // place for it): one line of ten characters in "bootloader-access-code.txt".
-// No file keeps the default; a file that does not hold a valid code is
-// reported and the default stays.
+// No file keeps the default; a file that does not hold a valid code, or is
+// not a regular file, is reported and the default stays.
 void ReadBootloaderAccessCodeFile(void) {
     static const char defaultCode[] = "KnockTwice";
     SetBootloaderAccessCode(defaultCode);
@@ -30,14 +49,19 @@ void ReadBootloaderAccessCodeFile(void) {
     char path[MAX_PATHNAME_LEN + 32];
     GetProjectDir(dir);
     std::snprintf(path, sizeof path, "%s/%s", dir, BOOTLOADER_ACCESS_CODE_FILE);
-    FILE *f = std::fopen(path, "rb");
-    if (f == nullptr) return;
-    char line[64] = "";
-    bool read = std::fgets(line, sizeof line, f) != nullptr;
-    std::fclose(f);
-    size_t n = std::strlen(line);
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
-    if (!read || SetBootloaderAccessCode(line) != 0)
+    KeptFileReader reader;
+    int result = OpenKeptFile(&reader, path);
+    if (result == KEPT_FILE_NONE) return;
+    if (result != KEPT_FILE_OK) {
+        std::fprintf(stderr, "quaydesk: %s %s; using the default bootloader access code\n", path,
+                     KeptFileResultText(result));
+        return;
+    }
+    int parsed = ParseAccessCode(&reader);
+    CloseKeptFile(&reader);
+    if (parsed != 0) {
+        SetBootloaderAccessCode(defaultCode);
         std::fprintf(
             stderr, "quaydesk: %s does not hold a bootloader access code of ten characters; using the default\n", path);
+    }
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "app/panels/WindowTable.h"
+#include "app/toolkit/KeptFile.h"
 #include "app/toolkit/Toolkit.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
@@ -25,6 +26,7 @@
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "transfer/SendVerify.h"
+#include "ui/WindowLibrary.h"
 
 namespace {
 
@@ -271,12 +273,15 @@ struct FileNmeaTcp {
 };
 FileNmeaTcp fileNmeaTcp;
 
+int refusedWindowLines;  // of the last text applied
+
 // Applies the lines of the read buffer: 0, or -10 at a version older than
 // 2.00 (the lines before it stay applied).
 int ApplyConfigText(PendingPort *pending) {
     readPosition = 0;
     lineNumber = 1;
     fieldTooLong = false;
+    refusedWindowLines = 0;
     pending->port = -1;
     fileNmeaTcp = FileNmeaTcp{-1, -1, 0, "", 0, -1};
     ClearFieldLines();
@@ -355,7 +360,13 @@ int ApplyConfigText(PendingPort *pending) {
             if (!InRange(a, 0, NO_WINDOWS - 1)) continue;
             int v[9];
             for (int i = 0; i < 9; ++i) v[i] = ToInt(t.value[2 + i]);
-            SetWindowEntry(a, WindowEntry{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
+            WindowEntry e{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+            // Values no screen has would overflow the placing's sums.
+            if (!WindowEntryInRange(e)) {
+                ++refusedWindowLines;
+                continue;
+            }
+            SetWindowEntry(a, e);
         }
     }
     if (result != 0) return result;
@@ -401,15 +412,20 @@ int LoadFile(const char *path) {
     }
     fileSize = static_cast<long long>(st.st_size);
     int count = st.st_size < CONFIG_FILE_SIZE ? static_cast<int>(st.st_size) : CONFIG_FILE_SIZE;
+    // Read without waiting, and only a regular file: it may have become a
+    // FIFO since it was looked at.
     errno = 0;
-    int n = FileToArray(path, readBuffer, count);
+    int n = ReadKeptFileBytes(path, readBuffer, static_cast<size_t>(count));
     if (n < 0) {
         int error = errno != 0 ? errno : EIO;
         std::memset(readBuffer, 0, sizeof readBuffer);
-        std::snprintf(lastError, sizeof lastError, "%s: cannot read: %s", path, std::strerror(error));
+        if (n == KEPT_FILE_NOT_REGULAR)
+            std::snprintf(lastError, sizeof lastError, "%s is not a regular file", path);
+        else
+            std::snprintf(lastError, sizeof lastError, "%s: cannot read: %s", path, std::strerror(error));
         return -2;
     }
-    readCount = count;
+    readCount = n;
     return 0;
 }
 
@@ -435,6 +451,9 @@ int ReadConfigAndOpenPort(const char *path, bool openPort, int *filePort = nullp
     result = ApplyConfigText(&pending);
     readName = "the settings";
     if (result != 0) SetVerifySends(verify != 0);
+    if (refusedWindowLines > 0)
+        std::fprintf(stderr, "quaydesk: %s: %d window line%s out of range; ignored\n", path, refusedWindowLines,
+                     refusedWindowLines == 1 ? "" : "s");
     if (result == 0 && filePort != nullptr && pending.port > 0) *filePort = pending.port;
     lastPending = pending;
     if (result == 0 && openPort) OpenPendingPort(pending);
@@ -446,23 +465,6 @@ int ReadConfigAndOpenPort(const char *path, bool openPort, int *filePort = nullp
 
 char writeBuffer[CONFIG_FILE_SIZE];
 ssize_t (*configWriter)(int, const void *, size_t) = nullptr;
-
-ssize_t WriteSome(int fd, const void *data, size_t count) {
-    return configWriter ? configWriter(fd, data, count) : write(fd, data, count);
-}
-
-// The folder of path ("." when it names none), for the temporary file and
-// the flush of the rename.
-void FolderOf(const char *path, char *folder, size_t size) {
-    std::snprintf(folder, size, "%s", path);
-    char *slash = std::strrchr(folder, '/');
-    if (!slash)
-        std::snprintf(folder, size, ".");
-    else if (slash == folder)
-        folder[1] = 0;
-    else
-        *slash = 0;
-}
 
 // dir/name in a MAX_PATHNAME_LEN buffer; false (and "") when too long.
 bool JoinPath(char *path, const char *dir, const char *name) {
@@ -478,18 +480,6 @@ void ConfigPath(char *path) {
     JoinPath(path, dir, CONFIG_FILE_NAME);
 }
 
-// A run that ended in the middle of a save left its temporary file (the
-// file's own name and six more characters) beside the file.
-void RemoveStaleTemporaryFiles(const char *path) {
-    char pattern[MAX_PATHNAME_LEN + 16];
-    int n = std::snprintf(pattern, sizeof pattern, "%s.??????", path);
-    if (n < 0 || n >= static_cast<int>(sizeof pattern)) return;
-    glob_t found{};
-    if (glob(pattern, GLOB_NOSORT, nullptr, &found) == 0)
-        for (size_t i = 0; i < found.gl_pathc; ++i) unlink(found.gl_pathv[i]);
-    globfree(&found);
-}
-
 }  // namespace
 
 // ================================================================= file ====
@@ -503,19 +493,33 @@ int InitFileHandler(void) {
     SetDefaultInclusionRecords();
     char path[MAX_PATHNAME_LEN];
     ConfigPath(path);
-    RemoveStaleTemporaryFiles(path);
+    // A run that ended in the middle of a save left its temporary file.
+    RemoveKeptFileLeftovers(path);
     startFilePort = 0;
     // A port given on the command line is the one the user wants now: the
     // file's is not tried first (it may name an adapter that is not there).
     int result = ReadConfigAndOpenPort(path, commandLinePort == 0, &startFilePort);
+    if (result == -2) std::fprintf(stderr, "quaydesk: %s; the default settings are used\n", GetConfigFileError());
     // The file's inclusion lines apply only when the whole file does.
     if (result != 0) SetDefaultInclusionRecords();
     // No file is a first run; an old one has had its own message.
     if (result != 0 && result != -1 && result != -10) {
-        char text[sizeof lastError + 100];
-        std::snprintf(text, sizeof text, "The settings file was not read:\n%s\n\nThe default settings are used.",
-                      GetConfigFileError());
-        MessagePopup("Configuration file not loaded", text);
+        // The settings written at exit must not take the place of a file
+        // that was refused: it is kept beside them, for the user to mend.
+        char kept[MAX_PATHNAME_LEN + 16] = "";
+        struct stat st {};
+        if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+            std::snprintf(kept, sizeof kept, "%s.refused", path);
+            if (std::rename(path, kept) != 0) kept[0] = 0;
+        }
+        char text[sizeof lastError + sizeof kept + 160];
+        int n = std::snprintf(text, sizeof text, "The settings file was not read:\n%s\n\nThe default settings are used.",
+                              GetConfigFileError());
+        if (kept[0] && n > 0 && static_cast<size_t>(n) < sizeof text)
+            std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "\nThe file is kept as %s.", kept);
+        std::fprintf(stderr, "quaydesk: %s\n", text);
+        // Shown once the program runs: the start does not wait for a person.
+        PostMessagePopup("Configuration file not loaded", text);
     }
     if (result == 0) {
         if (fileNmeaTcp.port > 0) SetNmeaTcpEndpoint(fileNmeaTcp.address, fileNmeaTcp.port);
@@ -705,61 +709,12 @@ void SetConfigFileWriter(ssize_t (*writer)(int, const void *, size_t)) { configW
 int WriteConfigFile(const char *path) {
     lastError[0] = 0;
     CreateConfigString(writeBuffer);
-    char temp[MAX_PATHNAME_LEN + 16];
-    std::snprintf(temp, sizeof temp, "%s.XXXXXX", path);
-    int fd = mkstemp(temp);
-    if (fd < 0) {
-        SetError("Cannot create a file beside", path, errno);
-        return -1;
-    }
-    // The new file keeps the old one's permissions, or gets the usual ones.
-    struct stat old {};
-    mode_t mode;
-    if (stat(path, &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    size_t done = 0;
-    while (done < sizeof writeBuffer) {
-        ssize_t n = WriteSome(fd, writeBuffer + done, sizeof writeBuffer - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            SetError("Cannot write", temp, n < 0 ? errno : ENOSPC);
-            close(fd);
-            unlink(temp);
-            return -2;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0) {
-        SetError("Cannot flush", temp, errno);
-        close(fd);
-        unlink(temp);
-        return -3;
-    }
-    if (close(fd) != 0) {
-        SetError("Cannot close", temp, errno);
-        unlink(temp);
-        return -4;
-    }
-    if (std::rename(temp, path) != 0) {
-        SetError("Cannot replace", path, errno);
-        unlink(temp);
-        return -5;
-    }
-    // The rename itself reaches the disk with its folder.
-    char folder[MAX_PATHNAME_LEN + 16];
-    FolderOf(path, folder, sizeof folder);
-    int dirFd = open(folder, O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return 0;
+    KeptFileWriter writer{};
+    writer.write = configWriter;
+    if (BeginKeptFile(&writer, path) == 0) WriteKeptFile(&writer, writeBuffer, sizeof writeBuffer);
+    int result = FinishKeptFile(&writer);
+    if (result != 0) SetError(KeptWriteStageText(result), path, writer.error);
+    return result;
 }
 
 void UserSelectWriteConfigFile(void) {

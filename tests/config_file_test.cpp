@@ -30,6 +30,7 @@
 #include "support/UiFixture.h"
 #include "transfer/SendVerify.h"
 #include "ui/UIRMenu.h"
+#include "ui/WindowLibrary.h"
 
 namespace {
 
@@ -166,6 +167,32 @@ class ReaderRules : public ConfigFileTest, public ::testing::WithParamInterface<
 PortConfigData &Config(void) { return *GetConfigureTempData(); }
 
 const std::string version = "_Version = 2.140\r\n";
+
+// A window line whose values no screen has is refused whole on reading: the
+// entry keeps what it held. Such values overflowed the placing's sums.
+TEST_F(ConfigFileTest, WindowValuesOutOfRangeAreRefused) {
+    // clang-format off
+    const struct { const char *legend; const char *values; bool taken; } cases[] = {
+        {"usual",                "1,  100,  200,   74,  197,  500,  700,  3, 23", true},
+        {"negative, off screen", "0, -900, -3000, -926, -3003, -500, -2000, 3, 23", true},
+        {"at the bound",         "1, 100000, -100000, 0, 0, 0, 0, 3, 23", true},
+        {"past the bound",       "1, 100001, 0, 0, 0, 0, 0, 3, 23", false},
+        {"caption past it",      "1, 100, 200, 74, 197, 500, 700, 3, -2147483000", false},
+        {"beyond any int",       "1, 1e300, 200, 74, 197, 500, 700, 3, 23", false},
+        {"not a number",         "1, 100, abc, 74, 197, 500, 700, 3, 23", true},  // reads as -1
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        const WindowEntry before{1, 11, 22, 33, 44, 55, 66, 3, 19};
+        SetWindowEntry(6, before);
+        ASSERT_EQ(ReadText(version + "_Window,  6 = " + c.values + "\r\n"), 0);
+        const WindowEntry &after = *GetWindowEntry(6);
+        EXPECT_EQ(std::memcmp(&after, &before, sizeof before) != 0, c.taken);
+        EXPECT_TRUE(WindowEntryInRange(after));
+    }
+}
+
 const std::string twoHundred(199, '7');
 
 const ReaderCase readerCases[] = {
@@ -823,8 +850,11 @@ TEST_F(ConfigFileTest, StartUpTellsARefusedFile) {
     EXPECT_EQ(ToolkitPopups()[0].title, "Configuration file not loaded");
     EXPECT_EQ(ToolkitPopups()[0].text, "The settings file was not read:\n" + configPath +
                                            ", line 26: _BaudCode Channel: \"0x4\" is not a whole decimal "
-                                           "number\n\nThe default settings are used.");
+                                           "number\n\nThe default settings are used.\nThe file is kept as " +
+                                           configPath + ".refused.");
     EXPECT_EQ(GetPortNumber(0), 0) << "the refused file's port is not opened";
+    // What the exit writes does not take the refused file's place.
+    EXPECT_NE(ReadFile(configPath + ".refused").find("0x4, 1"), std::string::npos);
 }
 
 }  // namespace

@@ -100,11 +100,13 @@ TEST_F(LogHistoryTest, ALongerFileKeepsItsLast1000Lines) {
         for (int i = 0; i < 1200; ++i) out << Stamp(i) << " line " << i << "\n";
         out << std::string(2000, 'x') << "\n" << Stamp(5) << " after an overlong line\n";
     }
-    ASSERT_EQ(ReadLogHistory(path.c_str()), 0);
+    int refused = 0;
+    ASSERT_EQ(ReadLogHistory(path.c_str(), &refused), 0);
     ASSERT_EQ(GetLogHistoryCount(), 1000);
-    EXPECT_EQ(std::string(GetLogHistoryText(0)), " line 202");
-    EXPECT_EQ(std::string(GetLogHistoryStamp(998)), "");
-    EXPECT_EQ(std::string(GetLogHistoryText(998)).size(), static_cast<size_t>(LOG_HISTORY_TEXT_SIZE - 1));
+    // The overlong line is refused whole: neither it nor its tail is a line.
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(std::string(GetLogHistoryText(0)), " line 201");
+    EXPECT_EQ(std::string(GetLogHistoryText(998)), " line 1199");
     EXPECT_EQ(std::string(GetLogHistoryText(999)), " after an overlong line");
 }
 

@@ -177,7 +177,8 @@ TEST(ShutdownOrder, SettingsAndLogThatCannotBeSavedAreTold) {
     // Folders where the files go: no write replaces them, also for root.
     ASSERT_EQ(mkdir((dir + "/Quaydesk.ini").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir + "/Quaydesk.ini/keep").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((dir + "/connection-log.txt.new").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/connection-log.txt").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/connection-log.txt/keep").c_str(), 0700), 0);
     exitPopups.clear();
     SetPopupAnswerer([](PopupAskKind, const char *title, const char *text, char *, int) {
         int visible = 0;

@@ -2,8 +2,10 @@
 // numbered on first sight and remembered from run to run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -147,6 +149,72 @@ TEST_F(PortMapTest, TheFileIsReadAsWritten) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find("9 /dev/serial/by-id/usb-X\n"), std::string::npos);
     EXPECT_NE(text.str().find("5 " + Dev("ttyUSB0") + "\n"), std::string::npos);
+}
+
+TEST_F(PortMapTest, ALineTooLongIsRefusedWholeAndNotReadAsItsTail) {
+    // Its tail, cut at any length, would read as a mapping of 9.
+    const std::string tail = "9 /dev/ttyUSB9";
+    for (size_t pad : {250, 264, 270, 300, 5000}) {
+        SCOPED_TRACE(pad);
+        {
+            std::ofstream f(root_ + "/serial-ports.txt");
+            f << "5 /dev/" << std::string(pad, 'a') << tail << "\n6 /dev/ttyUSB6\n";
+        }
+        Restart();
+        EXPECT_EQ(Path(6), "/dev/ttyUSB6");  // reads the file
+        EXPECT_EQ(std::string(GetRememberedSerialDevice(9)), "");
+        EXPECT_EQ(std::string(GetRememberedSerialDevice(5)), "");
+    }
+}
+
+TEST_F(PortMapTest, AFifoInPlaceOfTheFileIsNotWaitedOn) {
+    ASSERT_EQ(mkfifo((root_ + "/serial-ports.txt").c_str(), 0644), 0);
+    alarm(20);  // a wait would hang the run: it ends it instead
+    Device("ttyUSB0");
+    EXPECT_EQ(Path(5), Dev("ttyUSB0"));  // numbered all the same, for this run
+    alarm(0);
+}
+
+// Two sets of numbers saved in turn without end by a child that is killed
+// at a random moment: the file is always one of the two, whole.
+TEST_F(PortMapTest, AKillDuringASaveLeavesTheOldFileOrTheNew) {
+    Device("ttyUSB0");
+    std::string sets[2];
+    for (int which = 0; which < 2; ++which) {
+        // Many long lines, so that a save takes many writes.
+        for (int n = 10; n < 250; ++n)
+            sets[which] += std::to_string(n) + " /dev/serial/by-id/usb-" + std::string(150, which ? 'b' : 'a') + "\n";
+    }
+    auto save = [&](int which) {
+        ReadSerialPortMapText(sets[which].data(), sets[which].size());
+        RefreshSerialPortMap();  // numbers ttyUSB0 anew, and saves
+    };
+    std::string expected[2];
+    for (int which = 0; which < 2; ++which) {
+        save(which);
+        std::ifstream in(root_ + "/serial-ports.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        expected[which] = text.str();
+        ASSERT_NE(expected[which].find("5 " + Dev("ttyUSB0")), std::string::npos);
+    }
+    std::srand(20270104);
+    for (int kill = 0; kill < 40; ++kill) {
+        SCOPED_TRACE(kill);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int which = 1;; which = 1 - which) save(which);
+        }
+        usleep(static_cast<useconds_t>(std::rand() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::ifstream in(root_ + "/serial-ports.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_TRUE(text.str() == expected[0] || text.str() == expected[1]) << text.str().size() << " bytes";
+    }
 }
 
 }  // namespace

@@ -4,15 +4,19 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <ostream>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/UIRMain.h"
 #include "app/toolkit/Toolkit.h"
@@ -196,6 +200,113 @@ TEST_F(PtyTest, PermissionDeniedNamesTheDialoutGroup) {
     }
     unlink(path.c_str());
     rmdir(dir);
+}
+
+// A child that holds the pseudo-terminal's slave for itself (TIOCEXCL) under
+// the name given, as an ordinary user when this runs as root (whose opens
+// the exclusion does not stop); another child, of the same user, named
+// ModemManager when asked. Both end with the fixture.
+class BusyPortTest : public PtyTest {
+  protected:
+    void TearDown() override {
+        for (pid_t &p : children_) {
+            kill(p, SIGKILL);
+            waitpid(p, nullptr, 0);
+        }
+        PtyTest::TearDown();
+    }
+    static void BecomeOrdinaryUser(void) {
+        const uid_t nobody = 65534;
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
+        // A process that changed its user cannot be looked into, even by
+        // that user, until it says so.
+        prctl(PR_SET_DUMPABLE, 1);
+    }
+    pid_t Start(const char *name, bool hold) {
+        int ready[2];
+        if (pipe(ready) != 0) return -1;
+        pid_t child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            BecomeOrdinaryUser();
+            prctl(PR_SET_NAME, name);
+            if (hold) {
+                int fd = open(slave_.c_str(), O_RDWR | O_NOCTTY);
+                if (fd < 0 || ioctl(fd, TIOCEXCL) != 0) _exit(3);
+            }
+            if (write(ready[1], "r", 1) != 1) _exit(4);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char c = 0;
+        bool started = child > 0 && read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+        if (child > 0) children_.push_back(child);
+        return started ? child : -1;
+    }
+    std::vector<pid_t> children_;
+};
+
+TEST_F(BusyPortTest, ABusyPortNamesItsHolder) {
+    // clang-format off
+    const struct {
+        const char *holder;
+        bool modemManagerRuns;
+    } cases[] = {
+        {"qd-chartplot", false},
+        {"qd-gpsd",      true},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.holder);
+        chmod(slave_.c_str(), 0666);  // the ordinary user's children open it
+        pid_t holder = Start(c.holder, true);
+        ASSERT_GT(holder, 0);
+        if (c.modemManagerRuns) {
+            ASSERT_GT(Start("ModemManager", false), 0);
+        }
+        const std::string named = std::string(c.holder) + " (pid " + std::to_string(holder) + ")";
+        // The open is tried as the same ordinary user, who may read the
+        // holder's descriptors in /proc; the pop-up's title and text go back
+        // through a pipe.
+        int result[2];
+        ASSERT_EQ(pipe(result), 0);
+        pid_t opener = fork();
+        ASSERT_GE(opener, 0);
+        if (opener == 0) {
+            close(result[0]);
+            BecomeOrdinaryUser();
+            ToolkitClearPopups();
+            bool failed = OpenCommPort(0, kPort, 5, 1) != 0;
+            std::string said = failed && ToolkitPopups().size() == 1u
+                                   ? ToolkitPopups()[0].title + "\n--\n" + ToolkitPopups()[0].text
+                                   : std::string("opened");
+            _exit(write(result[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
+        }
+        close(result[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = read(result[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+        close(result[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(opener, &status, 0), opener);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "could not give up root";
+        std::string title = said.substr(0, said.find("\n--\n"));
+        EXPECT_NE(title.find("Device or resource busy"), std::string::npos) << said;
+        EXPECT_EQ(title.find('\n'), std::string::npos) << "the title is one line";
+        EXPECT_NE(said.find("It is held by " + named), std::string::npos) << said;
+        EXPECT_EQ(said.find("ModemManager is running") != std::string::npos, c.modemManagerRuns) << said;
+        for (pid_t &p : children_) {
+            kill(p, SIGKILL);
+            waitpid(p, nullptr, 0);
+        }
+        children_.clear();
+        // The exclusion stays with the terminal: the next row takes a new one.
+        close(master_);
+        master_ = OpenPseudoTerminal(&slave_, true);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(SetSerialDevicePath(kPort, slave_.c_str()), 0);
+    }
 }
 
 }  // namespace

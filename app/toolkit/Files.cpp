@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "app/toolkit/KeptFile.h"
 #include "app/toolkit/Toolkit.h"
 
 namespace {
@@ -35,21 +36,18 @@ int GetFileInfo(const char *path, long *size) {
     return 1;
 }
 
+// Only regular files are read, and the open never waits (app/toolkit/KeptFile).
 int FileToArray(const char *path, void *array, int count) {
     if (!path || !array || count < 0) return -1;
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return -1;
-    size_t n = std::fread(array, 1, static_cast<size_t>(count), f);
-    int err = std::ferror(f);
-    std::fclose(f);
-    return err ? -2 : static_cast<int>(n);
+    int n = ReadKeptFileBytes(path, array, static_cast<size_t>(count));
+    if (n == KEPT_FILE_READ_ERROR) return -2;
+    return n < 0 ? -1 : n;
 }
 
+// Through a temporary file beside it, flushed and renamed over it.
 int ArrayToFile(const char *path, const void *array, int count) {
     if (!path || !array || count < 0) return -1;
-    FILE *f = std::fopen(path, "wb");
-    if (!f) return -1;
-    size_t n = std::fwrite(array, 1, static_cast<size_t>(count), f);
-    int bad = std::fclose(f) != 0 || n != static_cast<size_t>(count);
-    return bad ? -2 : 0;
+    int result = WriteKeptFileBytes(path, array, static_cast<size_t>(count));
+    if (result == 0) return 0;
+    return result == KEPT_WRITE_CREATE || result == KEPT_WRITE_NOT_REGULAR ? -1 : -2;
 }

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -48,6 +49,10 @@ int MessagePopup(const char *title, const char *message) {
     // its re-entry guard: the port unread, nothing dispatched.
     if (TimerTickDepth() > 0) return PostMessagePopup(title, message);
     PopupAnswer a;
+    if (QuitUnattended() && !g_popupScript && !answerer) {
+        std::fprintf(stderr, "quaydesk: %s: %s\n", title ? title : "", message ? message : "");
+        return 0;
+    }
     if (Scripted(POPUP_MESSAGE, title, message, &a)) return 0;
     if (answerer) {
         answerer(POPUP_ASK_MESSAGE, title, message, nullptr, 0);

@@ -32,12 +32,14 @@ const double kEarly = 0.0005;
 int g_timerDepth = 0;
 bool g_quitting = false;
 bool g_inMainLoop = false;
+bool g_quitUnattended = false;
 
 }  // namespace
 
 int TimerTickDepth() { return g_timerDepth; }
 bool Quitting() { return g_quitting; }
-void ForgetQuit() { g_quitting = g_quitRequested = false; }
+bool QuitUnattended() { return g_quitUnattended; }
+void ForgetQuit() { g_quitting = g_quitRequested = g_quitUnattended = false; }
 
 double GridAfter(double now, double interval) {
     if (interval <= 0) return now;
@@ -155,6 +157,11 @@ int QuitUserInterface(int code) {
     // make every modal loop opened before the main one return at once.
     if (g_inMainLoop) QApplication::exit(code);
     return 0;
+}
+
+int QuitUserInterfaceUnattended(int code) {
+    g_quitUnattended = true;
+    return QuitUserInterface(code);
 }
 
 int ProcessSystemEvents(void) {

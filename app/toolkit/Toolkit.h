@@ -91,6 +91,9 @@ int InitCVIRTE(int argc, char **argv);  // 0 on failure (as the run time reports
 void CloseCVIRTE(void);
 int RunUserInterface(void);  // returns the code given to QuitUserInterface
 int QuitUserInterface(int code);
+// The same, when nobody asked for it at the screen (a signal): from then on
+// a message pop-up is written to standard error instead of waiting for an OK.
+int QuitUserInterfaceUnattended(int code);
 int ProcessSystemEvents(void);  // pending events, then every timer tick that is due
 int ProcessDrawEvents(void);
 // Calls the function once, with the next pass of events; 0, or negative

@@ -120,6 +120,7 @@ void RunDueTimers();
 void ArmScheduler();
 int TimerTickDepth();  // ticks running now, nested ones counted
 bool Quitting();       // QuitUserInterface called, no event loop started since
+bool QuitUnattended();  // the quit came from a signal: nobody to answer a pop-up
 void ForgetQuit();     // as if no quit had been asked for (between tests)
 void AddTimer(Panel &p, Control &c, int ms);
 
