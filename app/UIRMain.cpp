@@ -344,6 +344,7 @@ void OpenQuaydesk(void) {
     InitTestController();
     InitHardwareController();
     InitDisplayTabs();
+    SetInclusionPageShown(GetActiveTab() == 1);
     InitWindowLibrary(useDefaults);
     // The configuration file may have turned the read-back off.
     SetVerifyMenuTick();
@@ -544,17 +545,26 @@ void PutByteCountToUIR(int rx, int tx) {
 }
 
 int InclusionListTabCallback(int, int, int event, void *, int, int) {
-    if (event == EVENT_LEFT_CLICK) DisplayActiveTab(1);
+    if (event == EVENT_LEFT_CLICK) {
+        DisplayActiveTab(1);
+        SetInclusionPageShown(1);
+    }
     return 0;
 }
 
 int PortConfigureTabCallback(int, int, int event, void *, int, int) {
-    if (event == EVENT_LEFT_CLICK) DisplayActiveTab(2);
+    if (event == EVENT_LEFT_CLICK) {
+        DisplayActiveTab(2);
+        SetInclusionPageShown(0);
+    }
     return 0;
 }
 
 int TestHardwareTabCallback(int, int, int event, void *, int, int) {
-    if (event == EVENT_LEFT_CLICK) DisplayActiveTab(3);
+    if (event == EVENT_LEFT_CLICK) {
+        DisplayActiveTab(3);
+        SetInclusionPageShown(0);
+    }
     return 0;
 }
 

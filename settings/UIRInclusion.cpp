@@ -80,7 +80,7 @@ void ShowUnitReadNote(void) {
         const HardwareInfo *info = GetHardwareInfo();
         note = info->productId != NO_PRODUCT && ProductRules(info->productId).inclusionRoute == INCLUSION_NONE
                    ? "Hardware: this unit keeps no inclusion list"
-                   : "Hardware: the unit's list is not read yet (Get reads it)";
+                   : "Hardware: the unit's list is not read yet";
     }
     SetCtrlAttribute(_Main, MAIN_INCL_HARDWARE_FRAME, ATTR_LABEL_TEXT, note);
 }

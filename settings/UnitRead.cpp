@@ -12,6 +12,7 @@
 #include "link/LinkEvents.h"
 #include "link/ReplyWait.h"
 #include "link/Timers.h"
+#include "settings/InclusionReadBack.h"
 #include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum ReadStep { READ_NONE, READ_CONFIG, READ_MODE, READ_DONE };
+enum ReadStep { READ_NONE, READ_CONFIG, READ_MODE, READ_LIST, READ_DONE };
 
 enum {
     // The unit's information comes in more than one sentence: the first
@@ -39,11 +40,14 @@ uint32_t stepTime;   // when the step began or its request was last renewed
 uint32_t askedTime;  // when the request went out or its answer last moved on
 int startedForUnit;  // a read was begun for the unit identified now
 int readOk[READ_DONE];
+int listPosition;   // how far the lists' answer had come
+int listPageShown;  // the Inclusion List page is the one shown
 
 const char *StepName(int s) {
     switch (s) {
         case READ_CONFIG: return "Port Config";
         case READ_MODE: return "operating mode";
+        case READ_LIST: return "Inclusion List";
         default: return "";
     }
 }
@@ -58,6 +62,9 @@ int StepNeedless(int s) {
     switch (s) {
         case READ_CONFIG: return PortConfigReadFromUnit();
         case READ_MODE: return !UnitHasMode() || GetModeID() != MODE_INVALID;
+        // The lists are read once their page is looked at (see
+        // SetInclusionPageShown).
+        case READ_LIST: return !listPageShown || InclusionListReadFromUnit() || !InclusionListCompatible();
         default: return 1;
     }
 }
@@ -102,10 +109,12 @@ void Ask(void) {
             PutFullTxString(body);
             break;
         }
+        case READ_LIST: RequestUnitInclusionList(0); break;
         default: return;
     }
     asked = 1;
     askedTime = GetMilliseconds();
+    listPosition = GetIncListReceivePosition();
 }
 
 // 1 answered and taken, 0 not yet.
@@ -113,6 +122,7 @@ int Answer(void) {
     switch (step) {
         case READ_CONFIG: return PortConfigReadFromUnit() ? 1 : 0;
         case READ_MODE: return GetModeID() != MODE_INVALID ? 1 : 0;
+        case READ_LIST: return InclusionListReadFromUnit();
         default: return 0;
     }
 }
@@ -162,6 +172,19 @@ void RegisterUnitRead(void) {
     AddLinkHandler(LINK_DISPATCH_DONE, OnDispatchDone);
 }
 
+void SetInclusionPageShown(int shown) {
+    listPageShown = shown ? 1 : 0;
+    // The read of the unit is over: the lists are read now, on their own.
+    if (listPageShown && step == READ_DONE && GetHardwareDetection() == 1 && !InclusionListReadFromUnit() &&
+        InclusionListCompatible()) {
+        for (int &r : readOk) r = 0;  // its log line names the lists alone
+        step = READ_LIST;
+        asked = 0;
+        tries = 0;
+        stepTime = GetMilliseconds();
+    }
+}
+
 int UnitReadPending(void) { return step > READ_NONE && step < READ_DONE && GetHardwareDetection() == 1 ? 1 : 0; }
 
 void RunUnitRead(void) {
@@ -180,7 +203,10 @@ void RunUnitRead(void) {
         if (StepNeedless(step)) {
             // Known already (read meanwhile, or with the information), or
             // nothing this unit has.
-            EndStep(step == READ_CONFIG || (step == READ_MODE && UnitHasMode()) ? 1 : 0);
+            EndStep(step == READ_CONFIG || (step == READ_MODE && UnitHasMode()) ||
+                            (step == READ_LIST && InclusionListReadFromUnit())
+                        ? 1
+                        : 0);
             return;
         }
         if (now - stepTime < PACE_MS) return;
@@ -191,6 +217,11 @@ void RunUnitRead(void) {
     if (answer > 0) {
         EndStep(1);
         return;
+    }
+    // The lists come in many sentences: their time runs from the last one.
+    if (step == READ_LIST && GetIncListReceivePosition() != listPosition) {
+        listPosition = GetIncListReceivePosition();
+        askedTime = now;
     }
     if (now - askedTime <= ANSWER_MS) return;
     if (++tries < TRIES) {

@@ -20,6 +20,11 @@ void RegisterUnitRead(void);
 // answered, given up or still to be sent); 0 once it has ended or when no
 // unit is identified.
 int UnitReadPending(void);
+// The unit's inclusion lists are long (about 7.6 kB, two seconds of the
+// link at 38400 bit/s and sixteen at 4800, while the unit's own output
+// waits behind them): they are read with the rest only while their page is
+// shown, and when it is first shown after the rest was read.
+void SetInclusionPageShown(int shown);
 // One step of the read: sends the next request when its time has come, or
 // notes the answer or the time-out of the one outstanding. Runs after every
 // dispatch pass; tests call it directly.

@@ -16,10 +16,12 @@
 #include <string>
 
 #include "app/panels/PanelHandles.h"
-#include "hardware/UnitStatus.h"
 #include "app/panels/WindowTable.h"
+#include "hardware/UnitStatus.h"
+#include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
+#include "settings/UnitRead.h"
 #include "support/EndToEnd.h"
 #include "support/UiFixture.h"
 #include "transfer/UIRFlash.h"
@@ -76,6 +78,23 @@ TEST_F(SendEndToEnd, ThePageTellsWhatTheUnitHolds) {
         EXPECT_TRUE(LogHas(" Unit's settings read: Port Config, operating mode")) << (Explain(), "");
         CloseCommPort(0);
     }
+}
+
+// The unit's lists are long: they are read once their page is shown, not
+// with the rest while it is not.
+TEST_F(SendEndToEnd, TheListsAreReadWhenTheirPageIsShown) {
+    Simulator sim({"--pty", "--seed", "14"});
+    DisplayActiveTab(2);
+    SetInclusionPageShown(0);
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)", 6));
+    RunFor(1.0);
+    EXPECT_EQ(InclusionListReadFromUnit(), 0) << "read while the Port Config page is shown";
+    ASSERT_EQ(UserClick(_Main, MAIN_INCL_TAB), 0);
+    ASSERT_TRUE(RunUntil([] { return InclusionListReadFromUnit() == 1; }, 8)) << (Explain(), "");
+    EXPECT_TRUE(LogHas(" Unit's settings read: Inclusion List")) << (Explain(), "");
+    EXPECT_EQ(GetInclusionModified(), 0);
+    CloseCommPort(0);
 }
 
 // QD_SCREENSHOT_DIR=DIR: the Port Config page before and after the read of
