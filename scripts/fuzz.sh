@@ -37,10 +37,16 @@ total() {
   awk -v t="$1" '$3 == t && $9 == "ok" { s += $4 } END { printf "%.0f\n", s }' "$record"
 }
 
-# One run of one target for SECONDS, then the merge and the record's line.
+# One run of one target for SECONDS (ending by UNTIL, seconds since 1970,
+# when given), then the merge and the record's line.
 if [ "$1" = "--one" ]; then
   name=$2
   seconds=$3
+  if [ -n "$4" ]; then
+    left=$(($4 - $(date -u +%s) - 120)) # the merge's time
+    [ "$left" -lt "$seconds" ] && seconds=$left
+    [ "$seconds" -lt 60 ] && exit 0
+  fi
   f=build-fuzz/fuzz/$name
   corpus=fuzz/corpus/$name
   mkdir -p "$corpus" "$scratch/artifacts"
@@ -50,11 +56,13 @@ if [ "$1" = "--one" ]; then
   dict=""
   [ -f "fuzz/$name.dict" ] && dict="-dict=fuzz/$name.dict"
   result=ok
+  start=$(date -u +%s)
   # shellcheck disable=SC2086 # $dict is one word or none
   if ! "$f" -max_total_time="$seconds" -print_final_stats=1 $dict \
       -artifact_prefix="$scratch/artifacts/$name-" "$scratch/$name" "$corpus" >"$log" 2>&1; then
     result=FAILED
   fi
+  time=$(($(date -u +%s) - start))
   if "$f" -merge=1 "$scratch/$name.fresh" "$corpus" "$scratch/$name" >"$scratch/$name.merge.log" 2>&1 &&
     [ -n "$(ls -A "$scratch/$name.fresh")" ]; then
     rm -rf "${corpus:?}"
@@ -63,12 +71,11 @@ if [ "$1" = "--one" ]; then
     result=FAILED
   fi
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -n 1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   size=$(find "$corpus" -type f | wc -l)
   printf '%s %s %s %s %s %s %s %s %s\n' "$(date -u +%Y-%m-%dT%H:%M)" "$(git rev-parse --short HEAD)" "$name" \
-    "${execs:-0}" "${time:-$seconds}" "${cov:-0}" "${ft:-0}" "$size" "$result" >>"$record"
+    "${execs:-0}" "$time" "${cov:-0}" "${ft:-0}" "$size" "$result" >>"$record"
   if [ "$result" != ok ]; then
     tail -n 30 "$log"
     echo "fuzz target $name: $result (log $log, input in $scratch/artifacts/)"
@@ -97,11 +104,13 @@ done
 failed=0
 active=$targets
 # Rounds: each target short of the goal runs once per round (JOBS at once),
-# for the time its recorded rate needs to reach the goal, at most a chunk.
+# for the time its recorded rate needs to reach the goal, at most a chunk;
+# those nearest to the goal first, so that a deadline leaves the fewest short.
 while :; do
   list=""
   for name in $active; do
     have=$(total "$name")
+    need=0
     if [ -n "$minutes" ]; then
       seconds=$((minutes * 60))
     else
@@ -115,17 +124,15 @@ while :; do
         [ "$need" -lt "$seconds" ] && seconds=$need
       fi
     fi
-    if [ -n "$until" ]; then
-      left=$((until - $(date -u +%s) - 120))  # the merge's time
-      [ "$left" -lt "$seconds" ] && seconds=$left
-      [ "$seconds" -lt 60 ] && continue
-    fi
-    list="$list $name:$seconds"
+    list="$list $need:$name:$seconds"
   done
   [ -z "$list" ] && break
-  echo "-- $(date -u +%H:%M) fuzzing$list"
   # shellcheck disable=SC2086 # one word per target
-  printf '%s\n' $list | tr ':' ' ' | xargs -P "$jobs" -L 1 "$0" --one || failed=1
+  echo "-- $(date -u +%H:%M) fuzzing (target:seconds)$(printf ' %s' $list | sed 's/ [0-9]*:/ /g')"
+  # shellcheck disable=SC2086 # one word per target
+  printf '%s\n' $list | sort -t: -k1,1n | cut -d: -f2- | tr ':' ' ' |
+    sed "s/\$/${until:+ $until}/" | xargs -P "$jobs" -L 1 "$0" --one || failed=1
+  [ -n "$until" ] && [ $(($(date -u +%s) + 180)) -ge "$until" ] && break
   [ -n "$minutes" ] && break
   # A target that found something is not run again.
   kept=""
