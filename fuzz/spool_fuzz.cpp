@@ -51,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const double stepMs = 25 + data[0] % 64;
     if (ftruncate(fileFd, 0) != 0 || pwrite(fileFd, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1))
         std::abort();
+    // The status decoder's last unit outlives the buffers: a status line of
+    // unit 0 sets it alike before every input, so that a finding reproduces
+    // from its input alone.
+    for (const char *p = "$PQVRISS,0*50\r\n"; *p; ++p) PutRxByte(*p);
+    SeperateNMEAChannels();
     ClearAllHardwareInfo();
     SetWindowVisible(WINDOW_ERROR, 0);
     ToolkitQueuePopupAnswer({1, filePath});
