@@ -11,6 +11,9 @@
 #   FUZZ_GOAL     executions in total per target (default 100000000)
 #   FUZZ_CHUNK    minutes per run before its findings are merged (default 10)
 #   FUZZ_UNTIL    HH:MM (UTC): start nothing that would end after it
+#   FUZZ_WORKERS  "TARGET=N ...": fuzz TARGET with N processes at once
+#                 (libFuzzer's -fork=N); such a run takes N of the cores
+#                 while FUZZ_JOBS counts it as one
 #
 # Each run starts from fuzz/corpus/TARGET with the dictionary fuzz/TARGET.dict
 # and writes what it finds to a scratch folder. Afterwards libFuzzer's
@@ -20,7 +23,8 @@
 #
 # fuzz/corpus/RUNS records every run, one line each: date (UTC), commit,
 # target, executions, seconds, libFuzzer's cov and ft, corpus size after the
-# merge and the result. The totals per target are the sums of its lines;
+# merge and the result (cov and ft as the merge counts them, of the corpus
+# after it). The totals per target are the sums of its lines;
 # commit fuzz/corpus with it. A finding stops that target (its input is kept
 # in build-fuzz/fuzz-scratch/artifacts/, the run is recorded as FAILED and
 # not counted), the other targets go on, and the script exits with 1.
@@ -55,10 +59,14 @@ if [ "$1" = "--one" ]; then
   log=$scratch/$name.log
   dict=""
   [ -f "fuzz/$name.dict" ] && dict="-dict=fuzz/$name.dict"
+  fork=""
+  # shellcheck disable=SC2086 # one word per target
+  workers=$(printf '%s\n' $FUZZ_WORKERS | sed -n "s/^$name=//p")
+  [ "${workers:-1}" -gt 1 ] && fork="-fork=$workers"
   result=ok
   start=$(date -u +%s)
-  # shellcheck disable=SC2086 # $dict is one word or none
-  if ! "$f" -max_total_time="$seconds" -print_final_stats=1 $dict \
+  # shellcheck disable=SC2086 # $dict and $fork are one word or none
+  if ! "$f" -max_total_time="$seconds" -print_final_stats=1 $dict $fork \
       -artifact_prefix="$scratch/artifacts/$name-" "$scratch/$name" "$corpus" >"$log" 2>&1; then
     result=FAILED
   fi
@@ -70,9 +78,14 @@ if [ "$1" = "--one" ]; then
   else
     result=FAILED
   fi
-  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
-  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
+  if [ -n "$fork" ]; then
+    execs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -n 1)
+  else
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  fi
+  merged='s/^MERGE-OUTER: [0-9]* new files with \([0-9]*\) new features added; \([0-9]*\) new coverage edges.*/\2 \1/p'
+  cov=$(sed -n "$merged" "$scratch/$name.merge.log" | tail -n 1 | cut -d' ' -f1)
+  ft=$(sed -n "$merged" "$scratch/$name.merge.log" | tail -n 1 | cut -d' ' -f2)
   size=$(find "$corpus" -type f | wc -l)
   printf '%s %s %s %s %s %s %s %s %s\n' "$(date -u +%Y-%m-%dT%H:%M)" "$(git rev-parse --short HEAD)" "$name" \
     "${execs:-0}" "$time" "${cov:-0}" "${ft:-0}" "$size" "$result" >>"$record"
