@@ -5,6 +5,7 @@
 #   scripts/fuzz.sh                    until each target has 1e8 executions
 #   scripts/fuzz.sh 10                 10 minutes for every target, once
 #   FUZZ_TARGETS="dispatch_fuzz spool_fuzz" scripts/fuzz.sh
+#   scripts/fuzz.sh --totals           only the table of totals, no fuzzing
 #
 # Settings (environment):
 #   FUZZ_JOBS     targets fuzzed at once (default 6, one core each)
@@ -40,6 +41,23 @@ total() {
   [ -f "$record" ] || { echo 0; return; }
   awk -v t="$1" '$3 == t && $9 == "ok" { s += $4 } END { printf "%.0f\n", s }' "$record"
 }
+
+# The recorded totals of the given targets (every recorded one when none).
+totals() {
+  # shellcheck disable=SC2046 # one word per target
+  [ $# -gt 0 ] || set -- $(awk '{ print $3 }' "$record" | sort -u)
+  echo "== fuzzing: executions in total per target (goal $goal), from $record"
+  printf '%-26s %14s %9s %6s %7s %7s\n' target executions seconds cov ft corpus
+  for name in "$@"; do
+    awk -v t="$name" '$3 == t && $9 == "ok" { e += $4; s += $5; c = $6; f = $7; n = $8 }
+      END { printf "%-26s %14.0f %9d %6s %7s %7s\n", t, e, s, c, f, n }' "$record"
+  done
+}
+
+if [ "$1" = "--totals" ]; then
+  totals
+  exit 0
+fi
 
 # One run of one target for SECONDS (ending by UNTIL, seconds since 1970,
 # when given), then the merge and the record's line.
@@ -156,10 +174,6 @@ while :; do
   active=$kept
 done
 
-echo "== fuzzing: executions in total per target (goal $goal), from $record"
-printf '%-26s %14s %9s %6s %7s %7s\n' target executions seconds cov ft corpus
-for name in $targets; do
-  awk -v t="$name" '$3 == t && $9 == "ok" { e += $4; s += $5; c = $6; f = $7; n = $8 }
-    END { printf "%-26s %14.0f %9d %6s %7s %7s\n", t, e, s, c, f, n }' "$record"
-done
+# shellcheck disable=SC2086 # one word per target
+totals $targets
 exit $failed
