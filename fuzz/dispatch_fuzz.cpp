@@ -7,6 +7,8 @@
 // configuration in range behind. An input whose first byte is odd has each
 // of its lines framed here ('$', checksum, CR LF), so that the decoders
 // behind the checksum test are reached as often as the dispatch itself.
+// Each input starts from emptied buffers, no unit and the status decoder's
+// last unit 0; the fake clock runs on from input to input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +68,10 @@ void CheckConfiguration(const PortConfigData *c) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool started = Start();
     (void)started;
+    // The status decoder's last unit outlives the buffers: a status line of
+    // unit 0 sets it alike before every input, so that a finding reproduces
+    // from its input alone.
+    Framed(reinterpret_cast<const uint8_t *>("PQVRISS,0"), 9);
     InitialiseBuffers();
     ClearAllHardwareInfo();
     SetWindowVisible(WINDOW_ERROR, 0);

@@ -55,25 +55,33 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 # Each target starts from a copy of the corpus in the repository, so that a
 # run never changes the checkout; scripts/fuzz.sh is what grows the corpus.
+# The targets run side by side, FUZZ_JOBS at once (default: one per core).
 stage "fuzz runs"
-for f in build-fuzz/fuzz/*_fuzz; do
-  [ -x "$f" ] || continue
-  name=$(basename "$f")
-  work="build-fuzz/corpus-run/$name"
+names=$(cd build-fuzz/fuzz && for f in *_fuzz; do [ -x "$f" ] && echo "$f"; done)
+rm -f build-fuzz/*.fuzz-failed
+# shellcheck disable=SC2016 # the script is for the inner sh
+printf '%s\n' "$names" | xargs -P "${FUZZ_JOBS:-$jobs}" -I '{}' sh -c '
+  name=$1
+  work=build-fuzz/corpus-run/$name
   rm -rf "$work"
   mkdir -p "$work"
   [ -d "fuzz/corpus/$name" ] && cp -R "fuzz/corpus/$name/." "$work/"
   dict=""
   [ -f "fuzz/$name.dict" ] && dict="-dict=fuzz/$name.dict"
-  echo "-- $name"
+  "build-fuzz/fuzz/$name" -max_total_time="$2" -print_final_stats=1 $dict \
+    -artifact_prefix="build-fuzz/$name-" "$work" >"build-fuzz/$name.log" 2>&1 ||
+    touch "build-fuzz/$name.fuzz-failed"' sh '{}' "${FUZZ_SECONDS:-30}" || true
+failed=""
+for name in $names; do
   log="build-fuzz/$name.log"
-  # shellcheck disable=SC2086 # $dict is one word or none
-  if ! "$f" -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=1 $dict \
-      -artifact_prefix="build-fuzz/$name-" "$work" >"$log" 2>&1; then
+  if [ -f "build-fuzz/$name.fuzz-failed" ]; then
     tail -n 60 "$log"
     echo "fuzz target $name failed"
-    exit 1
+    failed="$failed $name"
+  else
+    echo "-- $name: $(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1)," \
+      "$(sed -n 's/^stat::number_of_executed_units: *//p' "$log") executions"
   fi
-  tail -n 12 "$log"
 done
+[ -z "$failed" ] || exit 1
 stage ""
