@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/toolkit/ToolkitTest.h"
+#include "fuzz/FuzzMaxLen.h"
 #include "settings/FileHandler.h"
 #include "settings/SettingsCheck.h"
 #include "settings/UIRInclusion.h"
@@ -31,16 +32,7 @@ char written[CONFIG_FILE_SIZE];
 // Files up to 20000 bytes, more than the 16384 the reader takes, whatever
 // the corpus: -max_len unless the run gives its own.
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    static std::vector<char *> args;
-    static char maxLen[] = "-max_len=20000";
-    for (int i = 0; i < *argc; ++i) {
-        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
-        args.push_back((*argv)[i]);
-    }
-    args.insert(args.begin() + (args.empty() ? 0 : 1), maxLen);
-    args.push_back(nullptr);
-    *argv = args.data();
-    *argc += 1;
+    DefaultMaxLen(argc, argv, "-max_len=20000");
     return 0;
 }
 

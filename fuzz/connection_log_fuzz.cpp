@@ -9,21 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/FuzzMaxLen.h"
 #include "hardware/LogHistory.h"
 
 // Inputs up to 1024 bytes unless the run gives its own -max_len: some dozens
 // of lines, or up to 1024 empty ones (past the 1000 kept), at a fast pace.
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    static std::vector<char *> args;
-    static char maxLen[] = "-max_len=1024";
-    for (int i = 0; i < *argc; ++i) {
-        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
-        args.push_back((*argv)[i]);
-    }
-    args.insert(args.begin() + (args.empty() ? 0 : 1), maxLen);
-    args.push_back(nullptr);
-    *argv = args.data();
-    *argc += 1;
+    DefaultMaxLen(argc, argv, "-max_len=1024");
     return 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "fuzz/FuzzMaxLen.h"
 #include "settings/FileHandler.h"
 #include "ui/WindowLibrary.h"
 
@@ -31,16 +32,7 @@ char text[CONFIG_FILE_SIZE];
 // Inputs up to 320 bytes unless the run gives its own -max_len: five window
 // lines, each read on its own; longer inputs slow every run for no more reach.
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    static std::vector<char *> args;
-    static char maxLen[] = "-max_len=320";
-    for (int i = 0; i < *argc; ++i) {
-        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
-        args.push_back((*argv)[i]);
-    }
-    args.insert(args.begin() + (args.empty() ? 0 : 1), maxLen);
-    args.push_back(nullptr);
-    *argv = args.data();
-    *argc += 1;
+    DefaultMaxLen(argc, argv, "-max_len=320");
     return 0;
 }
 

@@ -30,6 +30,19 @@ struct WaitScope {
 
 void Record(int byte) { ReportLinkEvent(LINK_REPLY_BYTE, byte); }
 
+// While *open, the byte belongs to the line the port handler began in ring
+// 0 and goes there: true. Its end or the start of another line closes it.
+bool FinishRingLine(int c, bool *open) {
+    if (!*open || c == '$' || c == '!') {
+        *open = false;
+        return false;
+    }
+    PutRxByte(c);
+    Record(c);
+    *open = c != '\r' && c != '\n';
+    return true;
+}
+
 }  // namespace
 
 void ResetReplyWait(void) {
@@ -59,13 +72,10 @@ int WaitForText(const char *text, uint32_t timeoutMs) {
     bool ringLine = replyFill == 0 && RxLineOpen();
     while (CalcTimeDifference(start) < timeoutMs) {
         int c = ReadCommsData(0);
-        if (c > 0 && ringLine && c != '$' && c != '!') {
-            PutRxByte(c);
-            Record(c);
-            ringLine = c != '\r' && c != '\n';
+        if (c > 0 && FinishRingLine(c, &ringLine)) {
             if (++burst < WAIT_BURST_BYTES) continue;
         } else if (c > 0) {
-            ringLine = false;  // a new line is this wait's
+            // A new line is this wait's.
             // The check comes before the store, so the line never grows
             // past its 144 bytes.
             if (replyFill == REPLY_LINE_SIZE) {
@@ -123,13 +133,9 @@ int WaitForSentence(const char *tag, uint32_t timeoutMs, char *line, int size) {
     bool ringLine = fill == 0 && RxLineOpen();
     while (CalcTimeDifference(start) < timeoutMs) {
         int c = ReadCommsData(0);
-        if (c > 0 && ringLine && c != '$' && c != '!') {
-            PutRxByte(c);
-            Record(c);
-            ringLine = c != '\r' && c != '\n';
+        if (c > 0 && FinishRingLine(c, &ringLine)) {
             if (++burst < WAIT_BURST_BYTES) continue;
         } else if (c > 0) {
-            ringLine = false;
             Record(c);
             if (fill < SENTENCE_LINE_SIZE)
                 held[fill++] = static_cast<char>(c);

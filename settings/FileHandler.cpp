@@ -513,8 +513,9 @@ int InitFileHandler(void) {
             if (std::rename(path, kept) != 0) kept[0] = 0;
         }
         char text[sizeof lastError + sizeof kept + 160];
-        int n = std::snprintf(text, sizeof text, "The settings file was not read:\n%s\n\nThe default settings are used.",
-                              GetConfigFileError());
+        int n =
+            std::snprintf(text, sizeof text, "The settings file was not read:\n%s\n\nThe default settings are used.",
+                          GetConfigFileError());
         if (kept[0] && n > 0 && static_cast<size_t>(n) < sizeof text)
             std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "\nThe file is kept as %s.", kept);
         std::fprintf(stderr, "quaydesk: %s\n", text);

@@ -118,10 +118,10 @@ extern std::vector<TimerRef> g_timers;
 double GridAfter(double now, double interval);
 void RunDueTimers();
 void ArmScheduler();
-int TimerTickDepth();  // ticks running now, nested ones counted
-bool Quitting();       // QuitUserInterface called, no event loop started since
+int TimerTickDepth();   // ticks running now, nested ones counted
+bool Quitting();        // QuitUserInterface called, no event loop started since
 bool QuitUnattended();  // the quit came from a signal: nobody to answer a pop-up
-void ForgetQuit();     // as if no quit had been asked for (between tests)
+void ForgetQuit();      // as if no quit had been asked for (between tests)
 void AddTimer(Panel &p, Control &c, int ms);
 
 // ----------------------------------------- panels (PanelWindows.cpp) ----
