@@ -23,6 +23,16 @@
 
 namespace {
 
+// Reads what the server sends until at least bytes have come, for 5 s at most.
+bool ReadAtLeast(TcpTestClient &client, size_t bytes) {
+    return RunUntil(
+        [&] {
+            client.Read();
+            return client.received.size() >= bytes;
+        },
+        5);
+}
+
 std::string Sentence(int n, int length) {
     char head[32];
     std::snprintf(head, sizeof head, "$GPXXX,%06d,", n);
@@ -194,12 +204,7 @@ TEST_F(NmeaTcpServerTest, OnlyTheChosenChannelIsServed) {
         if (channel == 3) expected += s;
     }
     FlushNmeaTcpClients();
-    EXPECT_TRUE(RunUntil(
-        [&] {
-            reader.Read();
-            return reader.received.size() >= expected.size();
-        },
-        5));
+    EXPECT_TRUE(ReadAtLeast(reader, expected.size()));
     EXPECT_EQ(reader.received, expected);
     EXPECT_EQ(GetNmeaTcpDroppedTotal(), 0u);
 }
@@ -278,12 +283,7 @@ TEST_F(NmeaTcpServerTest, OnlyWellFormedSentencesAreServedAndTheRestCounted) {
                 ++refused;
         }
         FlushNmeaTcpClients();
-        EXPECT_TRUE(RunUntil(
-            [&] {
-                reader.Read();
-                return reader.received.size() >= expected.size();
-            },
-            5));
+        EXPECT_TRUE(ReadAtLeast(reader, expected.size()));
         EXPECT_EQ(reader.received, expected);
         EXPECT_EQ(GetNmeaTcpRefusedTotal(), refused);
         const std::string status = GetStatusLineText();
@@ -309,12 +309,7 @@ TEST_F(NmeaTcpServerTest, AClientThatHalfClosesIsStillServed) {
         expected += s;
     }
     FlushNmeaTcpClients();
-    EXPECT_TRUE(RunUntil(
-        [&] {
-            reader.Read();
-            return reader.received.size() >= expected.size();
-        },
-        5));
+    EXPECT_TRUE(ReadAtLeast(reader, expected.size()));
     EXPECT_EQ(reader.received, expected);
     EXPECT_EQ(GetNmeaTcpClientCount(), 1);
 }
