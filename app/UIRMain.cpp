@@ -34,6 +34,7 @@
 #include "link/Timers.h"
 #include "settings/FileHandler.h"
 #include "settings/InclusionReadBack.h"
+#include "settings/OutputLoad.h"
 #include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
@@ -222,6 +223,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRPortConfig();
     RegisterUIRModeIDConfig();
     RegisterUIRInclusion();
+    RegisterOutputLoad();
     RegisterInclusionReadBack();
     RegisterUnitRead();
     RegisterSpoolFile();

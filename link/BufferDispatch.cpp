@@ -137,6 +137,10 @@ void CopyToNMEAStoreChannel(void) {
     if (currentChannel < 1 || currentChannel > NO_NMEA_CHANNELS) return;
     const char *header = GetRxSentenceHeader(0, dispatchSlot);
     ReportLinkEvent(LINK_CHANNEL_SENTENCE, currentChannel, 0, header);
+    const SentenceRing &to = *GetSentenceRing(currentChannel);
+    int32_t before = to.writeIndex;
     int check = CopyRxSentence(dispatchSlot, currentChannel);
-    if (header != nullptr) CountSentence(currentChannel, header, check, passTime);
+    int length = to.writeIndex - before;
+    if (length < 0) length += RX_RING_SIZE;
+    if (header != nullptr) CountSentence(currentChannel, header, check, passTime, length);
 }

@@ -1,4 +1,5 @@
 #include "settings/UIRInclusion.h"
+#include "settings/OutputLoad.h"
 
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,7 @@ void ShowUnitReadNote(void) {
 
 void UpdateSelectorMark(void) {
     ShowUnitReadNote();
+    RefreshOutputLoadDisplay();
     if (selectorLabel[0] == 0) return;
     char label[sizeof selectorLabel + 4];
     std::snprintf(label, sizeof label, EditsDiffer() ? "%s *" : "%s", selectorLabel);
@@ -470,9 +472,12 @@ int IncListSendHardwareCallback(int, int, int event, void *, int, int) {
                          "Inclusion List settings?") != 1)
             return 0;
         SetInclusionModified(1);
-    } else if (AskToSendChanges(title, "Inclusion List", &diff) != 1) {
-        return 0;
+    } else {
+        AddOutputLoadLines(&diff);
+        if (AskToSendChanges(title, "Inclusion List", &diff) != 1) return 0;
     }
+    if (ConfirmOutputOverflow(title) != 1) return 0;
+    NoteSettingsSent();
     if (route == INCLUSION_SENTENCES) SaveInclusionListStructFiles(GenerateInclusionListStruct());
     EnableFlashController(TRANSFER_INCLUSION_LIST);
     return 0;

@@ -1,4 +1,5 @@
 #include "settings/UIRPortConfig.h"
+#include "settings/OutputLoad.h"
 
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,7 @@ bool PriorityDiffers(int position) { return edited.priority[position] != confirm
 // The page selector carries "*" and each control that differs from the
 // confirmed copy is marked while edits have not reached the unit.
 void ShowUnsentMarks(void) {
+    RefreshOutputLoadDisplay();
     for (int c = 0; c < NO_SHOWN_CHANNELS; ++c)
         SetCtrlAttribute(_Main, Ring(c), ATTR_UNSENT_MARK, edited.baudCode[c] != confirmed.baudCode[c] ? 1 : 0);
     SetCtrlAttribute(_Main, MAIN_PCODE_SWITCH, ATTR_UNSENT_MARK, edited.pcodeEnable != confirmed.pcodeEnable);
@@ -526,9 +528,12 @@ void AskAndSendPortConfig(void) {
                          "these Port Configuration settings?") != 1)
             return;
         modified = 1;
-    } else if (AskToSendChanges(title, "Port Configuration", &diff) != 1) {
-        return;
+    } else {
+        AddOutputLoadLines(&diff);
+        if (AskToSendChanges(title, "Port Configuration", &diff) != 1) return;
     }
+    if (ConfirmOutputOverflow(title) != 1) return;
+    NoteSettingsSent();
     EnableFlashController(TRANSFER_PORT_CONFIG);
 }
 

@@ -345,6 +345,13 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
         case ATTR_WIDTH: w->resize(value, w->height()); return 0;
         case ATTR_HEIGHT: w->resize(w->width(), value); return 0;
         case ATTR_ON_COLOR:
+            if (qobject_cast<QProgressBar *>(w)) {
+                // A gauge's fill, drawn by the looks.
+                w->setProperty("qdBarColor", value);
+                w->style()->unpolish(w);
+                w->style()->polish(w);
+                return 0;
+            }
             c->onColor = value;
             PaintLed(*c);
             return 0;
@@ -413,6 +420,8 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *text) {
         g->setTitle(t);
     else if (auto *l = qobject_cast<QLabel *>(lw))
         l->setText(t);
+    else if (auto *pb = qobject_cast<QProgressBar *>(w); pb && !lw)
+        pb->setFormat(t);  // the text on a gauge, until its next value
     else
         w->setProperty("qdLabel", t);
     w->setAccessibleName(QString(t).remove('&').trimmed());

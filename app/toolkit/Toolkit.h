@@ -37,7 +37,7 @@ enum {
     ATTR_WIDTH = 8,
     ATTR_HEIGHT = 9,
     ATTR_TITLE = 10,
-    ATTR_ON_COLOR = 11,   // LED colour when lit
+    ATTR_ON_COLOR = 11,   // LED colour when lit; a gauge's fill
     ATTR_OFF_COLOR = 12,  // LED colour when dark
     ATTR_CHECKED = 13,    // menu items
     ATTR_ITEM_NAME = 14,  // menu items
