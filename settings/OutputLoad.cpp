@@ -178,7 +178,8 @@ void FormatOutputAdvice(int output, const OutputPrediction *p, char *text, size_
     }
     const bool over = p->highPct > LOAD_RED_PCT;
     if (over)
-        Put(text, size, "%s: sentences will be lost. ", p->lowPct > LOAD_RED_PCT ? "It will overflow" : "It may overflow");
+        Put(text, size, "%s: sentences will be lost. ",
+            p->lowPct > LOAD_RED_PCT ? "It will overflow" : "It may overflow");
     else if (p->highPct > LOAD_AMBER_PCT)
         Put(text, size, "Nearly full. ");
     // Room for the way out beside an output that overflows.
@@ -223,6 +224,11 @@ namespace {
 
 LoadFigures figures;
 int rxBytes[kRxWindow];
+// When the first data sentence of any input came since the port opened:
+// the statistics count their rates from the opening, and a unit sends its
+// inputs' data only once its channel indicators are on.
+uint32_t firstDataMs;
+int haveFirstData;
 int rxSeconds;
 int rxNext;
 
@@ -233,6 +239,7 @@ uint32_t checkStamp;
 OutputPrediction sentPrediction[LOAD_OUTPUTS];
 PortConfigData sentConfig;
 InclusionListData sentLists[NO_CONFIG_CHANNELS];
+int sentInclusion;  // 1: the lists were sent, 0: the port configuration
 int outputReports;
 double outputRateSum[LOAD_OUTPUTS];
 
@@ -262,8 +269,10 @@ void CheckAgainstUnit(void) {
     if (checkStep == CHECK_JOB_RUNNING) {
         if (FlashControllerActive()) return;
         // A send the unit did not take is not compared.
-        if (std::memcmp(GetConfirmedConfigData(), &sentConfig, sizeof sentConfig) != 0 ||
-            std::memcmp(GetIncListConfirmedData(), sentLists, sizeof sentLists) != 0) {
+        const PortConfigData *unit = GetConfirmedConfigData();
+        bool taken = sentInclusion ? std::memcmp(GetIncListConfirmedData(), sentLists, sizeof sentLists) == 0
+                                   : std::memcmp(unit->baudCode, sentConfig.baudCode, sizeof unit->baudCode) == 0;
+        if (!taken) {
             checkStep = CHECK_NONE;
             return;
         }
@@ -308,24 +317,50 @@ void OnByteCounts(int rx, int, const char *) {
     RefreshOutputLoadDisplay();
 }
 
-void OnBuffersEmptied(int, int, const char *) { rxSeconds = rxNext = 0; }
+void OnBuffersEmptied(int, int, const char *) {
+    rxSeconds = rxNext = 0;
+    haveFirstData = 0;
+}
+
+void OnChannelSentence(int, int, const char *) {
+    if (haveFirstData) return;
+    haveFirstData = 1;
+    firstDataMs = GetMilliseconds();
+}
+
+// The statistics' rates are over the seconds since the port opened (at
+// most their window); the inputs' data began later. The factor that
+// turns the one into rates over the time the data has been coming.
+double RateCorrection(uint32_t nowMs) {
+    if (!haveFirstData) return 1.0;
+    const uint32_t second = nowMs / 1000u * 1000u;
+    const uint32_t window = STATS_WINDOW_S * 1000u;
+    uint32_t sinceOpen = second - GetSentenceStatsStart(), sinceData = second - firstDataMs;
+    if (sinceOpen > 0x7FFFFFFFu || sinceData > 0x7FFFFFFFu) return 1.0;
+    if (sinceOpen > window) sinceOpen = window;
+    if (sinceData > window) sinceData = window;
+    if (sinceData < 1000u || sinceData >= sinceOpen) return 1.0;
+    return static_cast<double>(sinceOpen) / sinceData;
+}
 
 }  // namespace
 
 void RegisterOutputLoad(void) {
     AddLinkHandler(LINK_BYTE_COUNTS, OnByteCounts);
     AddLinkHandler(LINK_BUFFERS_EMPTIED, OnBuffersEmptied);
+    AddLinkHandler(LINK_CHANNEL_SENTENCE, OnChannelSentence);
 }
 
 void GatherLoadFigures(LoadFigures *f) {
     std::memset(f, 0, sizeof *f);
     const uint32_t now = GetMilliseconds();
+    const double correction = RateCorrection(now);
     double data = 0.0;
     for (int ch = 1; ch <= LOAD_INPUTS; ++ch) {
         const ChannelStats *stats = GetChannelStats(ch);
         for (int r = 0; stats != nullptr && r < stats->rows && f->kinds < LOAD_KINDS; ++r) {
             const SentenceStatRow &row = stats->row[r];
-            double bytes = SentenceRate(row, now) * MeanSentenceLength(row);
+            double bytes = SentenceRate(row, now) * correction * MeanSentenceLength(row);
             if (bytes <= 0.0) continue;
             MeasuredKind &k = f->kind[f->kinds++];
             k.channel = ch;
@@ -396,7 +431,8 @@ int ConfirmOutputOverflow(const char *title) {
     return ConfirmPopup(title, text) == 1 ? 1 : 0;
 }
 
-void NoteSettingsSent(void) {
+void NoteSettingsSent(int inclusionList) {
+    sentInclusion = inclusionList;
     GatherLoadFigures(&figures);
     PredictOutputLoad(&figures, GetConfigureTempData(), GetIncListTempData(), sentPrediction);
     sentConfig = *GetConfigureTempData();

@@ -97,6 +97,8 @@ void AddOutputLoadLines(SettingsDiff *diff);
 // more than it does now), or the user says to send anyway after being
 // asked once more, the output named.
 int ConfirmOutputOverflow(const char *title);
-// The send was asked for: 30 s after its job ends the prediction is
-// compared with the unit's report, in the connection log.
-void NoteSettingsSent(void);
+// A send was asked for (1: of the inclusion lists, 0: of the port
+// configuration): 30 s after its job has ended with the unit holding what
+// was sent, the prediction is compared with the unit's report in the
+// connection log.
+void NoteSettingsSent(int inclusionList);

@@ -477,7 +477,7 @@ int IncListSendHardwareCallback(int, int, int event, void *, int, int) {
         if (AskToSendChanges(title, "Inclusion List", &diff) != 1) return 0;
     }
     if (ConfirmOutputOverflow(title) != 1) return 0;
-    NoteSettingsSent();
+    NoteSettingsSent(1);
     if (route == INCLUSION_SENTENCES) SaveInclusionListStructFiles(GenerateInclusionListStruct());
     EnableFlashController(TRANSFER_INCLUSION_LIST);
     return 0;

@@ -533,7 +533,7 @@ void AskAndSendPortConfig(void) {
         if (AskToSendChanges(title, "Port Configuration", &diff) != 1) return;
     }
     if (ConfirmOutputOverflow(title) != 1) return;
-    NoteSettingsSent();
+    NoteSettingsSent(0);
     EnableFlashController(TRANSFER_PORT_CONFIG);
 }
 
