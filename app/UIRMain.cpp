@@ -20,6 +20,7 @@
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
+#include "hardware/InputSupplies.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitInfoDecoder.h"
@@ -214,6 +215,7 @@ void RegisterQuaydeskModules(void) {
     RegisterComms();
     RegisterUnitIdentity();
     RegisterUnitStatus();
+    RegisterInputSupplies();
     RegisterUnitInfoDecoder();
     RegisterUIRHardware();
     RegisterTabLibrary();

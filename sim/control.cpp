@@ -87,7 +87,8 @@ std::string Control::help() {
            "                             a second, in place of its ordinary traffic; with burst,\n"
            "                             all of MS milliseconds' worth at once every MS\n"
            "  talker CH clear            input CH back to its ordinary traffic (0: every input)\n"
-           "  talker-silent CH TAG on|off  the talker stops sending, or starts again"
+           "  talker-silent CH TAG on|off  the talker stops sending, or starts again\n"
+           "  mirror CH FROM|off         input CH repeats every sentence of input FROM (a loop)"
            "  log-traffic on|off         also log status, traffic and every download line\n"
            "  drop-acks N                drop the next N acknowledgements\n"
            "  drop-acks-after K N        let K acknowledgements through, then drop the next N\n"
@@ -222,6 +223,12 @@ std::string Control::execute(const std::string &rawLine) {
     if (cmd == "talker-silent" && parseNumber(arg(1), n) && parseSwitch(arg(3), on) &&
         unit_.setTalkerSilent(static_cast<int>(n), arg(2), on))
         return "ok";
+    if (cmd == "mirror" && w.size() == 3 && parseNumber(arg(1), n)) {
+        long long from = 0;
+        if ((arg(2) == "off" || parseNumber(arg(2), from)) &&
+            unit_.setMirror(static_cast<int>(n), static_cast<int>(from)))
+            return "ok";
+    }
     if (cmd == "log-traffic" && parseSwitch(arg(1), on)) {
         unit_.setLogTraffic(on);
         return "ok";

@@ -100,6 +100,9 @@ class Unit {
     bool addTalker(int channel, const std::string &tag, double perSecond, uint32_t burstMs);
     void clearTalkers(int channel);  // 0: of every channel
     bool setTalkerSilent(int channel, const std::string &tag, bool silent);
+    // Input channel repeats every sentence of input from, just after it
+    // (a loop, or one talker wired to two inputs); from 0 ends it.
+    bool setMirror(int channel, int from);
     void setAccessCode(const std::string &code) { options_.accessCode = code; }
     const std::string &accessCode() const { return options_.accessCode; }
     void setPortBaudCode(int code);  // port 0, at once
@@ -156,6 +159,7 @@ class Unit {
     // One sentence of an input: counted, then passed to the outputs its
     // channel's list lets it through to.
     void routeInput(int channel, const std::string &framed, const Selection *sel);
+    void routeMirrored(int channel, const std::string &framed, const Selection *sel);
     void emitOnChannel(int channel, const std::string &framed);
     std::string fmtValue(uint32_t v) const;
 
@@ -253,6 +257,7 @@ class Unit {
         uint64_t nextBurstMs = 0;
     };
     std::vector<Talker> talkers_;
+    std::array<int, 5> mirrorOf_{};
     uint64_t injectedSent_ = 0;  // injected sentences sent since the start
 
     // Inclusion list.

@@ -206,7 +206,7 @@ void Unit::runTraffic(uint64_t dtMs) {
             if (credit_[c] < static_cast<double>(s.size())) continue;
             credit_[c] -= static_cast<double>(s.size());
             any = true;
-            routeInput(ch, s, selection);
+            routeMirrored(ch, s, selection);
             nextSentence_[c].clear();
         }
         trafficTurn_ = (trafficTurn_ + 1) % 4;
@@ -229,6 +229,18 @@ void Unit::routeInput(int ch, const std::string &s, const Selection *sel) {
         ++combinedDropped_;
     size_t queueCap = std::max<size_t>(512, static_cast<size_t>(outputBaudRate() / 10));
     if (out_.size() < queueCap) emitOnChannel(ch, s);
+}
+
+void Unit::routeMirrored(int ch, const std::string &s, const Selection *sel) {
+    routeInput(ch, s, sel);
+    for (int m = 1; m <= 4; ++m)
+        if (mirrorOf_[static_cast<size_t>(m)] == ch) routeInput(m, s, sel);
+}
+
+bool Unit::setMirror(int channel, int from) {
+    if (channel < 1 || channel > 4 || from < 0 || from > 4 || from == channel) return false;
+    mirrorOf_[static_cast<size_t>(channel)] = from;
+    return true;
 }
 
 bool Unit::hasTalkers(int channel) const {
@@ -281,7 +293,7 @@ void Unit::runTalkers(uint64_t dtMs, const Selection *sel) {
         }
         for (int n = 0; t.owed >= 1.0 && n < 400; ++n) {
             t.owed -= 1.0;
-            routeInput(t.channel, traffic_.sentenceFor(t.tag, now_), sel);
+            routeMirrored(t.channel, traffic_.sentenceFor(t.tag, now_), sel);
         }
     }
 }

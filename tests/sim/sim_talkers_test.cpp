@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "sim/control.h"
 #include "tests/sim/sim_support.h"
@@ -112,6 +113,26 @@ TEST(SimTalkers, TheCombinedOutputCarriesAtMostItsRate) {
             EXPECT_GT(dropped, 0);
         }
     }
+}
+
+TEST(SimTalkers, AMirroredInputRepeatsAnother) {
+    TalkerBench t;
+    t.ok("traffic off");
+    t.ok("talker 1 HCHDG 5");
+    t.ok("mirror 3 1");
+    std::string out = t.bench.advance(2000);
+    std::vector<std::string> one, three;
+    int channel = 0;
+    for (const auto &l : lines(out)) {
+        if (l.rfind("$PQVRICI,", 0) == 0) channel = l[9] - '0';
+        if (l.rfind("$HCHDG", 0) != 0) continue;
+        (channel == 1 ? one : three).push_back(l);
+    }
+    EXPECT_NEAR(static_cast<double>(one.size()), 10, 1);
+    EXPECT_EQ(one, three) << "sentence for sentence";
+    t.ok("mirror 3 off");
+    EXPECT_TRUE(t.count(t.bench.advance(2000), 3).count("HCHDG") == 0);
+    EXPECT_EQ(t.control.execute("mirror 3 3").substr(0, 5), "error");
 }
 
 TEST(SimTalkers, RefusesWhatItCannotDo) {
