@@ -3,6 +3,7 @@
 // two inputs with a heading, and an input that repeats another, are told.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/panels/PanelHandles.h"
 #include "support/EndToEnd.h"
 #include "support/UiFixture.h"
+#include "ui/UIRSentenceStats.h"
 
 namespace {
 
@@ -48,6 +50,25 @@ TEST_F(SuppliesEndToEnd, ASilentTalkerIsToldAndClearedWhenItReturns) {
     ASSERT_TRUE(RunUntil([] { return LogStartsWith(" NMEA Port 2: HDG silent for "); }, 5.0)) << (Explain(), "");
     EXPECT_TRUE(StatusBarHas("NMEA Port 2: HDG silent for ")) << GetStatusLineText();
     EXPECT_FALSE(LogStartsWith(" NMEA Port 1: RMC silent")) << "a talker that goes on is not silent";
+    // The statistics panel's view of who supplies what: the compass's row red.
+    ShowSentenceStats(1);
+    ASSERT_EQ(UserSetCtrlIndex(_SentStats, SENTSTATS_CHANNEL, 4), 0);
+    RunFor(1.2);
+    bool found = false;
+    for (int r = 0; r < 20; ++r) {
+        char tag[24] = "", state[24] = "", quantity[24] = "";
+        if (GetTableCellText(_SentStats, SENTSTATS_SUPPLIES_TABLE, r, 2, tag, sizeof tag) != 0) break;
+        GetTableCellText(_SentStats, SENTSTATS_SUPPLIES_TABLE, r, 5, state, sizeof state);
+        GetTableCellText(_SentStats, SENTSTATS_SUPPLIES_TABLE, r, 0, quantity, sizeof quantity);
+        if (std::string(tag) != "HCHDG") continue;
+        found = true;
+        EXPECT_STREQ(quantity, "Heading");
+        EXPECT_STREQ(state, "silent");
+    }
+    EXPECT_TRUE(found);
+    if (const char *dir = std::getenv("QD_PICTURES")) {
+        ToolkitSavePanelImage(_SentStats, (std::string(dir) + "/supplies.png").c_str());
+    }
     RunFor(2.0);
     ASSERT_EQ(sim.Ask("talker-silent 2 HCHDG off").substr(0, 2), "ok");
     ASSERT_TRUE(RunUntil([] { return LogStartsWith(" NMEA Port 2: HDG back after "); }, 4.0)) << (Explain(), "");

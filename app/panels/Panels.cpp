@@ -463,6 +463,8 @@ const ControlDesc sentStatsControls[] = {
     {SENTSTATS_COPY_BUTTON, "copyButton", "SentenceStatsCopyCallback", CTRL_WIDGET, 0},
     {SENTSTATS_CLOSE_BUTTON, "closeButton", "SentenceStatsCloseCallback", CTRL_WIDGET, 0},
     {SENTSTATS_UPDATE_TIMER, nullptr, "SentenceStatsTimerCallback", CTRL_TIMER, 1000},
+    {SENTSTATS_SUPPLIES_TABLE, "suppliesTable", nullptr, CTRL_WIDGET, 0},
+    {SENTSTATS_SUPPLIES_WARNINGS, "suppliesWarnings", nullptr, CTRL_WIDGET, 0},
 };
 
 // The managed windows snap to each other; the About panel closes on a click.

@@ -308,4 +308,6 @@ enum {
     SENTSTATS_COPY_BUTTON,
     SENTSTATS_CLOSE_BUTTON,
     SENTSTATS_UPDATE_TIMER,
+    SENTSTATS_SUPPLIES_TABLE,  // shown in place of the table for "Who supplies what"
+    SENTSTATS_SUPPLIES_WARNINGS,
 };
