@@ -16,7 +16,7 @@ struct HardwareInfo;
 struct DownloadLine;
 struct SettingsDiff;
 
-enum TransferDataType {
+enum TransferDataType : int {
     TRANSFER_PROGRAM_OVERLAY = 0,  // the two overlays name download images, not jobs
     TRANSFER_MEMTEST_OVERLAY = 1,
     TRANSFER_INCLUSION_LIST = 2,
