@@ -16,9 +16,9 @@
 #include "link/Timers.h"
 #include "settings/InclusionImage.h"
 #include "settings/SettingsDiff.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
-#include "transfer/UIRFlash.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/LinkState.h"
 #include "app/panels/PanelHandles.h"
 #include "support/EndToEnd.h"
 #include "support/UiFixture.h"
+#include "ui/LinkState.h"
 #include "ui/UIRSentenceStats.h"
 
 namespace {

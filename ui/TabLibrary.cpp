@@ -1,6 +1,5 @@
 #include "ui/TabLibrary.h"
 
-#include "app/LinkState.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
@@ -8,6 +7,7 @@
 #include "hardware/UnitIdentity.h"
 #include "settings/OutputLoad.h"
 #include "settings/UIRModeIDConfig.h"
+#include "ui/LinkState.h"
 
 namespace {
 
@@ -108,7 +108,10 @@ void OnUnitIdentified(int productChanged) {
 }
 }  // namespace
 
-void RegisterTabLibrary(void) { AddUnitIdentifiedHandler(OnUnitIdentified); }
+void RegisterTabLibrary(void) {
+    AddUnitIdentifiedHandler(OnUnitIdentified);
+    SetActivePageQuery(GetActiveTab);
+}
 
 void InitDisplayTabs(void) {
     activePage = 0;
