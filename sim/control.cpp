@@ -213,8 +213,9 @@ std::string Control::execute(const std::string &rawLine) {
         return "ok";
     }
     if (cmd == "talker" && (w.size() == 4 || (w.size() == 6 && arg(4) == "burst")) && parseNumber(arg(1), n)) {
+        const std::string rateText = arg(3);
         char *end = nullptr;
-        double rate = std::strtod(arg(3).c_str(), &end);
+        double rate = std::strtod(rateText.c_str(), &end);
         long long burst = 0;
         bool good = end != nullptr && *end == '\0' &&
                     (w.size() == 4 || (parseNumber(arg(5), burst) && burst > 0 && burst <= 60000));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "support/EndToEnd.h"
 #include "support/UiFixture.h"
 #include "transfer/UIRFlash.h"
+#include "ui/TabLibrary.h"
 
 namespace {
 
@@ -106,6 +108,13 @@ TEST_F(OutputLoadEndToEnd, AnAisBurstThatOverflowsIsNamedBeforeTheSend) {
     EXPECT_EQ(advice.rfind("It will overflow: sentences will be lost. AIVDM from NMEA Port 4: ", 0), 0u) << advice;
     EXPECT_NE(advice.find("set NMEA Port 1 to 9600 bit/s"), std::string::npos) << advice;
     EXPECT_EQ(CtrlAttr(_Main, MAIN_PORTCFG_LOAD_TEXT_1, ATTR_TEXT_COLOR), VAL_RED);
+    if (const char *dir = std::getenv("QD_PICTURES")) {
+        ToolkitSavePanelImage(_Main, (std::string(dir) + "/port-config-overflow.png").c_str());
+        DisplayActiveTab(1);
+        RunFor(1.5);
+        ToolkitSavePanelImage(_Main, (std::string(dir) + "/inclusion-overflow.png").c_str());
+        DisplayActiveTab(2);
+    }
 
     SendPortConfig(2);
     ASSERT_EQ(ToolkitPopups().size(), 2u) << (Explain(), "");
