@@ -12,8 +12,10 @@
 
 #include "app/panels/PanelHandles.h"
 #include "hardware/UnitStatus.h"
+#include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "support/EndToEnd.h"
+#include "support/InclusionTestData.h"
 #include "support/UiFixture.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
@@ -153,6 +155,42 @@ TEST_F(OutputLoadEndToEnd, AnAisBurstThatOverflowsIsNamedBeforeTheSend) {
         << line;
     EXPECT_NEAR(said, predicted, 3) << line;
     EXPECT_GE(unit, 90) << line;
+    CloseCommPort(0);
+}
+
+// Input 4's AIS is dropped by the unit's list: the link never shows it, so
+// passing VDM again gives a range, bounded by the input rate the unit
+// reports for input 4. After the send the unit carries the top of it.
+TEST_F(OutputLoadEndToEnd, SentencesFilteredOutTodayGiveARange) {
+    Simulator sim({"--pty", "--pcode", "--seed", "33", "--channel-baud", "1:9600"});
+    Talkers(sim, {"talker 1 GPGGA 1", "talker 4 AIVDM 4"});
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)", 6));
+    ASSERT_EQ(UserClick(_Main, MAIN_INCL_TAB), 0);
+    ASSERT_TRUE(RunUntil([] { return InclusionListReadFromUnit() == 1; }, 8)) << (Explain(), "");
+    ASSERT_EQ(UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 4), 0);
+    const int vdm = MAIN_SENTENCE_BOX + SentenceIndex("VDM");
+    auto sendList = [] {
+        ToolkitClearPopups();
+        ToolkitQueuePopupAnswer({1, ""});  // Send
+        ASSERT_EQ(UserClick(_Main, MAIN_INCL_SEND_BUTTON), 0);
+        ASSERT_TRUE(RunUntil([] { return FlashControllerActive() == 0; }, 10)) << (Explain(), "");
+        ASSERT_TRUE(LogHas(" Inclusion List verified in KMX")) << (Explain(), "");
+    };
+    ASSERT_EQ(UserClick(_Main, vdm), 0);  // off
+    sendList();
+    ASSERT_NE(StateValue(sim.Ask("state"), "incl4"), "all");
+    // The AIS rate measured before fades out of the statistics' window.
+    RunFor(12.0);
+    ASSERT_EQ(UserClick(_Main, vdm), 0);  // on again
+    RunFor(1.2);
+    const int high = CtrlInt(_Main, MAIN_INCL_LOAD_BAR_1);
+    const std::string advice = PanelText(_Main, MAIN_INCL_LOAD_TEXT_1);
+    EXPECT_EQ(advice.rfind("Sentences NMEA Port 4 does not pass today: up to ", 0), 0u) << advice;
+    sendList();
+    RunFor(2.0);
+    const int reported = ReportedCombinedPct(9600, 6);
+    EXPECT_NEAR(reported, high, high * 0.1 + 1) << "the top of the range";
     CloseCommPort(0);
 }
 
