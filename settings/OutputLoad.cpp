@@ -9,6 +9,8 @@
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
+#include "hardware/ProductTable.h"
+#include "hardware/UnitIdentity.h"
 #include "hardware/UnitStatus.h"
 #include "link/Comms.h"
 #include "link/LinkEvents.h"
@@ -108,12 +110,17 @@ void PredictOutputLoad(const LoadFigures *f, const PortConfigData *config, const
     LoadCause all[LOAD_KINDS + LOAD_INPUTS + 1];
     int n = 0;
     double measured[LOAD_INPUTS + 1] = {};
-    double passed = 0.0;
+    double passed = 0.0, port0Only = 0.0;
+    const int port0OnlyInput = f->input2AtFullRateToPort0Only && config->baudCode[2] == 6 ? 2 : 0;
     for (int i = 0; i < f->kinds; ++i) {
         const MeasuredKind &k = f->kind[i];
         if (k.channel < 1 || k.channel > LOAD_INPUTS) continue;
         measured[k.channel] += k.bytesPerSec;
         if (!Passes(lists[k.channel], k.tag)) continue;
+        if (k.channel == port0OnlyInput) {
+            port0Only += k.bytesPerSec;
+            continue;
+        }
         passed += k.bytesPerSec;
         LoadCause &c = all[n++];
         c.channel = k.channel;
@@ -138,7 +145,7 @@ void PredictOutputLoad(const LoadFigures *f, const PortConfigData *config, const
     for (int j = 0; j < LOAD_OUTPUTS; ++j) {
         OutputPrediction &p = out[j];
         p.capacity = p.bitRate / 10.0;
-        p.low = passed + (j == 0 ? own : 0.0);
+        p.low = passed + (j == 0 ? own + port0Only : 0.0);
         p.high = p.low + unknown;
         p.lowPct = Percent(p.low, p.capacity);
         p.highPct = Percent(p.high, p.capacity);
@@ -378,6 +385,7 @@ void GatherLoadFigures(LoadFigures *f) {
     }
     f->ownBytesPerSec = std::max(0.0, MeanRxBytes() - data);
     f->measuredUnder = GetIncListConfirmedData();
+    f->input2AtFullRateToPort0Only = ProductRules(GetHardwareInfo()->productId).baudRules == BAUD_KMXB;
 }
 
 void RefreshOutputLoadDisplay(void) {

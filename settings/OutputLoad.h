@@ -44,6 +44,9 @@ struct LoadFigures {
     // today, records 0..8); null: every measured kind passes, nothing is
     // known of the rest.
     const InclusionListData *measuredUnder;
+    // A KMX-B passes NMEA input 2 to port 0 only while input 2 runs at
+    // 57600 bit/s (its product rules).
+    int input2AtFullRateToPort0Only;
 };
 
 struct LoadCause {

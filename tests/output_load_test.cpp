@@ -277,6 +277,29 @@ INSTANTIATE_TEST_SUITE_P(Mixes, OutputLoadTable,
                              return name;
                          });
 
+// A KMX-B with NMEA input 2 at 57600 bit/s passes input 2 to port 0 only:
+// 300 + 100 bytes/s on port 0 (400 / 3840 = 10 %), 100 on the combined
+// output (100 / 480 = 21 %); with input 2 at 4800, both carry 400 (83 %).
+TEST(OutputLoadRules, KmxbInput2AtFullRateSkipsTheCombinedOutput) {
+    static LoadFigures f;
+    std::memset(&f, 0, sizeof f);
+    f.kinds = 2;
+    f.kind[0] = MeasuredKind{2, "WIMWV", 300};
+    f.kind[1] = MeasuredKind{1, "GPRMC", 100};
+    f.input2AtFullRateToPort0Only = 1;
+    InclusionListData lists[NO_CONFIG_CHANNELS];
+    SetLists({{1, "RMC"}, {2, "MWV"}}, lists);
+    f.measuredUnder = lists;
+    for (int code2 : {6, 2}) {
+        SCOPED_TRACE(code2);
+        PortConfigData config = {{1, 2, 3, 4, 0, 5, 6, 7, 8}, {5, 2, code2, 2, 2, 2, 2, 2, 2}, {}, 0, 1, 0};
+        OutputPrediction p[LOAD_OUTPUTS];
+        PredictOutputLoad(&f, &config, lists, p);
+        EXPECT_EQ(p[0].lowPct, 10);
+        EXPECT_EQ(p[1].lowPct, code2 == 6 ? 21 : 83);
+    }
+}
+
 TEST(OutputLoadText, NamesTheCauseAndTheWayOut) {
     OutputPrediction p = {};
     p.bitRate = 4800;
