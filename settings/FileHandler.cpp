@@ -31,7 +31,9 @@
 namespace {
 
 const char *const CONFIG_FILE_NAME = "Quaydesk.ini";
-const char *const VERSION_TEXT = "2.140";
+// The "_Version" line holds the version of the program that wrote the file;
+// files of programs older than this one are of another format.
+const double OLDEST_FILE_FORMAT_VERSION = 2.0;
 // Reading stops two short of the buffer, as files of this format always have.
 const int READ_LIMIT = CONFIG_FILE_SIZE - 2;
 
@@ -297,7 +299,7 @@ int ApplyConfigText(PendingPort *pending) {
         int a = ToInt(t.value[1]);
         int number = 0;
         if (std::strcmp(key, "_Version") == 0) {
-            if (t.value[1] < 2.0) {
+            if (t.value[1] < OLDEST_FILE_FORMAT_VERSION) {
                 ShowOldFileMessage();
                 return -10;
             }
@@ -384,7 +386,7 @@ void OpenPendingPort(const PendingPort &pending) {
     // Port 0 was written by a program that had no port open: nothing to
     // open, and a port opened since stays as it is. A port that cannot be
     // opened is reported by the serial layer and stays closed.
-    if (pending.port > 0) OpenCommPort(0, pending.port, pending.baudCode, 3);
+    if (pending.port > 0) OpenCommPort(0, pending.port, pending.baudCode, OPEN_AS_USER);
 }
 
 // Reads path into the read buffer: 0, -1 when there is no file, -2 when it
@@ -651,7 +653,7 @@ void CreateConfigString(char *buffer) {
     ScanInclusionListBoxes(GetIncListSelectedChannel());
     std::memset(buffer, 0, CONFIG_FILE_SIZE);
     TextBuilder t{buffer, 0};
-    Append(&t, "_Version = %s\r\n", VERSION_TEXT);
+    Append(&t, "_Version = %s\r\n", QD_VERSION);
     Append(&t, "\r\nInclusion List Parameters:\r\n");
     WriteInclusionListLines(&t);
     const PortConfigData *config = GetConfigureTempData();
