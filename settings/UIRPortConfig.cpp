@@ -620,7 +620,7 @@ int ConvertHardConfigToDisplay(const SentenceFields *fields) {
         case 5:
             // Replies arrive from a port or from a played spool file; only an
             // open port is reopened.
-            if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), confirmed.baudCode[0], 3);
+            if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), confirmed.baudCode[0], OPEN_AS_USER);
             return CONFIG_REPLY_TYPE_5;
         default: return 0;
     }

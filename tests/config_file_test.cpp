@@ -113,7 +113,7 @@ class ConfigFileTest : public UiFixture {
 
 TEST_F(ConfigFileTest, WrittenFileMatchesGolden) {
     FixedWindows();
-    ASSERT_EQ(OpenCommPort(0, 3, 6, 0), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 6, OPEN_QUIET), 0);
     ASSERT_EQ(WriteConfigFile(configPath.c_str()), 0);
     std::string written = ReadFile(configPath);
     ASSERT_EQ(written.size(), 16384u);
@@ -362,7 +362,7 @@ TEST_F(ConfigFileTest, RoundTripRestoresEverySetting) {
         }
         const int port = round % 2 ? 9 : 12;
         config.baudCode[0] = 2 + static_cast<int>(random() % 6);
-        ASSERT_EQ(OpenCommPort(0, port, config.baudCode[0], 0), 0);
+        ASSERT_EQ(OpenCommPort(0, port, config.baudCode[0], OPEN_QUIET), 0);
         const PortConfigData savedConfig = config;
         WindowEntry savedWindows[NO_WINDOWS];
         CopyWindows(savedWindows);

@@ -35,7 +35,7 @@ class ConfigTransferTest : public UiFixture {
     void SetUp() override {
         UiFixture::SetUp();
         if (GetAutoBaudMode() == 1) SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
-        ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, kPort, 5, OPEN_AS_USER), 0);
         unit = std::make_unique<FakeUnit>(kPort);
         // The fake unit acknowledges and answers nothing else: these are
         // the sends themselves. The read-back after them is tested end to
@@ -543,12 +543,12 @@ int LoggedStarting(const std::string &prefix) {
 // new rate for the unit identified on it; pulled out.
 TEST_F(ConfigTransferTest, TheLogTellsThePortsStory) {
     EXPECT_EQ(LoggedStarting(" Comms Port 3 opened: "), 1);
-    ASSERT_EQ(OpenCommPort(0, kPort, 2, 3), 0);
-    ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
-    ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, kPort, 2, OPEN_AS_USER), 0);
+    ASSERT_EQ(OpenCommPort(0, kPort, 5, OPEN_AS_USER), 0);
+    ASSERT_EQ(OpenCommPort(0, kPort, 5, OPEN_AS_USER), 0);
     EXPECT_EQ(LoggedStarting(" Comms Port 3 opened: "), 1);
     KmxCIdentified();
-    ASSERT_EQ(OpenCommPort(0, kPort, 6, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, kPort, 6, OPEN_AS_USER), 0);
     EXPECT_EQ(LoggedStarting(" Comms Port 3 opened: "), 2);
     EXPECT_NE(LogLine(0).find("at 57600 bit/s"), std::string::npos) << LogLine(0);
     MemorySerialLosePort(kPort);

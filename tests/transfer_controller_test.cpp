@@ -32,7 +32,7 @@ class TransferTest : public UiFixture {
         UiFixture::SetUp();
         // The unit's rate is known here; no search for it.
         if (GetAutoBaudMode() == 1) SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
-        ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, kPort, 5, OPEN_AS_USER), 0);
         unit = std::make_unique<FakeUnit>(kPort);
         // The fake unit acknowledges and answers nothing else: these are
         // the sends themselves. The read-back after them is tested end to

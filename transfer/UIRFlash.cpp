@@ -176,7 +176,7 @@ void FirstTick(void *job) {
 // port lost meanwhile stays closed.
 void ReopenAfterPortConfig(void) {
     Delay(kReopenWaitSeconds - SecondsSinceAcknowledgement());
-    if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), GetConfigureTempPtr()->baudCode[0], 3);
+    if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), GetConfigureTempPtr()->baudCode[0], OPEN_AS_USER);
 }
 
 int VerifyJobData(TransferDataType type) {
