@@ -277,6 +277,237 @@ FileNmeaTcp fileNmeaTcp;
 
 int refusedWindowLines;  // of the last text applied
 
+// The port the command line opens at start (0: none), and whether the file
+// is to remember it; the port the file named when the program started.
+int commandLinePort;
+int commandLinePortRemembered = 1;
+int startFilePort;
+
+// ---- The keys -----------------------------------------------------------------
+//
+// One row per key: the heading written before its lines, the key, how a line
+// of it is read and how its lines are written, and the range of its first
+// value (the slot, channel, position or entry a line names, or the value of
+// a key without one). A line whose first value lies outside the range is
+// ignored; where the first value must be a whole number, a line with
+// another is refused. The values of a port configuration are judged as a whole by
+// CheckPortConfig (settings/SettingsCheck) once the file is read; checkField
+// is the field a line sets, so that a refusal names its line. The reader
+// and the writer both work from this table, in its order.
+
+struct KeyRead {
+    const ConfigLineTokens &t;
+    int first;  // field 1 as a whole number, truncated
+    PortConfigData *config;
+    PendingPort *pending;
+};
+
+struct ConfigKeyRow {
+    const char *heading;  // written before the key's lines; nullptr: none
+    const char *key;
+    bool whole;      // the first value is a whole decimal number, or the file is refused
+    int low, high;   // the range of the first value
+    int checkField;  // CHECK_FIELD_ of the port configuration the line sets (+ its first value); -1: none
+    int lines;       // lines written (_UnsentEdits: while there are any)
+    // 0, or the refusal (-10: a file older than the oldest format).
+    int (*read)(KeyRead &r, int *result);
+    // Appends every line of the key; nullptr: written with the row before it.
+    void (*write)(TextBuilder *t);
+};
+
+int ReadVersion(KeyRead &r, int *) {
+    if (r.t.value[1] >= OLDEST_FILE_FORMAT_VERSION) return 0;
+    ShowOldFileMessage();
+    return -10;
+}
+void WriteVersion(TextBuilder *t) { Append(t, "_Version = %s\r\n", QD_VERSION); }
+
+int ReadSentenceFlags(KeyRead &r, int *) { return ApplyInclusionListLine(r.t, false); }
+int ReadGroupFlags(KeyRead &r, int *) { return ApplyInclusionListLine(r.t, true); }
+
+// 0 when the line applies; the refusal, or 1 when it is ignored.
+int ReadBaudCode(KeyRead &r, int *result) {
+    int code = 0, index = 0;
+    if (!WholeField(r.t, 2, &code, result)) return 1;
+    // A line without the ring's index leaves it: the page finds it.
+    const bool hasIndex = r.t.field[3][0] != 0;
+    if (hasIndex && !WholeField(r.t, 3, &index, result)) return 1;
+    if (hasIndex && !InRange(index, -1, NO_BAUD_CODES - 1))
+        return Refuse(tokenLine, "ring index %d is not -1..%d", index, NO_BAUD_CODES - 1);
+    r.config->baudCode[r.first] = code;
+    if (hasIndex) r.config->baudIndex[r.first] = index;
+    return 0;
+}
+void WriteBaudCodes(TextBuilder *t) {
+    const PortConfigData *config = GetConfigureTempData();
+    for (int c = 0; c < NO_CONFIG_CHANNELS; ++c)
+        Append(t, "_BaudCode Channel, %d    = %d, %d\r\n", c, config->baudCode[c], config->baudIndex[c]);
+}
+
+int ReadPcode(KeyRead &r, int *) { return r.config->pcodeEnable = r.first, 0; }
+int ReadDuplicate(KeyRead &r, int *) { return r.config->duplicateDelete = r.first, 0; }
+int ReadClone(KeyRead &r, int *) { return r.config->cloneMode = r.first, 0; }
+void WritePcode(TextBuilder *t) { Append(t, "_RS232PcodeEnabled      = %d\r\n", GetConfigureTempData()->pcodeEnable); }
+void WriteDuplicate(TextBuilder *t) {
+    Append(t, "_DuplicateDeleteEnabled = %d\r\n", GetConfigureTempData()->duplicateDelete);
+}
+void WriteClone(TextBuilder *t) { Append(t, "_RS232CloneEnabled      = %d\r\n", GetConfigureTempData()->cloneMode); }
+
+int ReadPriority(KeyRead &r, int *result) {
+    int channel = 0;
+    if (!WholeField(r.t, 2, &channel, result)) return 1;
+    r.config->priority[r.first] = channel;
+    return 0;
+}
+void WritePriorities(TextBuilder *t) {
+    const PortConfigData *config = GetConfigureTempData();
+    for (int p = 0; p < NO_CONFIG_CHANNELS; ++p) Append(t, "_PriorityList Lvl, %d    = %d\r\n", p, config->priority[p]);
+}
+
+int ReadPortNumber(KeyRead &r, int *) {
+    r.pending->port = r.first;
+    r.pending->baudCode = r.config->baudCode[0];
+    return 0;
+}
+void WritePortNumber(TextBuilder *t) {
+    // A port that is not to be remembered (the demo's pseudo-terminal, gone
+    // with the demo) leaves the file naming the port it named before.
+    int port = GetPortNumber(0);
+    if (port != 0 && port == commandLinePort && commandLinePortRemembered == 0) port = startFilePort;
+    Append(t, "_PortNumber = %d\r\n", port);
+}
+
+int ReadVerifySends(KeyRead &r, int *) {
+    SetVerifySends(r.first != 0);
+    return 0;
+}
+void WriteVerifySends(TextBuilder *t) { Append(t, "_VerifySends = %d\r\n", GetVerifySends()); }
+
+int ReadUnsentEdits(KeyRead &r, int *) {
+    if (r.first == 1) MarkPortConfigUnsentAtStart();
+    if (ToInt(r.t.value[2]) == 1) MarkInclusionUnsentAtStart();
+    return 0;
+}
+void WriteUnsentEdits(TextBuilder *t) {
+    // Settings not yet sent to the unit say so, so that the next start keeps
+    // them as edits rather than taking the unit's in their place. A file
+    // without the line holds none.
+    if (GetPortConfigModified() || GetInclusionModified())
+        Append(t, "_UnsentEdits = %d, %d\r\n", GetPortConfigModified() ? 1 : 0, GetInclusionModified() ? 1 : 0);
+}
+
+int ReadNmeaTcpServe(KeyRead &r, int *) { return fileNmeaTcp.serve = r.first, 0; }
+int ReadNmeaTcpSource(KeyRead &r, int *) { return fileNmeaTcp.source = r.first, 0; }
+int ReadNmeaTcpMaxLength(KeyRead &r, int *) { return fileNmeaTcp.maxLength = r.first, 0; }
+int ReadNmeaTcpServeAll(KeyRead &r, int *) { return fileNmeaTcp.serveAll = r.first, 0; }
+int ReadNmeaTcpEndpoint(KeyRead &r, int *) {
+    int port = 0;
+    char address[NMEA_TCP_ADDRESS_LEN];
+    if (ParseNmeaTcpEndpoint(r.t.field[1], address, sizeof address, &port) == 0) {
+        fileNmeaTcp.port = port;
+        std::memcpy(fileNmeaTcp.address, address, sizeof address);
+    }
+    return 0;
+}
+void WriteNmeaTcpServe(TextBuilder *t) { Append(t, "_NmeaTcpServe    = %d\r\n", GetNmeaTcpEnabled()); }
+void WriteNmeaTcpEndpoint(TextBuilder *t) {
+    const char *address = GetNmeaTcpAddress();
+    bool v6 = std::strchr(address, ':') != nullptr;
+    Append(t, "_NmeaTcpEndpoint = %s%s%s:%d\r\n", v6 ? "[" : "", address, v6 ? "]" : "", GetNmeaTcpPort());
+}
+void WriteNmeaTcpSource(TextBuilder *t) { Append(t, "_NmeaTcpSource   = %d\r\n", GetNmeaTcpSource()); }
+void WriteNmeaTcpMaxLength(TextBuilder *t) { Append(t, "_NmeaTcpMaxLength = %d\r\n", GetNmeaTcpMaxLength()); }
+void WriteNmeaTcpServeAll(TextBuilder *t) { Append(t, "_NmeaTcpServeAll = %d\r\n", GetNmeaTcpServeAll()); }
+
+int ReadWindow(KeyRead &r, int *) {
+    int v[9];
+    for (int i = 0; i < 9; ++i) v[i] = ToInt(r.t.value[2 + i]);
+    WindowEntry e{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+    // Values no screen has would overflow the placing's sums.
+    if (!WindowEntryInRange(e)) {
+        ++refusedWindowLines;
+        return 0;
+    }
+    SetWindowEntry(r.first, e);
+    return 0;
+}
+void WriteWindows(TextBuilder *t) {
+    for (int n = 0; n < NO_WINDOWS; ++n) {
+        const WindowEntry &w = *GetWindowEntry(n);
+        Append(t, "_Window, %2d = %d, %4d, %4d, %4d, %4d, %4d, %4d, %2d, %2d\r\n", n, w.visible, w.top, w.left,
+               w.outerTop, w.outerLeft, w.outerBottom, w.outerRight, w.frameWidth, w.captionHeight);
+    }
+}
+
+const int ANY_LOW = INT_MIN, ANY_HIGH = INT_MAX, NO_FIELD = -1;
+const int LAST_CHANNEL = NO_CONFIG_CHANNELS - 1;
+
+const ConfigKeyRow configKeys[] = {
+    {nullptr, "_Version", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadVersion, WriteVersion},
+    {"\r\nInclusion List Parameters:\r\n", "_InclusionList Channel S", true, 0, FILE_INCL_SLOTS - 1, NO_FIELD,
+     FILE_INCL_SLOTS, ReadSentenceFlags, WriteInclusionListLines},
+    // The format interleaves the two lines of each slot.
+    {nullptr, "_InclusionList Channel G", true, 0, FILE_INCL_SLOTS - 1, NO_FIELD, FILE_INCL_SLOTS, ReadGroupFlags,
+     nullptr},
+    {"\r\nPort Configuration Parameters:\r\n", "_BaudCode Channel", true, 0, LAST_CHANNEL, CHECK_FIELD_BAUD,
+     NO_CONFIG_CHANNELS, ReadBaudCode, WriteBaudCodes},
+    {nullptr, "_RS232PcodeEnabled", true, ANY_LOW, ANY_HIGH, CHECK_FIELD_PCODE, 1, ReadPcode, WritePcode},
+    {nullptr, "_DuplicateDeleteEnabled", true, ANY_LOW, ANY_HIGH, CHECK_FIELD_DUPLICATE, 1, ReadDuplicate,
+     WriteDuplicate},
+    {nullptr, "_RS232CloneEnabled", true, ANY_LOW, ANY_HIGH, CHECK_FIELD_CLONE, 1, ReadClone, WriteClone},
+    {nullptr, "_PriorityList Lvl", true, 0, LAST_CHANNEL, CHECK_FIELD_PRIORITY, NO_CONFIG_CHANNELS, ReadPriority,
+     WritePriorities},
+    {"\r\nCommunication Port Parameters:\r\n", "_PortNumber", false, 0, 255, NO_FIELD, 1, ReadPortNumber,
+     WritePortNumber},
+    {"\r\nTransfer Parameters:\r\n", "_VerifySends", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadVerifySends,
+     WriteVerifySends},
+    {nullptr, "_UnsentEdits", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadUnsentEdits, WriteUnsentEdits},
+    {"\r\nNMEA over TCP Parameters:\r\n", "_NmeaTcpServe", false, 0, 1, NO_FIELD, 1, ReadNmeaTcpServe,
+     WriteNmeaTcpServe},
+    {nullptr, "_NmeaTcpEndpoint", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadNmeaTcpEndpoint, WriteNmeaTcpEndpoint},
+    {nullptr, "_NmeaTcpSource", false, NMEA_TCP_ALL, NO_NMEA_CHANNELS, NO_FIELD, 1, ReadNmeaTcpSource,
+     WriteNmeaTcpSource},
+    {nullptr, "_NmeaTcpMaxLength", false, NMEA_TCP_NMEA_LENGTH, NMEA_TCP_MAX_SENTENCE, NO_FIELD, 1,
+     ReadNmeaTcpMaxLength, WriteNmeaTcpMaxLength},
+    {nullptr, "_NmeaTcpServeAll", false, 0, 1, NO_FIELD, 1, ReadNmeaTcpServeAll, WriteNmeaTcpServeAll},
+    {"\r\nWindow Co-ordinate Parameters:\r\n", "_Window", false, 0, NO_WINDOWS - 1, NO_FIELD, NO_WINDOWS, ReadWindow,
+     WriteWindows},
+};
+
+// Written after the keys for the reader of the file; reading ignores it.
+const char *const CONSTANTS_TEXT =
+    "\r\n*********************** CONSTANTS USED ***********************\r\n"
+    "NO_COMM_PORTS     = 1\r\n"
+    "NO_NMEA_CHANNELS  = 4\r\n"
+    "NO_NMEA_POINTERS  = 512\r\n"
+    "MAX_NMEA_LENGTH   = 140\r\n"
+    "NMEA_HEADER_LEN   = 10\r\n"
+    "MAX_DOWNLOAD_BUF  = 32\r\n"
+    "\r\n"
+    "NO_NMEA_SENTENCES = 102\r\n"
+    "NO_NMEA_GROUPS    = 17\r\n";
+
+const ConfigKeyRow *FindConfigKey(const char *key) {
+    for (const ConfigKeyRow &row : configKeys)
+        if (std::strcmp(key, row.key) == 0) return &row;
+    return nullptr;
+}
+
+// Applies one line by its key: 0 (applied or ignored), or the refusal.
+int ApplyConfigLine(const ConfigLineTokens &t, PortConfigData *config, PendingPort *pending) {
+    const ConfigKeyRow *row = FindConfigKey(t.field[0]);
+    if (!row) return 0;
+    KeyRead r{t, ToInt(t.value[1]), config, pending};
+    int result = 0;
+    if (row->whole && !WholeField(t, 1, &r.first, &result)) return result;
+    if (!InRange(r.first, row->low, row->high)) return 0;
+    int read = row->read(r, &result);
+    if (read == 1) return result;  // not applied: refused in result, or ignored
+    if (read != 0) return read;
+    if (row->checkField != NO_FIELD) portFieldLine[row->checkField + (row->lines > 1 ? r.first : 0)] = tokenLine;
+    return 0;
+}
+
 // Applies the lines of the read buffer: 0, or -10 at a version older than
 // 2.00 (the lines before it stay applied).
 int ApplyConfigText(PendingPort *pending) {
@@ -294,83 +525,7 @@ int ApplyConfigText(PendingPort *pending) {
     // not set is not its fault when that was wrong before.
     const bool wholeBefore = CheckPortConfig(config, CHECK_FROM_FILE, nullptr, 0, nullptr) == 0;
     ConfigLineTokens t;
-    while (result == 0 && ReadConfigFileLine(&t) == 1) {
-        const char *key = t.field[0];
-        int a = ToInt(t.value[1]);
-        int number = 0;
-        if (std::strcmp(key, "_Version") == 0) {
-            if (t.value[1] < OLDEST_FILE_FORMAT_VERSION) {
-                ShowOldFileMessage();
-                return -10;
-            }
-        } else if (std::strcmp(key, "_InclusionList Channel S") == 0) {
-            result = ApplyInclusionListLine(t, false);
-        } else if (std::strcmp(key, "_InclusionList Channel G") == 0) {
-            result = ApplyInclusionListLine(t, true);
-        } else if (std::strcmp(key, "_BaudCode Channel") == 0) {
-            int index = 0;
-            if (!WholeField(t, 1, &a, &result) || !InRange(a, 0, NO_CONFIG_CHANNELS - 1)) continue;
-            if (!WholeField(t, 2, &number, &result)) continue;
-            // A line without the ring's index leaves it: the page finds it.
-            if (t.field[3][0] != 0 && !WholeField(t, 3, &index, &result)) continue;
-            if (t.field[3][0] != 0 && !InRange(index, -1, NO_BAUD_CODES - 1)) {
-                result = Refuse(tokenLine, "ring index %d is not -1..%d", index, NO_BAUD_CODES - 1);
-                continue;
-            }
-            config->baudCode[a] = number;
-            if (t.field[3][0] != 0) config->baudIndex[a] = index;
-            portFieldLine[CHECK_FIELD_BAUD + a] = tokenLine;
-        } else if (std::strcmp(key, "_RS232PcodeEnabled") == 0) {
-            if (!WholeField(t, 1, &config->pcodeEnable, &result)) continue;
-            portFieldLine[CHECK_FIELD_PCODE] = tokenLine;
-        } else if (std::strcmp(key, "_DuplicateDeleteEnabled") == 0) {
-            if (!WholeField(t, 1, &config->duplicateDelete, &result)) continue;
-            portFieldLine[CHECK_FIELD_DUPLICATE] = tokenLine;
-        } else if (std::strcmp(key, "_RS232CloneEnabled") == 0) {
-            if (!WholeField(t, 1, &config->cloneMode, &result)) continue;
-            portFieldLine[CHECK_FIELD_CLONE] = tokenLine;
-        } else if (std::strcmp(key, "_PriorityList Lvl") == 0) {
-            if (!WholeField(t, 1, &a, &result) || !InRange(a, 0, NO_CONFIG_CHANNELS - 1)) continue;
-            if (!WholeField(t, 2, &number, &result)) continue;
-            config->priority[a] = number;
-            portFieldLine[CHECK_FIELD_PRIORITY + a] = tokenLine;
-        } else if (std::strcmp(key, "_PortNumber") == 0) {
-            if (!InRange(a, 0, 255)) continue;
-            pending->port = a;
-            pending->baudCode = config->baudCode[0];
-        } else if (std::strcmp(key, "_VerifySends") == 0) {
-            SetVerifySends(a != 0);
-        } else if (std::strcmp(key, "_UnsentEdits") == 0) {
-            if (a == 1) MarkPortConfigUnsentAtStart();
-            if (ToInt(t.value[2]) == 1) MarkInclusionUnsentAtStart();
-        } else if (std::strcmp(key, "_NmeaTcpServe") == 0) {
-            if (InRange(a, 0, 1)) fileNmeaTcp.serve = a;
-        } else if (std::strcmp(key, "_NmeaTcpSource") == 0) {
-            if (InRange(a, NMEA_TCP_ALL, NO_NMEA_CHANNELS)) fileNmeaTcp.source = a;
-        } else if (std::strcmp(key, "_NmeaTcpMaxLength") == 0) {
-            if (InRange(a, NMEA_TCP_NMEA_LENGTH, NMEA_TCP_MAX_SENTENCE)) fileNmeaTcp.maxLength = a;
-        } else if (std::strcmp(key, "_NmeaTcpServeAll") == 0) {
-            if (InRange(a, 0, 1)) fileNmeaTcp.serveAll = a;
-        } else if (std::strcmp(key, "_NmeaTcpEndpoint") == 0) {
-            int port = 0;
-            char address[NMEA_TCP_ADDRESS_LEN];
-            if (ParseNmeaTcpEndpoint(t.field[1], address, sizeof address, &port) == 0) {
-                fileNmeaTcp.port = port;
-                std::memcpy(fileNmeaTcp.address, address, sizeof address);
-            }
-        } else if (std::strcmp(key, "_Window") == 0) {
-            if (!InRange(a, 0, NO_WINDOWS - 1)) continue;
-            int v[9];
-            for (int i = 0; i < 9; ++i) v[i] = ToInt(t.value[2 + i]);
-            WindowEntry e{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
-            // Values no screen has would overflow the placing's sums.
-            if (!WindowEntryInRange(e)) {
-                ++refusedWindowLines;
-                continue;
-            }
-            SetWindowEntry(a, e);
-        }
-    }
+    while (result == 0 && ReadConfigFileLine(&t) == 1) result = ApplyConfigLine(t, config, pending);
     if (result != 0) return result;
     if (fieldTooLong) return Refuse(tokenLine, "a field longer than %d characters", CONFIG_FIELD_SIZE - 1);
     char why[CHECK_WHY_SIZE];
@@ -431,15 +586,10 @@ int LoadFile(const char *path) {
     return 0;
 }
 
-// The port the command line opens at start (0: none), and whether the file
-// is to remember it; the port the file named when the program started.
-int commandLinePort;
-int commandLinePortRemembered = 1;
 // A batch run leaves the configuration file as the user's last window left
 // it, and its loads open no port: the command line names the port.
 int writeAtExit = 1;
 bool openPortOnLoad = true;
-int startFilePort;
 // The port the last file read named, opened once the file is taken.
 PendingPort lastPending{-1, 0};
 
@@ -653,55 +803,19 @@ void CreateConfigString(char *buffer) {
     ScanInclusionListBoxes(GetIncListSelectedChannel());
     std::memset(buffer, 0, CONFIG_FILE_SIZE);
     TextBuilder t{buffer, 0};
-    Append(&t, "_Version = %s\r\n", QD_VERSION);
-    Append(&t, "\r\nInclusion List Parameters:\r\n");
-    WriteInclusionListLines(&t);
-    const PortConfigData *config = GetConfigureTempData();
-    Append(&t, "\r\nPort Configuration Parameters:\r\n");
-    for (int c = 0; c < NO_CONFIG_CHANNELS; ++c)
-        Append(&t, "_BaudCode Channel, %d    = %d, %d\r\n", c, config->baudCode[c], config->baudIndex[c]);
-    Append(&t, "_RS232PcodeEnabled      = %d\r\n", config->pcodeEnable);
-    Append(&t, "_DuplicateDeleteEnabled = %d\r\n", config->duplicateDelete);
-    Append(&t, "_RS232CloneEnabled      = %d\r\n", config->cloneMode);
-    for (int p = 0; p < NO_CONFIG_CHANNELS; ++p)
-        Append(&t, "_PriorityList Lvl, %d    = %d\r\n", p, config->priority[p]);
-    Append(&t, "\r\nCommunication Port Parameters:\r\n");
-    // A port that is not to be remembered (the demo's pseudo-terminal, gone
-    // with the demo) leaves the file naming the port it named before.
-    int port = GetPortNumber(0);
-    if (port != 0 && port == commandLinePort && commandLinePortRemembered == 0) port = startFilePort;
-    Append(&t, "_PortNumber = %d\r\n", port);
-    Append(&t, "\r\nTransfer Parameters:\r\n");
-    Append(&t, "_VerifySends = %d\r\n", GetVerifySends());
-    // Settings not yet sent to the unit say so, so that the next start keeps
-    // them as edits rather than taking the unit's in their place. A file
-    // without the line holds none.
-    if (GetPortConfigModified() || GetInclusionModified())
-        Append(&t, "_UnsentEdits = %d, %d\r\n", GetPortConfigModified() ? 1 : 0, GetInclusionModified() ? 1 : 0);
-    Append(&t, "\r\nNMEA over TCP Parameters:\r\n");
-    Append(&t, "_NmeaTcpServe    = %d\r\n", GetNmeaTcpEnabled());
-    const char *address = GetNmeaTcpAddress();
-    bool v6 = std::strchr(address, ':') != nullptr;
-    Append(&t, "_NmeaTcpEndpoint = %s%s%s:%d\r\n", v6 ? "[" : "", address, v6 ? "]" : "", GetNmeaTcpPort());
-    Append(&t, "_NmeaTcpSource   = %d\r\n", GetNmeaTcpSource());
-    Append(&t, "_NmeaTcpMaxLength = %d\r\n", GetNmeaTcpMaxLength());
-    Append(&t, "_NmeaTcpServeAll = %d\r\n", GetNmeaTcpServeAll());
-    Append(&t, "\r\nWindow Co-ordinate Parameters:\r\n");
-    for (int n = 0; n < NO_WINDOWS; ++n) {
-        const WindowEntry &w = *GetWindowEntry(n);
-        Append(&t, "_Window, %2d = %d, %4d, %4d, %4d, %4d, %4d, %4d, %2d, %2d\r\n", n, w.visible, w.top, w.left,
-               w.outerTop, w.outerLeft, w.outerBottom, w.outerRight, w.frameWidth, w.captionHeight);
+    for (const ConfigKeyRow &row : configKeys) {
+        if (row.heading) Append(&t, "%s", row.heading);
+        if (row.write) row.write(&t);
     }
-    Append(&t, "\r\n*********************** CONSTANTS USED ***********************\r\n");
-    Append(&t, "NO_COMM_PORTS     = 1\r\n");
-    Append(&t, "NO_NMEA_CHANNELS  = 4\r\n");
-    Append(&t, "NO_NMEA_POINTERS  = 512\r\n");
-    Append(&t, "MAX_NMEA_LENGTH   = 140\r\n");
-    Append(&t, "NMEA_HEADER_LEN   = 10\r\n");
-    Append(&t, "MAX_DOWNLOAD_BUF  = 32\r\n");
-    Append(&t, "\r\n");
-    Append(&t, "NO_NMEA_SENTENCES = 102\r\n");
-    Append(&t, "NO_NMEA_GROUPS    = 17\r\n");
+    Append(&t, "%s", CONSTANTS_TEXT);
+}
+
+int ConfigFileKeyCount(void) { return static_cast<int>(sizeof configKeys / sizeof configKeys[0]); }
+
+const char *ConfigFileKey(int i, int *lines) {
+    if (i < 0 || i >= ConfigFileKeyCount()) return nullptr;
+    if (lines) *lines = configKeys[i].lines;
+    return configKeys[i].key;
 }
 
 void SetConfigFileWriter(ssize_t (*writer)(int, const void *, size_t)) { configWriter = writer; }
@@ -751,16 +865,16 @@ static int CheckSettingsFileSets(const char *path, int needs) {
         }
     }
     if (needs & SETTINGS_NEED_PORT_CONFIG) {
-        static const char *const switches[] = {"_RS232PcodeEnabled", "_DuplicateDeleteEnabled", "_RS232CloneEnabled"};
         for (int f = 0; f < CHECK_FIELDS; ++f) {
             if (portFieldLine[f] != 0) continue;
-            if (f < CHECK_FIELD_BAUD)
-                std::snprintf(lastError, sizeof lastError, "%s has no line _PriorityList Lvl, %d", path, f);
-            else if (f < CHECK_FIELD_PCODE)
-                std::snprintf(lastError, sizeof lastError, "%s has no line _BaudCode Channel, %d", path,
-                              f - CHECK_FIELD_BAUD);
-            else
-                std::snprintf(lastError, sizeof lastError, "%s has no line %s", path, switches[f - CHECK_FIELD_PCODE]);
+            for (const ConfigKeyRow &row : configKeys) {
+                const int first = row.checkField, count = row.lines > 1 ? row.lines : 1;
+                if (first == NO_FIELD || f < first || f >= first + count) continue;
+                if (row.lines > 1)
+                    std::snprintf(lastError, sizeof lastError, "%s has no line %s, %d", path, row.key, f - first);
+                else
+                    std::snprintf(lastError, sizeof lastError, "%s has no line %s", path, row.key);
+            }
             return SETTINGS_FILE_INCOMPLETE;
         }
     }

@@ -53,6 +53,11 @@ void CreateConfigString(char *buffer);
 int ReadConfigFileLine(ConfigLineTokens *tokens);
 // The next character of the text read, or -1 at its end.
 int ReadConfigFileByte(void);
+// The file's keys, in the order written: the one table the reader and the
+// writer work from. lines: how many lines of the key the file holds (of
+// _UnsentEdits, while there are unsent edits). nullptr past the last.
+int ConfigFileKeyCount(void);
+const char *ConfigFileKey(int index, int *lines);
 
 // The main menu's save and load of a settings file chosen by the user.
 void UserSelectWriteConfigFile(void);

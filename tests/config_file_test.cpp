@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -325,6 +326,20 @@ INSTANTIATE_TEST_SUITE_P(Lines, ReaderRules, ::testing::ValuesIn(readerCases), L
 
 // ------------------------------------------------------------- round trip --
 
+// How many lines of each key a settings text holds: the key is the text
+// before the line's first "=" or ",", without its trailing blanks.
+std::map<std::string, int> KeyLines(const std::string &text) {
+    std::map<std::string, int> keys;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] != '_') continue;
+        std::string key = line.substr(0, line.find_first_of("=,"));
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        ++keys[key];
+    }
+    return keys;
+}
+
 TEST_F(ConfigFileTest, RoundTripRestoresEverySetting) {
     std::mt19937 random(20261215);
     for (int round = 0; round < 5; ++round) {
@@ -382,6 +397,19 @@ TEST_F(ConfigFileTest, RoundTripRestoresEverySetting) {
         EXPECT_EQ(GetPortNumber(0), port);
         EXPECT_EQ(GetPortBaudCode(0), savedConfig.baudCode[0]);
         EXPECT_EQ(ConfigText(), written);  // the inclusion lines among them
+        // Every key of the file's table is written as often as it says, and
+        // nothing else: what the writer writes, the reader takes back.
+        std::map<std::string, int> keys = KeyLines(TextPart(written));
+        const bool unsent = GetPortConfigModified() || GetInclusionModified();
+        for (int i = 0; i < ConfigFileKeyCount(); ++i) {
+            int lines = 0;
+            const std::string key = ConfigFileKey(i, &lines);
+            SCOPED_TRACE(key);
+            EXPECT_EQ(keys[key], key == "_UnsentEdits" && !unsent ? 0 : lines);
+            keys.erase(key);
+        }
+        EXPECT_TRUE(keys.empty()) << "a key the table lacks: " << keys.begin()->first;
+        EXPECT_EQ(ConfigFileKey(ConfigFileKeyCount(), nullptr), nullptr);
     }
 }
 
