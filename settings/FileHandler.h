@@ -1,7 +1,9 @@
 // The configuration file (every setting that outlives a run, in one text
 // file of the ".ini" kind) and the user's Save and Load of such files. Its
 // start and end also start and end the spool files (settings/SpoolFile) and
-// read the bootloader access code (settings/BootloaderAccessCode).
+// read the bootloader access code (settings/BootloaderAccessCode). What each
+// key of the file means, and how it is read and written, is the table of
+// settings/ConfigKeys.
 #pragma once
 
 #include <sys/types.h>
@@ -53,11 +55,6 @@ void CreateConfigString(char *buffer);
 int ReadConfigFileLine(ConfigLineTokens *tokens);
 // The next character of the text read, or -1 at its end.
 int ReadConfigFileByte(void);
-// The file's keys, in the order written: the one table the reader and the
-// writer work from. lines: how many lines of the key the file holds (of
-// _UnsentEdits, while there are unsent edits). nullptr past the last.
-int ConfigFileKeyCount(void);
-const char *ConfigFileKey(int index, int *lines);
 
 // The main menu's save and load of a settings file chosen by the user.
 void UserSelectWriteConfigFile(void);

@@ -24,6 +24,7 @@
 #include "app/panels/WindowTable.h"
 #include "link/NmeaTcpServer.h"
 #include "settings/BootloaderAccessCode.h"
+#include "settings/ConfigKeys.h"
 #include "settings/FileHandler.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
