@@ -12,10 +12,9 @@
 #include "link/NmeaTcpServer.h"
 #include "settings/InclusionImage.h"
 #include "settings/SettingsCheck.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
-#include "transfer/SendVerify.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/KeptFile.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/BootloaderAccessCode.h"
 #include "link/Comms.h"
-#include "settings/BootloaderAccessCode.h"
 #include "settings/ConfigKeys.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SpoolFile.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
-#include "transfer/SendVerify.h"
 
 namespace {
 
@@ -506,5 +506,3 @@ void UserSelectReadConfigFile(void) {
                  "values.\n\nTo download these new setting to the attached hardware, please press the\n'Send to "
                  "hardware' button on both the 'Port Config' and 'Inclusion List' panels.");
 }
-
-void SaveKMXConfigurationFile(const PortConfigData *) {}

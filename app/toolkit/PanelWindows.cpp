@@ -609,3 +609,10 @@ int InstallPanelCallback(int panel, PanelCallbackPtr callback, void *) {
     p->callback = callback;
     return 0;
 }
+
+// The menu bar is built with its panel (BuildMenuBar in Menus.cpp), which
+// keeps its handle.
+int GetPanelMenuBar(int panel) {
+    Panel *p = BuiltPanelOf(panel);
+    return p ? p->menuBar : 0;
+}
