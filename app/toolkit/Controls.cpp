@@ -56,6 +56,15 @@ void SetGauge(QProgressBar *bar, int value) {
     bar->setFormat(QString("%1 %").arg(value));
 }
 
+// A gauge's fill colour, drawn by the looks; false for any other widget.
+bool SetGaugeFill(QWidget *w, int color) {
+    if (!qobject_cast<QProgressBar *>(w)) return false;
+    w->setProperty("qdBarColor", color);
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    return true;
+}
+
 bool GetNumeric(Control *c, double *v) {
     QWidget *w = c->widget;
     if (!w) return false;
@@ -345,13 +354,7 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
         case ATTR_WIDTH: w->resize(value, w->height()); return 0;
         case ATTR_HEIGHT: w->resize(w->width(), value); return 0;
         case ATTR_ON_COLOR:
-            if (qobject_cast<QProgressBar *>(w)) {
-                // A gauge's fill, drawn by the looks.
-                w->setProperty("qdBarColor", value);
-                w->style()->unpolish(w);
-                w->style()->polish(w);
-                return 0;
-            }
+            if (SetGaugeFill(w, value)) return 0;
             c->onColor = value;
             PaintLed(*c);
             return 0;
