@@ -53,6 +53,7 @@ const struct {
     {BATCH_GET_INCLUSION, "get-inclusion", true},
     {BATCH_SEND_INCLUSION, "send-inclusion", true},
     {BATCH_RECORD, "record", true},
+    {BATCH_CAPTURE, "capture", true},
 };
 
 bool TakesFile(BatchCommand command) {
@@ -88,8 +89,9 @@ int CheckBatchOptions(const CommandLineOptions &o, bool batchOnlyGiven, const st
         *error = "--batch " + name + " takes no file, not '" + o.batchFile + "'";
         return 2;
     }
-    if ((o.batch == BATCH_RECORD) != (o.seconds > 0)) {
-        *error = o.batch == BATCH_RECORD ? "--batch record needs --seconds N" : "--seconds goes with --batch record";
+    const bool timed = o.batch == BATCH_RECORD || o.batch == BATCH_CAPTURE;
+    if (timed != (o.seconds > 0)) {
+        *error = timed ? "--batch " + name + " needs --seconds N" : "--seconds goes with --batch record or capture";
         return 2;
     }
     if (o.partial && o.batch != BATCH_SEND_CONFIG && o.batch != BATCH_SEND_INCLUSION) {
@@ -145,6 +147,7 @@ const char *CommandLineUsage(void) {
            "  get-inclusion FILE.ini   read the inclusion lists into FILE\n"
            "  send-inclusion FILE.ini  send FILE's inclusion lists\n"
            "  record FILE --seconds N  record the serial traffic to a spool file for N seconds\n"
+           "  capture FILE --seconds N record the link with its times (a .qdcap capture) for N s\n"
            "\n"
            "  --port N, --serial-device N=PATH, --config-dir DIR, --overlay-dir DIR as above\n"
            "  --partial                send-config, send-inclusion: change only what FILE sets,\n"
@@ -253,7 +256,7 @@ int ParseCommandLine(int argc, char **argv, CommandLineOptions *o, std::string *
                 if (value == c.name) o->batch = c.command;
             if (o->batch == BATCH_NONE) {
                 *error = "unknown batch command '" + value +
-                         "' (identify, get-config, send-config, get-inclusion, send-inclusion, record)";
+                         "' (identify, get-config, send-config, get-inclusion, send-inclusion, record, capture)";
                 return 2;
             }
         } else if (arg == "--partial") {

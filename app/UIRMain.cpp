@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 
 #include "app/Batch.h"
+#include "app/CaptureControl.h"
 #include "app/CommandLine.h"
 #include "app/Demo.h"
 #include "app/LinkState.h"
@@ -26,7 +27,9 @@
 #include "hardware/UnitStatus.h"
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
+#include "link/CapturePlayer.h"
 #include "link/Comms.h"
+#include "link/LinkCapture.h"
 #include "link/LinkEvents.h"
 #include "link/NmeaTcpServer.h"
 #include "link/PortMap.h"
@@ -229,6 +232,7 @@ void RegisterQuaydeskModules(void) {
     RegisterFlashDownload();
     RegisterUIRFlash();
     RegisterUIRTest();
+    RegisterCaptureControl();
     RegisterUIRMain();
 }
 
@@ -333,6 +337,7 @@ void OpenQuaydesk(void) {
     // The log of earlier runs first: this run's lines follow it.
     LoadKeptConnectionLog();
     InitMainMenu();
+    InitCaptureControl();
     InitialiseComms();
     InitFlashFileHandler();
     int useDefaults = InitFileHandler();
@@ -357,6 +362,7 @@ void CloseQuaydesk(void) {
     // The file's window lines are made whole first: a session that never
     // showed a floating panel builds them now, not while the file is written.
     CompleteWindowPlaces();
+    CloseCaptureControl();
     CloseFileHandler();
     CloseFlashFileHandler();
     CloseInclusionController();
@@ -422,7 +428,8 @@ int IdleTimerCallback(int, int, int event, void *, int, int) {
     // A playback runs without a port too: a session recorded on board can
     // be looked at where there is no unit.
     bool open = GetPortNumber(0) != 0;
-    if (open || GetPlayNMEAFileStatus() != 0) {
+    TickLinkCapture();
+    if (open || GetPlayNMEAFileStatus() != 0 || GetCapturePlaybackStatus() != 0) {
         // A reply wait reads the port itself, whoever started it.
         if (FlashControllerActive() == 0 && ReplyWaitActive() == 0) {
             if (open && GetHardwareDetection() == 0 && CompareTimes(&lastSessionConfigTime, 3000))
@@ -434,7 +441,8 @@ int IdleTimerCallback(int, int, int event, void *, int, int) {
     uint32_t now = GetMilliseconds();
     idleTickInterval = now - lastIdleTickTime;
     lastIdleTickTime = now;
-    int wanted = IdleTickFor(GetPortNumber(0) != 0, GetPlayNMEAFileStatus() != 0, GetPortBaudRate(0));
+    int wanted = IdleTickFor(GetPortNumber(0) != 0, GetPlayNMEAFileStatus() != 0 || GetCapturePlaybackStatus() != 0,
+                             GetPortBaudRate(0));
     int interval = 0;
     if (GetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_INTERVAL_MS, &interval) == 0 && interval != wanted)
         SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_INTERVAL_MS, wanted);
@@ -447,6 +455,10 @@ uint32_t GetIdleTickInterval(void) { return idleTickInterval; }
 void RS232PortHandler(void) {
     uint32_t now = GetMilliseconds();
     bool open = GetPortNumber(0) != 0;
+    if (GetCapturePlaybackStatus() != 0) {
+        PlayCaptureTick();
+        return;
+    }
     if (!open && GetPlayNMEAFileStatus() == 0) return;
     for (;;) {
         int b = GetTxByte();
