@@ -29,6 +29,7 @@ void SkipSent(void) {
 void Start(void) {
     open = 1;
     paused = 0;
+    speed = 1;
     nextRecord = 0;
     nextByte = 0;
     positionUs = 0;

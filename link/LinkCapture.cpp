@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -32,7 +33,7 @@ std::string capturePath;
 uint64_t captureStartUs;
 uint64_t captureBytes;
 
-uint64_t NowUs(void) { return static_cast<uint64_t>(Timer() * 1e6); }
+uint64_t NowUs(void) { return static_cast<uint64_t>(std::llround(Timer() * 1e6)); }
 
 uint64_t WallUs(void) {
     using namespace std::chrono;
