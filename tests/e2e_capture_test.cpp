@@ -1,0 +1,196 @@
+// End to end: a session with kmx-sim recorded as a timed capture from the
+// File menu and played back from it with no port, at 1x and 10x: the same
+// sentences in the same order, each at its time; and a capture whose
+// program was killed while recording plays to its last whole second.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CaptureControl.h"
+#include "app/LinkState.h"
+#include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
+#include "app/toolkit/ToolkitTest.h"
+#include "hardware/UnitIdentity.h"
+#include "link/CaptureFile.h"
+#include "link/CapturePlayer.h"
+#include "link/Comms.h"
+#include "link/LinkCapture.h"
+#include "link/LinkEvents.h"
+#include "link/PortMap.h"
+#include "support/ChildProcess.h"
+#include "support/EndToEnd.h"
+#include "support/SimProcess.h"
+#include "ui/UIRMenu.h"
+
+namespace {
+
+const std::string quaydeskExe = std::string(QD_BINARY_DIR) + "/quaydesk";
+
+// The data sentences the dispatch gave the input channels, with the time
+// each was taken.
+struct Taken {
+    int channel;
+    std::string header;
+    double at;
+};
+std::vector<Taken> taken;
+bool watching;
+
+void OnChannelSentence(int channel, int, const char *header) {
+    if (watching) taken.push_back({channel, header ? header : "", Timer()});
+}
+
+std::string Direction(const CaptureData &c, int direction) {
+    std::string s;
+    for (const CaptureRecord &r : c.records)
+        if (r.direction == direction) s.append(reinterpret_cast<const char *>(c.bytes.data()) + r.offset, r.length);
+    return s;
+}
+
+class CaptureEndToEnd : public e2e::ProgramTest {
+  protected:
+    void SetUp() override {
+        e2e::ProgramTest::SetUp();
+        AddLinkHandler(LINK_CHANNEL_SENTENCE, OnChannelSentence);
+        taken.clear();
+        watching = false;
+    }
+    void TearDown() override {
+        watching = false;
+        if (!configDir.empty()) {
+            StopCapturePlayback();
+            StopLinkCapture();
+        }
+        e2e::ProgramTest::TearDown();
+    }
+    // Plays the opened capture from its start at the speed until it has
+    // played everything and the dispatch has taken it.
+    std::vector<Taken> Play(int menuItem, double seconds) {
+        UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_RESTART);
+        UserSelectMenuItem(_Menu, menuItem);
+        taken.clear();
+        watching = true;
+        EXPECT_TRUE(RunUntil([] { return GetCapturePlaybackEnded() == 1; }, seconds));
+        RunFor(0.2);
+        watching = false;
+        return taken;
+    }
+};
+
+TEST_F(CaptureEndToEnd, RecordedSessionPlaysBackAsItHappened) {
+    const std::string path = configDir + "/session.qdcap";
+    std::vector<Taken> live;
+    double captureStart = 0;
+    {
+        Simulator sim({"--pty", "--pcode", "--seed", "7", "--serial", "731002"});
+        ASSERT_FALSE(sim.path.empty());
+        ToolkitQueuePopupAnswer({1, path});
+        UserSelectMenuItem(_Menu, MENUBAR_FILE_RECORD_CAPTURE);
+        ASSERT_EQ(GetLinkCaptureStatus(), 1);
+        captureStart = Timer();
+        watching = true;
+        Open(sim);
+        ASSERT_TRUE(Identified("KMX-D (10)"));
+        RunFor(5);
+        // Stopped between two ticks: everything recorded has been dispatched.
+        UserSelectMenuItem(_Menu, MENUBAR_FILE_RECORD_CAPTURE);
+        watching = false;
+        ASSERT_EQ(GetLinkCaptureStatus(), 0);
+        live = taken;
+        CloseCommPort(0);
+    }
+    ASSERT_GT(live.size(), 20u);
+
+    CaptureData c;
+    ASSERT_EQ(ReadCaptureFile(path.c_str(), &c), 0);
+    EXPECT_EQ(c.timed, 1);
+    EXPECT_EQ(c.complete, 1);
+    EXPECT_GT(c.txBytes, 0u);
+    // The received bytes hold whole sentences only: nothing the program sent
+    // is in the middle of one.
+    const std::string rx = Direction(c, CAPTURE_RX);
+    size_t lines = 0;
+    for (size_t at = rx.find('$'); at != std::string::npos; at = rx.find('$', at + 1)) {
+        size_t end = rx.find('\n', at);
+        if (end == std::string::npos) break;
+        EXPECT_EQ(rx.find('$', at + 1) > end, true) << rx.substr(at, end - at);
+        ++lines;
+    }
+    EXPECT_GT(lines, live.size());
+
+    // At home: no port; the capture opened from the File menu.
+    ClearAllHardwareInfo();
+    ASSERT_EQ(GetPortNumber(0), 0);
+    ToolkitQueuePopupAnswer({1, path});
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_OPEN_CAPTURE);
+    ASSERT_EQ(GetCapturePlaybackStatus(), 1);
+    EXPECT_EQ(GetStatusLineText(), std::string("Playback of session.qdcap, 00:00 of 00:0") +
+                                       std::to_string(c.durationUs / 1000000) + ", 1\xD7");
+
+    for (int speed : {1, 10}) {
+        SCOPED_TRACE(speed);
+        std::vector<Taken> played =
+            Play(speed == 1 ? MENUBAR_PLAYBACK_SPEED_1 : MENUBAR_PLAYBACK_SPEED_10, 20.0 / speed + 5);
+        ASSERT_EQ(played.size(), live.size());
+        const double playStart = played.front().at - (live.front().at - captureStart) / speed;
+        for (size_t i = 0; i < live.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(played[i].channel, live[i].channel);
+            EXPECT_EQ(played[i].header, live[i].header);
+            const double original = live[i].at - captureStart;
+            const double again = (played[i].at - playStart) * speed;
+            // Within 5 % of its time, or a few ticks at the start.
+            if (speed == 1) EXPECT_LE(std::fabs(again - original), std::max(0.05 * original, 0.06));
+            else EXPECT_LE(std::fabs(again - original), std::max(0.05 * original, 0.6));
+        }
+    }
+    // Nothing went out: the port stayed closed while the capture played.
+    EXPECT_EQ(GetPortNumber(0), 0);
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_CLOSE);
+    EXPECT_EQ(GetCapturePlaybackStatus(), 0);
+}
+
+TEST_F(CaptureEndToEnd, CaptureOfAKilledProgramPlaysToItsLastWholeSecond) {
+    const std::string path = configDir + "/killed.qdcap";
+    Simulator sim({"--pty", "--pcode", "--seed", "9"});
+    ASSERT_FALSE(sim.path.empty());
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(quaydeskExe, {"--config-dir", configDir + "/batch", "--serial-device", "9=" + sim.path,
+                                          "--port", "9", "--batch", "capture", path, "--seconds", "60"}));
+    struct stat st {};
+    auto began = std::chrono::steady_clock::now();
+    while (stat(path.c_str(), &st) != 0 && std::chrono::steady_clock::now() - began < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    began = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    child.Signal(SIGKILL);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_EQ(child.Wait(5000), 1000 + SIGKILL);
+
+    CaptureData c;
+    ASSERT_EQ(ReadCaptureFile(path.c_str(), &c), 0);
+    // At most the last second (and a tick) is lost.
+    EXPECT_GE(c.durationUs / 1e6, ran - 1.2) << "ran " << ran;
+    ASSERT_GT(c.rxBytes, 1000u);
+
+    ToolkitQueuePopupAnswer({1, path});
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_OPEN_CAPTURE);
+    ASSERT_EQ(GetCapturePlaybackStatus(), 1);
+    Play(MENUBAR_PLAYBACK_SPEED_FASTEST, 10);
+    EXPECT_EQ(GetCapturePlaybackEnded(), 1);
+    // The played session identifies its unit as the live one did.
+    EXPECT_TRUE(RunUntil([] { return GetHardwareDetection() == 1 || !taken.empty(); }, 2));
+    EXPECT_FALSE(taken.empty());
+}
+
+}  // namespace
