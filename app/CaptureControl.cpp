@@ -135,6 +135,11 @@ int StartCapturePlayback(const char *path) {
         MessagePopup("Capture not opened", text);
         return -1;
     }
+    StartCapturePlaybackOpened();
+    return 0;
+}
+
+void StartCapturePlaybackOpened(void) {
     portBeforePlayback = GetPortNumber(0);
     baudCodeBeforePlayback = GetPortBaudCode(0);
     if (portBeforePlayback != 0) CloseCommPort(0);
@@ -146,7 +151,6 @@ int StartCapturePlayback(const char *path) {
                   !c->timed ? " (a spool file: no times)" : c->complete ? "" : " (cut off: played to its last whole second)");
     AddToConnStatusBox(line);
     MarkPlaybackMenu();
-    return 0;
 }
 
 void StopCapturePlayback(void) {

@@ -17,8 +17,10 @@ void CloseCaptureControl(void);
 void PlayCaptureTick(void);
 
 // Opens a capture (or a spool file) and starts playing it at 1x; 0, or
-// -1 (the reason shown). From memory, with the name shown.
+// -1 (the reason shown).
 int StartCapturePlayback(const char *path);
+// The same for a capture the player has opened from memory.
+void StartCapturePlaybackOpened(void);
 void StopCapturePlayback(void);
 
 void MenuFileRecordCapture(int menuBar, int menuItem, void *callbackData, int panel);

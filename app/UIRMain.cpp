@@ -15,6 +15,7 @@
 #include "app/Demo.h"
 #include "app/LinkState.h"
 #include "app/ProgramLayout.h"
+#include "app/SupportCapsule.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
@@ -233,6 +234,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRFlash();
     RegisterUIRTest();
     RegisterCaptureControl();
+    RegisterSupportCapsule();
     RegisterUIRMain();
 }
 

@@ -16,6 +16,7 @@
 
 #include "app/CaptureControl.h"
 #include "app/LinkState.h"
+#include "app/SupportCapsule.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/ToolkitTest.h"
@@ -191,6 +192,49 @@ TEST_F(CaptureEndToEnd, CaptureOfAKilledProgramPlaysToItsLastWholeSecond) {
     // The played session identifies its unit as the live one did.
     EXPECT_TRUE(RunUntil([] { return GetHardwareDetection() == 1 || !taken.empty(); }, 2));
     EXPECT_FALSE(taken.empty());
+}
+
+TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
+    const std::string path = configDir + "/support.zip";
+    {
+        Simulator sim({"--pty", "--pcode", "--seed", "5", "--serial", "731002", "--uptime", "90061"});
+        Open(sim);
+        ASSERT_TRUE(Identified("KMX-D (10)"));
+        ASSERT_TRUE(RunUntil([] { return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_1) > 0; }, 6));
+        RunFor(3);
+        // With a pop-up left up by the user: the link goes on meanwhile.
+        PostMessagePopup("Left up", "nobody answers this one");
+        ToolkitQueuePopupAnswer({1, path});
+        UserSelectMenuItem(_Menu, MENUBAR_FILE_SAVE_CAPSULE);
+        CloseCommPort(0);
+    }
+    SupportCapsule c;
+    std::string why;
+    ASSERT_EQ(ReadSupportCapsule(path.c_str(), &c, &why), 0) << why;
+    EXPECT_EQ(CapsuleValue(c.unit, "serialNumber"), "731002");
+    EXPECT_EQ(CapsuleValue(c.unit, "product"), "KMX-D (10)");
+    EXPECT_EQ(CapsuleValue(c.unit, "firmwareVersion"), "1.085");
+    EXPECT_NE(c.settings.find("Port Configuration Parameters:"), std::string::npos) << c.settings.substr(0, 400);
+    EXPECT_NE(c.version.find("Quaydesk " QD_VERSION), std::string::npos);
+    EXPECT_NE(c.connectionLog.find("Unit identified"), std::string::npos) << c.connectionLog;
+    EXPECT_GT(std::count(c.loadHistory.begin(), c.loadHistory.end(), '\n'), 3);
+    // The statistics name the sentences the live session counted.
+    EXPECT_NE(c.sentenceStats.find("input 1\n"), std::string::npos);
+    EXPECT_GT(c.capture.rxBytes, 2000u);
+    EXPECT_GT(c.capture.txBytes, 0u);
+    EXPECT_EQ(c.capture.timed, 1);
+
+    // Opened as support opens it, with no port: the unit comes back from the
+    // replayed capture, the statistics fill again.
+    ClearAllHardwareInfo();
+    ASSERT_EQ(PanelText(_KMXInfo, KMXINFO_SERIAL), "");
+    ToolkitQueuePopupAnswer({1, path});
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_OPEN_CAPSULE);
+    ASSERT_EQ(GetCapturePlaybackStatus(), 1);
+    EXPECT_EQ(GetPortNumber(0), 0);
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_SPEED_FASTEST);
+    ASSERT_TRUE(RunUntil([] { return GetCapturePlaybackEnded() == 1; }, 10));
+    EXPECT_TRUE(RunUntil([] { return PanelText(_KMXInfo, KMXINFO_SERIAL) == "731002"; }, 3));
 }
 
 }  // namespace

@@ -277,6 +277,9 @@ const MenuItemDesc mainMenu[] = {
     // Checked while recording; the item stops it then.
     {MENUBAR_FILE_RECORD_CAPTURE, MENUBAR_FILE, "&Record capture...", "MenuFileRecordCapture", 1, nullptr},
     {MENUBAR_FILE_OPEN_CAPTURE, MENUBAR_FILE, "&Open capture...", "MenuFileOpenCapture", 0, nullptr},
+    {MENUBAR_FILE_SAVE_CAPSULE, MENUBAR_FILE, "Save support ca&psule...", "MenuFileSaveCapsule", 0, nullptr},
+    {MENUBAR_FILE_OPEN_CAPSULE, MENUBAR_FILE, "Open supp&ort capsule...", "MenuFileOpenCapsule", 0, nullptr},
+    {MENUBAR_FILE_REPORT, MENUBAR_FILE, "Commissioning re&port...", "MenuFileCommissioningReport", 0, nullptr},
     {MENUBAR_FILE_SEPARATOR_1, MENUBAR_FILE, "-", nullptr, 0, nullptr},
     {MENUBAR_FILE_EXIT, MENUBAR_FILE, "E&xit", "MenuFileExit", 0, "Ctrl+Q"},
     {MENUBAR_OPTIONS, 0, "&Options", nullptr, 0, nullptr},
