@@ -13,6 +13,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "app/CommissioningReport.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
@@ -532,6 +533,26 @@ int Capture(std::string *message) {
     return 0;
 }
 
+// The report once the unit's settings are read and its sentences have
+// been counted long enough for their rates.
+int Report(std::string *message) {
+    const int seconds = options->seconds > 0 ? options->seconds : 15;
+    Progress("counting the unit's sentences for " + std::to_string(seconds) + " s");
+    RunUntil([] { return GetPortNumber(0) == 0; }, seconds);
+    if (interrupted) {
+        *message = "interrupted";
+        return BATCH_FAILED;
+    }
+    std::string why;
+    if (WriteCommissioningReport(options->batchFile.c_str(), &why) != 0) {
+        *message = "cannot write " + options->batchFile + ": " + why;
+        return BATCH_FILE_ERROR;
+    }
+    result.Text("file", options->batchFile.c_str());
+    Progress("commissioning report written to " + options->batchFile);
+    return 0;
+}
+
 }  // namespace
 
 void PrepareBatch(const CommandLineOptions &o) {
@@ -566,6 +587,7 @@ int RunBatch(const CommandLineOptions &o) {
             case BATCH_SEND_INCLUSION: code = SendInclusion(&message); break;
             case BATCH_RECORD: code = Record(&message); break;
             case BATCH_CAPTURE: code = Capture(&message); break;
+            case BATCH_REPORT: code = Report(&message); break;
             case BATCH_NONE: break;
         }
     }

@@ -54,6 +54,7 @@ const struct {
     {BATCH_SEND_INCLUSION, "send-inclusion", true},
     {BATCH_RECORD, "record", true},
     {BATCH_CAPTURE, "capture", true},
+    {BATCH_REPORT, "report", true},
 };
 
 bool TakesFile(BatchCommand command) {
@@ -90,8 +91,8 @@ int CheckBatchOptions(const CommandLineOptions &o, bool batchOnlyGiven, const st
         return 2;
     }
     const bool timed = o.batch == BATCH_RECORD || o.batch == BATCH_CAPTURE;
-    if (timed != (o.seconds > 0)) {
-        *error = timed ? "--batch " + name + " needs --seconds N" : "--seconds goes with --batch record or capture";
+    if (timed ? o.seconds <= 0 : o.seconds > 0 && o.batch != BATCH_REPORT) {
+        *error = timed ? "--batch " + name + " needs --seconds N" : "--seconds goes with --batch record, capture or report";
         return 2;
     }
     if (o.partial && o.batch != BATCH_SEND_CONFIG && o.batch != BATCH_SEND_INCLUSION) {
@@ -148,6 +149,8 @@ const char *CommandLineUsage(void) {
            "  send-inclusion FILE.ini  send FILE's inclusion lists\n"
            "  record FILE --seconds N  record the serial traffic to a spool file for N seconds\n"
            "  capture FILE --seconds N record the link with its times (a .qdcap capture) for N s\n"
+           "  report FILE.pdf|.html    write the commissioning report after --seconds N (default 15)\n"
+           "                           of the unit's traffic\n"
            "\n"
            "  --port N, --serial-device N=PATH, --config-dir DIR, --overlay-dir DIR as above\n"
            "  --partial                send-config, send-inclusion: change only what FILE sets,\n"
@@ -256,7 +259,7 @@ int ParseCommandLine(int argc, char **argv, CommandLineOptions *o, std::string *
                 if (value == c.name) o->batch = c.command;
             if (o->batch == BATCH_NONE) {
                 *error = "unknown batch command '" + value +
-                         "' (identify, get-config, send-config, get-inclusion, send-inclusion, record, capture)";
+                         "' (identify, get-config, send-config, get-inclusion, send-inclusion, record, capture, report)";
                 return 2;
             }
         } else if (arg == "--partial") {

@@ -12,6 +12,7 @@
 #include "app/Batch.h"
 #include "app/CaptureControl.h"
 #include "app/CommandLine.h"
+#include "app/CommissioningReport.h"
 #include "app/Demo.h"
 #include "app/LinkState.h"
 #include "app/ProgramLayout.h"
@@ -235,6 +236,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRTest();
     RegisterCaptureControl();
     RegisterSupportCapsule();
+    RegisterCommissioningReport();
     RegisterUIRMain();
 }
 

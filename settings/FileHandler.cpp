@@ -22,6 +22,7 @@
 #include "settings/BootloaderAccessCode.h"
 #include "settings/InclusionImage.h"
 #include "settings/SettingsCheck.h"
+#include "settings/ReportDetails.h"
 #include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
@@ -338,6 +339,10 @@ int ApplyConfigText(PendingPort *pending) {
             pending->baudCode = config->baudCode[0];
         } else if (std::strcmp(key, "_VerifySends") == 0) {
             SetVerifySends(a != 0);
+        } else if (std::strcmp(key, "_VesselName") == 0) {
+            SetVesselName(t.field[1]);
+        } else if (std::strcmp(key, "_Installer") == 0) {
+            SetInstallerName(t.field[1]);
         } else if (std::strcmp(key, "_UnsentEdits") == 0) {
             if (a == 1) MarkPortConfigUnsentAtStart();
             if (ToInt(t.value[2]) == 1) MarkInclusionUnsentAtStart();
@@ -671,6 +676,9 @@ void CreateConfigString(char *buffer) {
     Append(&t, "_PortNumber = %d\r\n", port);
     Append(&t, "\r\nTransfer Parameters:\r\n");
     Append(&t, "_VerifySends = %d\r\n", GetVerifySends());
+    Append(&t, "\r\nCommissioning Report Parameters:\r\n");
+    Append(&t, "_VesselName = %s\r\n", GetVesselName());
+    Append(&t, "_Installer  = %s\r\n", GetInstallerName());
     // Settings not yet sent to the unit say so, so that the next start keeps
     // them as edits rather than taking the unit's in their place. A file
     // without the line holds none.
