@@ -536,6 +536,11 @@ int Capture(std::string *message) {
 // The report once the unit's settings are read and its sentences have
 // been counted long enough for their rates.
 int Report(std::string *message) {
+    // The inclusion lists as the unit holds them.
+    if (InclusionListCompatible()) {
+        int r = ReadUnitInclusion(message);
+        if (r != 0) return r;
+    }
     const int seconds = options->seconds > 0 ? options->seconds : 15;
     Progress("counting the unit's sentences for " + std::to_string(seconds) + " s");
     RunUntil([] { return GetPortNumber(0) == 0; }, seconds);

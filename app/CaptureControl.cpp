@@ -148,7 +148,9 @@ void StartCapturePlaybackOpened(void) {
     const CaptureData *c = GetPlayedCapture();
     std::snprintf(line, sizeof line, " Playback of %s: %llu bytes received%s", GetPlayedCaptureName(),
                   static_cast<unsigned long long>(c->rxBytes),
-                  !c->timed ? " (a spool file: no times)" : c->complete ? "" : " (cut off: played to its last whole second)");
+                  !c->timed     ? " (a spool file: no times)"
+                  : c->complete ? ""
+                                : " (cut off: played to its last whole second)");
     AddToConnStatusBox(line);
     MarkPlaybackMenu();
 }

@@ -92,7 +92,8 @@ int CheckBatchOptions(const CommandLineOptions &o, bool batchOnlyGiven, const st
     }
     const bool timed = o.batch == BATCH_RECORD || o.batch == BATCH_CAPTURE;
     if (timed ? o.seconds <= 0 : o.seconds > 0 && o.batch != BATCH_REPORT) {
-        *error = timed ? "--batch " + name + " needs --seconds N" : "--seconds goes with --batch record, capture or report";
+        *error =
+            timed ? "--batch " + name + " needs --seconds N" : "--seconds goes with --batch record, capture or report";
         return 2;
     }
     if (o.partial && o.batch != BATCH_SEND_CONFIG && o.batch != BATCH_SEND_INCLUSION) {
@@ -258,8 +259,9 @@ int ParseCommandLine(int argc, char **argv, CommandLineOptions *o, std::string *
             for (const auto &c : batchCommands)
                 if (value == c.name) o->batch = c.command;
             if (o->batch == BATCH_NONE) {
-                *error = "unknown batch command '" + value +
-                         "' (identify, get-config, send-config, get-inclusion, send-inclusion, record, capture, report)";
+                *error =
+                    "unknown batch command '" + value +
+                    "' (identify, get-config, send-config, get-inclusion, send-inclusion, record, capture, report)";
                 return 2;
             }
         } else if (arg == "--partial") {

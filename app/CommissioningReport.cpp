@@ -126,7 +126,8 @@ QImage LoadPlot(bool inputs) {
             int16_t pct = LoadPercent(v);
             double age = (now - pt->ms) / static_cast<double>(LOAD_HISTORY_MS);
             if (age > 1) continue;
-            QPointF q(area.right() - area.width() * age, area.bottom() - area.height() * (pct > 100 ? 100 : pct) / 100.0);
+            QPointF q(area.right() - area.width() * age,
+                      area.bottom() - area.height() * (pct > 100 ? 100 : pct) / 100.0);
             if (have) p.drawLine(last, q);
             last = q;
             have = true;
@@ -135,7 +136,8 @@ QImage LoadPlot(bool inputs) {
         const int lx = area.left() + 10 + s * 210, ly = area.bottom() + 50;
         p.drawLine(lx, ly, lx + 50, ly);
         p.setPen(Qt::black);
-        QString name = inputs ? (s == 0 ? QString("PC port") : QString("input %1").arg(s)) : QString("output %1").arg(s + 1);
+        QString name =
+            inputs ? (s == 0 ? QString("PC port") : QString("input %1").arg(s)) : QString("output %1").arg(s + 1);
         p.drawText(QRect(lx + 58, ly - 12, 150, 24), Qt::AlignLeft | Qt::AlignVCenter, name);
     }
     return image;
@@ -205,7 +207,9 @@ std::string PortConfigPage(void) {
 std::string InclusionPage(void) {
     const InclusionListData *lists = GetIncListConfirmedData();
     std::string s = Page("Inclusion lists");
-    s += "<p>The sentences each input passes.</p>\n";
+    s += InclusionListReadFromUnit() ? "<p>The sentences each input passes, as the unit reported them.</p>\n"
+                                     : "<p>The sentences each input passes, as last sent to the unit (its lists "
+                                       "were not read in this session).</p>\n";
     for (int ch = 1; ch <= REPORT_INPUTS; ++ch) {
         const InclusionListData &l = lists[ch];
         std::string names;
@@ -240,9 +244,10 @@ std::string SentencesPage(std::string *warnings) {
             s += Row({Escape(row.tag), std::to_string(row.count), Format("%.2f", SentenceRate(row, now)),
                       std::to_string(row.checksumErrors), Format("%.1f", row.longestGapMs / 1000.0)});
             if (now - row.lastMs > kSilentMs && now - newest < kSilentMs)
-                *warnings += Format("<li>Input %d: %s has not been heard for %u s while the input goes on "
-                                    "(a silent talker).</li>\n",
-                                    ch, Escape(row.tag).c_str(), static_cast<unsigned>((now - row.lastMs) / 1000));
+                *warnings += Format(
+                    "<li>Input %d: %s has not been heard for %u s while the input goes on "
+                    "(a silent talker).</li>\n",
+                    ch, Escape(row.tag).c_str(), static_cast<unsigned>((now - row.lastMs) / 1000));
             if (row.checksumErrors > 0)
                 *warnings += Format("<li>Input %d: %u %s sentence%s with a bad checksum.</li>\n", ch,
                                     static_cast<unsigned>(row.checksumErrors), Escape(row.tag).c_str(),
@@ -351,15 +356,16 @@ int WriteCommissioningReport(const char *path, std::string *why) {
 void MenuFileCommissioningReport(int, int, void *, int) {
     char reply[REPORT_DETAIL_LEN + 1] = "";
     std::string ask = std::string("The vessel's name") +
-                      (*GetVesselName() ? std::string(" (leave empty to keep \"") + GetVesselName() + "\")" : "") +
-                      ":";
-    if (GenericMessagePopup("Commissioning report", ask.c_str(), "OK", "Cancel", nullptr, reply, REPORT_DETAIL_LEN) != 1)
+                      (*GetVesselName() ? std::string(" (leave empty to keep \"") + GetVesselName() + "\")" : "") + ":";
+    if (GenericMessagePopup("Commissioning report", ask.c_str(), "OK", "Cancel", nullptr, reply, REPORT_DETAIL_LEN) !=
+        1)
         return;
     if (reply[0]) SetVesselName(reply);
     reply[0] = 0;
     ask = std::string("The installer's name") +
           (*GetInstallerName() ? std::string(" (leave empty to keep \"") + GetInstallerName() + "\")" : "") + ":";
-    if (GenericMessagePopup("Commissioning report", ask.c_str(), "OK", "Cancel", nullptr, reply, REPORT_DETAIL_LEN) != 1)
+    if (GenericMessagePopup("Commissioning report", ask.c_str(), "OK", "Cancel", nullptr, reply, REPORT_DETAIL_LEN) !=
+        1)
         return;
     if (reply[0]) SetInstallerName(reply);
     char dir[MAX_PATHNAME_LEN] = "";

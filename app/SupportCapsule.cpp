@@ -76,19 +76,18 @@ std::string UnitText(void) {
 }
 
 std::string LoadHistoryCsv(void) {
-    std::string s = "seconds ago,input 0 load,input 1 load,input 2 load,input 3 load,input 4 load,"
-                    "input 0 buffer,input 1 buffer,input 2 buffer,input 3 buffer,input 4 buffer,"
-                    "output 1 load,output 2 load\n";
+    std::string s =
+        "seconds ago,input 0 load,input 1 load,input 2 load,input 3 load,input 4 load,"
+        "input 0 buffer,input 1 buffer,input 2 buffer,input 3 buffer,input 4 buffer,"
+        "output 1 load,output 2 load\n";
     const uint32_t now = GetMilliseconds();
     for (int i = 0; i < GetLoadPointCount(); ++i) {
         const LoadPoint *p = GetLoadPoint(i);
         char line[200];
         int n = std::snprintf(line, sizeof line, "%.1f", (now - p->ms) / 1000.0);
         for (int k = 0; k < LOAD_INPUTS; ++k) n += std::snprintf(line + n, sizeof line - n, ",%d", p->inputLoad[k]);
-        for (int k = 0; k < LOAD_INPUTS; ++k)
-            n += std::snprintf(line + n, sizeof line - n, ",%d", p->inputBuffer[k]);
-        for (int k = 0; k < LOAD_OUTPUTS; ++k)
-            n += std::snprintf(line + n, sizeof line - n, ",%d", p->outputLoad[k]);
+        for (int k = 0; k < LOAD_INPUTS; ++k) n += std::snprintf(line + n, sizeof line - n, ",%d", p->inputBuffer[k]);
+        for (int k = 0; k < LOAD_OUTPUTS; ++k) n += std::snprintf(line + n, sizeof line - n, ",%d", p->outputLoad[k]);
         s += line;
         s += "\n";
     }
@@ -112,8 +111,8 @@ std::string VersionText(void) {
     std::time_t t = std::time(nullptr);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&t));
     return std::string("Quaydesk ") + QD_VERSION + "\nplatform: " + QSysInfo::prettyProductName().toStdString() +
-           ", kernel " + QSysInfo::kernelVersion().toStdString() + ", " + QSysInfo::currentCpuArchitecture().toStdString() +
-           "\nwritten: " + when + "\n";
+           ", kernel " + QSysInfo::kernelVersion().toStdString() + ", " +
+           QSysInfo::currentCpuArchitecture().toStdString() + "\nwritten: " + when + "\n";
 }
 
 int AddMember(zip_t *z, const char *name, const std::string &data, std::vector<std::string *> *keep) {
@@ -163,7 +162,8 @@ int WriteSupportCapsule(const char *path, std::string *why) {
     // The files the program writes for itself, through the same code.
     const std::string settingsPath = TempName("settings.ini"), logPath = TempName("log.txt");
     std::string settings, log;
-    const bool settingsWritten = WriteConfigFile(settingsPath.c_str()) == 0 && ReadWhole(settingsPath.c_str(), &settings);
+    const bool settingsWritten =
+        WriteConfigFile(settingsPath.c_str()) == 0 && ReadWhole(settingsPath.c_str(), &settings);
     const bool logWritten = WriteLogHistory(logPath.c_str()) == 0 && ReadWhole(logPath.c_str(), &log);
     std::remove(settingsPath.c_str());
     std::remove(logPath.c_str());
@@ -241,9 +241,12 @@ int ReadSupportCapsule(const char *path, SupportCapsule *out, std::string *why) 
         const char *name;
         std::string *to;
     } members[] = {
-        {"capture.qdcap", &capture},          {"unit.txt", &out->unit},
-        {"settings.ini", &out->settings},     {"load-history.csv", &out->loadHistory},
-        {"sentence-stats.csv", &out->sentenceStats}, {"connection-log.txt", &out->connectionLog},
+        {"capture.qdcap", &capture},
+        {"unit.txt", &out->unit},
+        {"settings.ini", &out->settings},
+        {"load-history.csv", &out->loadHistory},
+        {"sentence-stats.csv", &out->sentenceStats},
+        {"connection-log.txt", &out->connectionLog},
         {"version.txt", &out->version},
     };
     int r = 0;
@@ -285,9 +288,8 @@ int OpenSupportCapsule(const char *path) {
     StopCapturePlayback();
     OpenCapturePlaybackData(capsule.capture, slash ? slash + 1 : path);
     StartCapturePlaybackOpened();
-    const std::string unit = CapsuleValue(capsule.unit, "product") + " #" +
-                             CapsuleValue(capsule.unit, "serialNumber") + ", firmware " +
-                             CapsuleValue(capsule.unit, "firmwareVersion") + ", running time " +
+    const std::string unit = CapsuleValue(capsule.unit, "product") + " #" + CapsuleValue(capsule.unit, "serialNumber") +
+                             ", firmware " + CapsuleValue(capsule.unit, "firmwareVersion") + ", running time " +
                              CapsuleValue(capsule.unit, "runningTime");
     AddToConnStatusBox((" Support capsule: " + unit).c_str());
     std::string version = capsule.version.substr(0, capsule.version.find('\n'));

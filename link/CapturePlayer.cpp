@@ -93,9 +93,7 @@ int GetCapturePlaybackStatus(void) { return open; }
 const CaptureData *GetPlayedCapture(void) { return &capture; }
 const char *GetPlayedCaptureName(void) { return name.c_str(); }
 
-void SetCapturePlaybackSpeed(int s) {
-    speed = (s == 1 || s == 2 || s == 10) ? s : PLAY_SPEED_FASTEST;
-}
+void SetCapturePlaybackSpeed(int s) { speed = (s == 1 || s == 2 || s == 10) ? s : PLAY_SPEED_FASTEST; }
 int GetCapturePlaybackSpeed(void) { return speed; }
 
 void SetCapturePlaybackPaused(int p) {

@@ -11,7 +11,7 @@
 #include "link/CaptureFile.h"
 
 enum {
-    PLAY_SPEED_FASTEST = 0,   // as fast as the receive path takes the bytes
+    PLAY_SPEED_FASTEST = 0,     // as fast as the receive path takes the bytes
     PLAY_FASTEST_BYTES = 8192,  // bytes a tick at that speed
 };
 

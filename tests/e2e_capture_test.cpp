@@ -150,8 +150,10 @@ TEST_F(CaptureEndToEnd, RecordedSessionPlaysBackAsItHappened) {
             const double original = live[i].at - captureStart;
             const double again = (played[i].at - playStart) * speed;
             // Within 5 % of its time, or a few ticks at the start.
-            if (speed == 1) EXPECT_LE(std::fabs(again - original), std::max(0.05 * original, 0.06));
-            else EXPECT_LE(std::fabs(again - original), std::max(0.05 * original, 0.6));
+            if (speed == 1)
+                EXPECT_LE(std::fabs(again - original), std::max(0.05 * original, 0.06));
+            else
+                EXPECT_LE(std::fabs(again - original), std::max(0.05 * original, 0.6));
         }
     }
     // Nothing went out: the port stayed closed while the capture played.
