@@ -469,7 +469,7 @@ TEST_F(BatchTest, CommissioningReportHoldsWhatTheUnitIsSetTo) {
               ReplaceLine(lists, "_InclusionList Channel S,1", "1" + std::string(101, '0') + ", 1"));
     ASSERT_EQ(Batch(sim, {"send-inclusion", dir + "/lists.ini"}).code, 0);
     // The vessel and the installer come from the configuration file.
-    std::string config = ReplaceLine(file, "_VerifySends", "1\r\n_VesselName = Morning Star\r\n_Installer = J. Quay");
+    std::string config = ReplaceLine(ReplaceLine(file, "_VesselName", "Morning Star"), "_Installer", "J. Quay");
     config.erase(config.find_last_not_of('\0') + 1);
     WriteText(dir + "/Quaydesk.ini", config);
 
