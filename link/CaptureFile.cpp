@@ -70,7 +70,10 @@ bool ReadChunkRecords(const uint8_t *p, uint32_t size, uint32_t count, uint64_t 
         uint32_t length = Get16(p + at + 6);
         at += CAPTURE_RECORD_HEADER_SIZE;
         if (direction > CAPTURE_TX || length > size - at) break;
-        AddRecord(out, baseUs + offsetUs, direction, p + at, length);
+        // Times run forward, within a chunk too (and never wrap).
+        const uint64_t timeUs = baseUs + offsetUs;
+        if (timeUs < baseUs || timeUs < out->durationUs) break;
+        AddRecord(out, timeUs, direction, p + at, length);
         at += length;
         if (i + 1 == count && at == size) return true;
     }
