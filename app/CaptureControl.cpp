@@ -7,6 +7,7 @@
 
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
@@ -98,6 +99,7 @@ void SaveAsSpool(void) {
 }  // namespace
 
 void RegisterCaptureControl(void) {
+    REGISTER_CONTROL_CALLBACK(CapturePositionCallback);
     REGISTER_MENU_CALLBACK(MenuFileRecordCapture);
     REGISTER_MENU_CALLBACK(MenuFileOpenCapture);
     REGISTER_MENU_CALLBACK(MenuPlaybackControl);
@@ -153,6 +155,10 @@ void StartCapturePlaybackOpened(void) {
                                 : " (cut off: played to its last whole second)");
     AddToConnStatusBox(line);
     MarkPlaybackMenu();
+    // The service panel has the position slider.
+    SetWindowVisible(WINDOW_SIMULATE, 1);
+    DisplayActiveWindows();
+    ShowCapturePosition();
 }
 
 void StopCapturePlayback(void) {
@@ -163,6 +169,31 @@ void StopCapturePlayback(void) {
     if (portBeforePlayback != 0) OpenCommPort(0, portBeforePlayback, baudCodeBeforePlayback, 1);
     portBeforePlayback = 0;
     MarkPlaybackMenu();
+    ShowCapturePosition();
+}
+
+void ShowCapturePosition(void) {
+    if (_Simulate <= 0) return;
+    const CaptureData *c = GetPlayedCapture();
+    const int playing = GetCapturePlaybackStatus();
+    int at = 0;
+    if (playing && c->durationUs > 0) at = static_cast<int>(GetCapturePlaybackPosition() * 1000 / c->durationUs);
+    SetCtrlAttribute(_Simulate, SIMULATE_CAPTURE_POSITION, ATTR_DIMMED, playing ? 0 : 1);
+    SetCtrlVal(_Simulate, SIMULATE_CAPTURE_POSITION, at);
+    const char *status = CapturePlaybackStatusText();
+    // "01:23 of 10:00, 1x" without the file's name.
+    const char *times = std::strstr(status, ", ");
+    SetCtrlVal(_Simulate, SIMULATE_CAPTURE_TIME, playing && times ? times + 2 : "no capture open");
+}
+
+int CapturePositionCallback(int panel, int control, int event, void *, int, int) {
+    if (event != EVENT_COMMIT || !GetCapturePlaybackStatus()) return 0;
+    int at = 0;
+    GetCtrlVal(panel, control, &at);
+    StartFromEmpty();
+    SeekCapturePlayback(GetPlayedCapture()->durationUs * static_cast<uint64_t>(at < 0 ? 0 : at) / 1000);
+    ShowCapturePosition();
+    return 0;
 }
 
 void MenuFileRecordCapture(int, int, void *, int) {

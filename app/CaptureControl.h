@@ -23,6 +23,10 @@ int StartCapturePlayback(const char *path);
 void StartCapturePlaybackOpened(void);
 void StopCapturePlayback(void);
 
+// The service panel's position slider and time, while it is shown.
+void ShowCapturePosition(void);
+int CapturePositionCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
+
 void MenuFileRecordCapture(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuFileOpenCapture(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuPlaybackControl(int menuBar, int menuItem, void *callbackData, int panel);

@@ -521,6 +521,7 @@ int SimUpdateTimerCallback(int, int, int event, void *, int, int) {
     SetCtrlVal(_Simulate, SIMULATE_OUTBUF_1, status->outputBufferFree[1]);
     SetCtrlVal(_Simulate, SIMULATE_OUTBUF_2, status->outputBufferFree[2]);
     SetCtrlVal(_Simulate, SIMULATE_PLAY_QUEUE, static_cast<int>(GetPlayNMEAQueueLength()));
+    ShowCapturePosition();
     return 0;
 }
 

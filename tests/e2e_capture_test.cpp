@@ -191,6 +191,12 @@ TEST_F(CaptureEndToEnd, CaptureOfAKilledProgramPlaysToItsLastWholeSecond) {
     ASSERT_EQ(GetCapturePlaybackStatus(), 1);
     Play(MENUBAR_PLAYBACK_SPEED_FASTEST, 10);
     EXPECT_EQ(GetCapturePlaybackEnded(), 1);
+    // The service panel's slider moves the position: halfway.
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_PAUSE);
+    UserSetCtrlVal(_Simulate, SIMULATE_CAPTURE_POSITION, 500);
+    EXPECT_NEAR(GetCapturePlaybackPosition() / 1e6, c.durationUs / 2e6, 0.01);
+    EXPECT_EQ(GetCapturePlaybackEnded(), 0);
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_PAUSE);
     // The played session identifies its unit as the live one did.
     EXPECT_TRUE(RunUntil([] { return GetHardwareDetection() == 1 || !taken.empty(); }, 2));
     EXPECT_FALSE(taken.empty());

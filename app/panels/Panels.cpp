@@ -459,6 +459,8 @@ const ControlDesc simulateControls[] = {
     {SIMULATE_STATUS_INTERVAL, "statusInterval", nullptr, CTRL_WIDGET, 0},
     {SIMULATE_CLOSE_BUTTON, "closeButton", "SimulateCloseCallback", CTRL_WIDGET, 0},
     {SIMULATE_PLAY_QUEUE, "playQueue", nullptr, CTRL_WIDGET, 0},
+    {SIMULATE_CAPTURE_POSITION, "capturePosition", "CapturePositionCallback", CTRL_WIDGET, 0},
+    {SIMULATE_CAPTURE_TIME, "captureTime", nullptr, CTRL_WIDGET, 0},
 };
 
 // The table is redrawn at most once a second, and only while shown.

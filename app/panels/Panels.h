@@ -305,6 +305,8 @@ enum {
     SIMULATE_CLOSE_BUTTON,
     SIMULATE_PLAY_QUEUE,  // bytes of the playback file still to play
     SIMULATE_UPTIME_SET,
+    SIMULATE_CAPTURE_POSITION,  // slider, 0..1000 of the capture's length
+    SIMULATE_CAPTURE_TIME,
 };
 
 // Sentence statistics panel
