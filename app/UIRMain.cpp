@@ -540,7 +540,7 @@ void SetMainLED(int led, int on) {
 void QuaydeskPortStatusUpdate(void) {
     int rate = GetPortBaudRate(0);
     // A playback without a port feeds the link at the pace of 38400 bit/s.
-    if (rate == 0 && GetPlayNMEAFileStatus() != 0) rate = 38400;
+    if (rate == 0 && (GetPlayNMEAFileStatus() != 0 || GetCapturePlaybackStatus() != 0)) rate = 38400;
     if (rate == 0) return;  // offline: the last figures stay
     int capacity = rate / 10;
     SetCtrlVal(_QDStatus, QDSTATUS_BAUD, rate);

@@ -158,6 +158,22 @@ TEST_F(CaptureEndToEnd, RecordedSessionPlaysBackAsItHappened) {
     }
     // Nothing went out: the port stayed closed while the capture played.
     EXPECT_EQ(GetPortNumber(0), 0);
+
+    // Under an X server, QD_SCREENSHOT=FILE.png keeps a picture of the
+    // player: halfway through at 1x, paused, the Playback menu's state in
+    // the status line and the slider on the service panel.
+    if (const char *shot = std::getenv("QD_SCREENSHOT")) {
+        UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_RESTART);
+        UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_SPEED_1);
+        RunFor(c.durationUs / 2e6);
+        UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_PAUSE);
+        UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_STEP);
+        SetPanelPos(_Simulate, 460, 700);
+        DisplayPanel(_Simulate);
+        RunFor(1.2);
+        std::string cmd = std::string("xwd -root -silent | convert xwd:- '") + shot + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
     UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_CLOSE);
     EXPECT_EQ(GetCapturePlaybackStatus(), 0);
 }
