@@ -14,7 +14,6 @@
 #include "app/CommandLine.h"
 #include "app/CommissioningReport.h"
 #include "app/Demo.h"
-#include "app/LinkState.h"
 #include "app/ProgramLayout.h"
 #include "app/SupportCapsule.h"
 #include "app/panels/PanelHandles.h"
@@ -38,6 +37,7 @@
 #include "link/ReplyWait.h"
 #include "link/Timers.h"
 #include "settings/FileHandler.h"
+#include "settings/InclusionJob.h"
 #include "settings/InclusionReadBack.h"
 #include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
@@ -48,6 +48,7 @@
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
 #include "transfer/UIRTest.h"
+#include "ui/LinkState.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
 #include "ui/UIRSentenceStats.h"
@@ -228,6 +229,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRModeIDConfig();
     RegisterUIRInclusion();
     RegisterInclusionReadBack();
+    RegisterInclusionJob();
     RegisterUnitRead();
     RegisterSpoolFile();
     RegisterNmeaTcpServer();

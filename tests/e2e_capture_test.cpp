@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/CaptureControl.h"
-#include "app/LinkState.h"
 #include "app/SupportCapsule.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
@@ -30,6 +29,7 @@
 #include "support/ChildProcess.h"
 #include "support/EndToEnd.h"
 #include "support/SimProcess.h"
+#include "ui/LinkState.h"
 #include "ui/UIRMenu.h"
 
 namespace {
