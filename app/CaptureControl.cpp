@@ -113,7 +113,12 @@ void InitCaptureControl(void) {
 
 void CloseCaptureControl(void) {
     StopLinkCapture();
+    // The port a playback closed is the one the configuration file is to
+    // name: it is opened again before the file is written.
+    const int port = portBeforePlayback;
     CloseCapturePlayback();
+    portBeforePlayback = 0;
+    if (port != 0) OpenCommPort(0, port, baudCodeBeforePlayback, 0);
 }
 
 void PlayCaptureTick(void) {

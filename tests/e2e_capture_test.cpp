@@ -202,9 +202,12 @@ TEST_F(CaptureEndToEnd, CaptureOfAKilledProgramPlaysToItsLastWholeSecond) {
     EXPECT_GE(c.durationUs / 1e6, ran - 1.2) << "ran " << ran;
     ASSERT_GT(c.rxBytes, 1000u);
 
+    // Opened while the port is open: the port is closed while it plays.
+    Open(sim);
     ToolkitQueuePopupAnswer({1, path});
     UserSelectMenuItem(_Menu, MENUBAR_FILE_OPEN_CAPTURE);
     ASSERT_EQ(GetCapturePlaybackStatus(), 1);
+    EXPECT_EQ(GetPortNumber(0), 0);
     Play(MENUBAR_PLAYBACK_SPEED_FASTEST, 10);
     EXPECT_EQ(GetCapturePlaybackEnded(), 1);
     // The service panel's slider moves the position: halfway.
@@ -216,6 +219,11 @@ TEST_F(CaptureEndToEnd, CaptureOfAKilledProgramPlaysToItsLastWholeSecond) {
     // The played session identifies its unit as the live one did.
     EXPECT_TRUE(RunUntil([] { return GetHardwareDetection() == 1 || !taken.empty(); }, 2));
     EXPECT_FALSE(taken.empty());
+    // A program closed while playing names the port it had in its
+    // configuration file: the port is open again when the file is written.
+    CloseCaptureControl();
+    EXPECT_EQ(GetCapturePlaybackStatus(), 0);
+    EXPECT_EQ(GetPortNumber(0), 9);
 }
 
 TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
