@@ -304,6 +304,11 @@ std::string CommissioningReportHtml(bool inlineImages) {
     std::string body = UnitPage() + PortConfigPage() + InclusionPage() + SentencesPage(&warnings) +
                        LoadPage(inlineImages) + SendsPage(&warnings);
     if (GetLastIdentifiedHardwareInfo()->productId == NO_PRODUCT) warnings += "<li>No unit was identified.</li>\n";
+    uint32_t faultReports = 0;
+    const char *faults = GetReportedFaults(&faultReports);
+    if (faultReports > 0)
+        warnings += Format("<li>The unit reported a fault: %s (%u error report%s in this session).</li>\n",
+                           Escape(faults).c_str(), static_cast<unsigned>(faultReports), faultReports == 1 ? "" : "s");
     body += Page("Warnings");
     body += warnings.empty() ? "<p>None.</p>\n" : "<ul>\n" + warnings + "</ul>\n";
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Commissioning report</title>\n"

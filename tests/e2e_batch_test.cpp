@@ -458,6 +458,7 @@ bool HtmlBalanced(const std::string &html, std::string *why) {
 
 TEST_F(BatchTest, CommissioningReportHoldsWhatTheUnitIsSetTo) {
     Simulator sim({"--pty", "--serial", "731002"});
+    // The sends first, then the unit reports an EEPROM fault.
     // Input 2 at 9600 bit/s, input 1 passing its first sentence type only.
     std::string file = ReadText(QD_SOURCE_DIR "/tests/golden/Quaydesk.ini");
     WriteText(dir + "/boat.ini", ReplaceLine(file, "_BaudCode Channel, 2", "3, 1"));
@@ -473,13 +474,15 @@ TEST_F(BatchTest, CommissioningReportHoldsWhatTheUnitIsSetTo) {
     config.erase(config.find_last_not_of('\0') + 1);
     WriteText(dir + "/Quaydesk.ini", config);
 
+    sim.Command("faults eeprom");
     BatchRun pdf = Batch(sim, {"report", dir + "/report.pdf", "--seconds", "12"});
     ASSERT_EQ(pdf.code, 0) << pdf.err;
     const std::string cmd = "pdftotext -layout '" + dir + "/report.pdf' '" + dir + "/report.txt'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "pdftotext (poppler-utils) is needed";
     const std::string text = ReadText(dir + "/report.txt");
-    for (const char *want : {"Morning Star", "J. Quay", "731002", "KMX-D", "1.085", "38400 bit/s", "4800 bit/s",
-                             "9600 bit/s", "combiner", "Input 1: 1 sentence", "WIMWV", "AIVDM", "Output 1"})
+    for (const char *want :
+         {"Morning Star", "J. Quay", "731002", "KMX-D", "1.085", "38400 bit/s", "4800 bit/s", "9600 bit/s", "combiner",
+          "Input 1: 1 sentence", "WIMWV", "AIVDM", "Output 1", "The unit reported a fault: EEPROM"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
     // Input 1 passes AAM alone; the others all 102 kinds, ZTG the last.
     size_t one = text.find("Input 1: 1 sentence"), two = text.find("Input 2: 102 sentences");
