@@ -14,6 +14,7 @@
 #include <QSysInfo>
 
 #include "app/CaptureControl.h"
+#include "app/CommissioningReport.h"
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
@@ -34,7 +35,9 @@ const char kReadme[] =
     "capture.qdcap        the last ten minutes of the serial link, every byte with its time and\n"
     "                     direction (docs/capture-format.md); File > Open capture... plays it\n"
     "unit.txt             the unit's identity\n"
-    "settings.ini         the settings (the unit's as read, and the edits), a Quaydesk settings file\n"
+    "settings.ini         the settings as edited (a Quaydesk settings file; the edits not sent say so)\n"
+    "report.html          the commissioning report: the unit's settings as it reported them, its\n"
+    "                     sentences and load, warnings\n"
     "load-history.csv     the unit's load and buffer figures of the last ten minutes\n"
     "sentence-stats.csv   the sentences of each input channel with their rates\n"
     "connection-log.txt   the connection log\n"
@@ -205,6 +208,7 @@ int WriteSupportCapsule(const char *path, std::string *why) {
         {"capture.qdcap", capture},
         {"unit.txt", UnitText()},
         {"settings.ini", settings},
+        {"report.html", CommissioningReportHtml(true)},
         {"load-history.csv", LoadHistoryCsv()},
         {"sentence-stats.csv", SentenceStatsCsv()},
         {"connection-log.txt", log},
@@ -244,6 +248,7 @@ int ReadSupportCapsule(const char *path, SupportCapsule *out, std::string *why) 
         {"capture.qdcap", &capture},
         {"unit.txt", &out->unit},
         {"settings.ini", &out->settings},
+        {"report.html", &out->report},
         {"load-history.csv", &out->loadHistory},
         {"sentence-stats.csv", &out->sentenceStats},
         {"connection-log.txt", &out->connectionLog},

@@ -243,6 +243,9 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     SupportCapsule c;
     std::string why;
     ASSERT_EQ(ReadSupportCapsule(path.c_str(), &c, &why), 0) << why;
+    // The report holds the settings as the unit reported them.
+    EXPECT_NE(c.report.find("As the unit reported it."), std::string::npos);
+    EXPECT_NE(c.report.find("731002"), std::string::npos);
     EXPECT_EQ(CapsuleValue(c.unit, "serialNumber"), "731002");
     EXPECT_EQ(CapsuleValue(c.unit, "product"), "KMX-D (10)");
     EXPECT_EQ(CapsuleValue(c.unit, "firmwareVersion"), "1.085");
