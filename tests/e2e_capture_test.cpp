@@ -230,6 +230,7 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     const std::string path = configDir + "/support.zip";
     {
         Simulator sim({"--pty", "--pcode", "--seed", "5", "--serial", "731002", "--uptime", "90061"});
+        watching = true;
         Open(sim);
         ASSERT_TRUE(Identified("KMX-D (10)"));
         ASSERT_TRUE(RunUntil([] { return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_1) > 0; }, 6));
@@ -238,6 +239,7 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
         PostMessagePopup("Left up", "nobody answers this one");
         ToolkitQueuePopupAnswer({1, path});
         UserSelectMenuItem(_Menu, MENUBAR_FILE_SAVE_CAPSULE);
+        watching = false;
         CloseCommPort(0);
     }
     SupportCapsule c;
@@ -255,6 +257,17 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     EXPECT_GT(std::count(c.loadHistory.begin(), c.loadHistory.end(), '\n'), 3);
     // The statistics name the sentences the live session counted.
     EXPECT_NE(c.sentenceStats.find("input 1\n"), std::string::npos);
+    // Each kind the live statistics counted is in the capsule's table and
+    // in its capture's received bytes.
+    const std::string rx = Direction(c.capture, CAPTURE_RX);
+    for (const Taken &t : taken) {
+        const size_t from = t.header[0] == '$' || t.header[0] == '!' ? 1 : 0;
+        const std::string tag = t.header.substr(from, t.header.find(',') - from);
+        // The table gives the talker and the formatter apart.
+        const std::string row = tag.substr(0, 2) + "," + tag.substr(2) + ",";
+        EXPECT_NE(c.sentenceStats.find(row), std::string::npos) << row << "\n" << c.sentenceStats;
+        EXPECT_NE(rx.find(t.header), std::string::npos) << t.header;
+    }
     EXPECT_GT(c.capture.rxBytes, 2000u);
     EXPECT_GT(c.capture.txBytes, 0u);
     EXPECT_EQ(c.capture.timed, 1);
