@@ -73,7 +73,7 @@ class PosixDevice : public SerialDevice {
     PosixDevice(int fd, const char *path) : fd_(fd), path_(path) {
         countsWork_ = ReadSerialErrorCounts(fd_, &counts_) == 0;
     }
-    ~PosixDevice() override { close(fd_); }
+    ~PosixDevice() override { CloseSerialDevice(fd_); }
 
     int Read(uint8_t *buffer, int size) override {
         ssize_t n = read(fd_, buffer, static_cast<size_t>(size));
@@ -177,7 +177,7 @@ class PosixBackend : public SerialBackend {
             } else {
                 std::snprintf(text, sizeof text, "Cannot set up %s: %s%s", path, std::strerror(err), Hint(err));
             }
-            close(fd);
+            CloseSerialDevice(fd);
             RecordRS232Error(code, text);
             return nullptr;
         }

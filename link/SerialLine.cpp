@@ -4,6 +4,7 @@
 #include <asm/termbits.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -70,3 +71,11 @@ int SerialOutputQueueLength(int fd) {
 }
 
 void MakeSerialExclusive(int fd) { ioctl(fd, TIOCEXCL); }
+
+// The kernel keeps the exclusive flag on the device, not the descriptor: a
+// pseudo-terminal whose far side stays open, or a driver that keeps its
+// state, would refuse every later open by a user who is not root.
+void CloseSerialDevice(int fd) {
+    ioctl(fd, TIOCNXCL);
+    close(fd);
+}

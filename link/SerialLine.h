@@ -24,3 +24,4 @@ int ReadSerialErrorCounts(int fd, SerialErrorCounts *counts);
 void DiscardSerialInput(int fd);
 int SerialOutputQueueLength(int fd);  // bytes not yet sent, 0 when unknown
 void MakeSerialExclusive(int fd);     // other programs cannot open the device meanwhile
+void CloseSerialDevice(int fd);       // clears the exclusive flag, then closes

@@ -137,6 +137,48 @@ TEST_F(PtyTest, EveryRateOfTheTableOpens) {
     }
 }
 
+// The device is closed and opened again at every rate of the table, classic
+// and free, as a user who is not root too: the exclusive flag set at the
+// open must be gone from the device after the close, or the kernel refuses
+// the next open with "Device or resource busy" (root it lets through).
+TEST_F(PtyTest, ReopensAtEveryRateAsAnyUser) {
+    auto reopenAll = [](std::string *failed) {
+        for (int code = 0; code < NO_BAUD_CODES; ++code) {
+            if (_BaudRateValue[code] < 0) continue;
+            if (OpenComConfig(kPort, "", _BaudRateValue[code], 0, 8, 1, 40000, 40000) != 0 || CloseCom(kPort) != 0) {
+                *failed = std::to_string(_BaudRateValue[code]) + ": " + GetRS232ErrorString(ReturnRS232Err());
+                return false;
+            }
+        }
+        return true;
+    };
+    std::string failed;
+    EXPECT_TRUE(reopenAll(&failed)) << failed;
+    if (geteuid() != 0) return;  // this user is the ordinary one
+    chmod(slave_.c_str(), 0666);
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(result[0]);
+        const uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+        std::string why;
+        bool ok = reopenAll(&why);
+        _exit(write(result[1], why.data(), why.size()) == static_cast<ssize_t>(why.size()) && ok ? 0 : 1);
+    }
+    close(result[1]);
+    char buffer[512];
+    ssize_t n = read(result[0], buffer, sizeof buffer);
+    close(result[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "as nobody: " << std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0)
+                                      << " (2: could not give up root)";
+}
+
 struct OpenErrorCase {
     const char *legend;
     const char *path;
