@@ -29,25 +29,13 @@ std::string ReadFile(const std::string &path) {
 
 void WriteFile(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-// True once the program has its SIGTERM handler, i.e. has started up.
-bool Ready(pid_t pid) {
-    for (int i = 0; i < 1000; ++i) {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("SigCgt:", 0) == 0 && ((std::strtoull(line.c_str() + 7, nullptr, 16) >> (SIGTERM - 1)) & 1u))
-                return true;
-        usleep(10000);
-    }
-    return false;
-}
-
 // Runs the program on a folder for a while, then ends it with SIGTERM.
 int RunProgram(const std::string &dir, const std::vector<std::string> &extra, double seconds) {
     std::vector<std::string> args = {"--config-dir", dir};
     args.insert(args.end(), extra.begin(), extra.end());
     ChildProcess program;
-    if (!program.Start(programExe, args) || !Ready(program.Pid())) return -1;
+    program.AskReadyLine(true);
+    if (!program.Start(programExe, args) || !program.WaitReady(20000)) return -1;
     usleep(static_cast<useconds_t>(seconds * 1e6));
     program.Signal(SIGTERM);
     return program.WaitOrKill(20000);
