@@ -39,6 +39,21 @@ TEST(EndToEnd, SignalsShutDownCleanly) {
     }
 }
 
+// A port that will not open at start-up raises its pop-up before the main
+// loop runs; a signal while it waits, unanswered, still ends the program.
+TEST(EndToEnd, ASignalEndsTheStartUpsUnansweredPopup) {
+    char dir[] = "/tmp/qd-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::ofstream(std::string(dir) + "/Quaydesk.ini") << "_Version = 2.140\r\n_PortNumber = 9\r\n";
+    ChildProcess program;
+    Start(program, {"--config-dir", dir, "--serial-device", "9=/dev/quaydesk-no-such-device"});
+    ASSERT_TRUE(program.WaitReady(20000));
+    usleep(1500000);  // the pop-up is up
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitOrKill(10000), 0);
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
 TEST(EndToEnd, BadArgumentsExitWithCode2) {
     // clang-format off
     const struct {
