@@ -156,6 +156,19 @@ TEST_F(SettingsEndToEnd, AfterAKilledSendTheNextStartShowsTheUnitsSettings) {
     batch.Wait(5000);
     ASSERT_TRUE(acknowledged);
     ASSERT_EQ(ReadFile(file).find("_BaudCode"), std::string::npos) << "the file holds the old settings";
+    // The killed program could not clear its exclusive flag, and on a
+    // pseudo-terminal whose far side stays open the kernel keeps it (a real
+    // adapter's last close clears it): only a process with CAP_SYS_ADMIN
+    // over the whole system opens it again, not a normal user nor root of a
+    // user namespace (the emulated runs). So the next start is on the
+    // simulator's port put back, as a user re-plugs the adapter after a
+    // crash; the unit keeps what it was sent.
+    sim_.Send("unplug");
+    ASSERT_EQ(sim_.ReadLine(5000), "ok unplugged");
+    sim_.Send("replug");
+    std::string replugged = sim_.ReadLine(5000);
+    ASSERT_EQ(replugged.rfind("ok /", 0), 0u) << replugged;
+    pty = replugged.substr(3);
     ASSERT_EQ(RunProgram(dir_, {"--serial-device", "9=" + pty}, 2.5), 0);
     std::string written = ReadFile(file);
     EXPECT_EQ(LineOf(written, "_BaudCode Channel, 2"), "_BaudCode Channel, 2    = 3, 1");
