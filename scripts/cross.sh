@@ -28,30 +28,31 @@ magic=$(sed -n "s/^:qemu-$qemu:M::\([^:]*\):\([^:]*\):.*/\1:\2/p" "$conf")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The command as one quoted line for the inner shell.
-cmd=""
-for a in "$@"; do cmd="$cmd '$(printf '%s' "$a" | sed "s/'/'\\\\''/g")'"; done
-cat >"$work/inner.sh" <<INNER
+# The inner script gets the command as its arguments, the rest through
+# its environment.
+cat >"$work/inner.sh" <<'INNER'
 set -e
 mount --make-rprivate /
 mount -t proc proc /proc
 mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-printf ':qemu-$qemu:M::%s:/usr/bin/qemu-$qemu-static:F\n' '$magic' >/proc/sys/fs/binfmt_misc/register
-mount --rbind /dev "$root/dev"
-mount -t proc proc "$root/proc"
-mount --rbind /sys "$root/sys"
-mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
-mkdir -p "$root$here"
-mount --bind "$here" "$root$here"
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-user=\${QD_CROSS_USER:-root}
-exec chroot "$root" /usr/sbin/runuser -u "\$user" -- /usr/bin/env HOME=/root CCACHE_DIR=/var/cache/ccache \
-  QT_QPA_PLATFORM=\${QT_QPA_PLATFORM:-offscreen} /bin/sh -c 'cd "$here" && exec $cmd'
+printf ':qemu-%s:M::%s:/usr/bin/qemu-%s-static:F\n' "$QD_QEMU" "$QD_MAGIC" "$QD_QEMU" \
+  >/proc/sys/fs/binfmt_misc/register
+mount --rbind /dev "$QD_ROOT/dev"
+mount -t proc proc "$QD_ROOT/proc"
+mount --rbind /sys "$QD_ROOT/sys"
+mount -t tmpfs -o mode=1777 tmpfs "$QD_ROOT/tmp"
+mkdir -p "$QD_ROOT$QD_HERE"
+mount --bind "$QD_HERE" "$QD_ROOT$QD_HERE"
+exec chroot "$QD_ROOT" /usr/sbin/runuser -u "${QD_CROSS_USER:-root}" -- /usr/bin/env HOME=/root \
+  CCACHE_DIR=/var/cache/ccache QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
+  /bin/sh -c 'cd "$0" && exec "$@"' "$QD_HERE" "$@"
 INNER
+export QD_QEMU=$qemu QD_MAGIC=$magic QD_ROOT=$root QD_HERE=$here
 mkfifo "$work/go"
 # The namespace's process waits until its users are mapped (as root, the
 # map may give it the host's first 65536 users).
-unshare --user --mount --pid --fork --kill-child sh -c 'read go <"$1" && exec sh "$2"' sh "$work/go" "$work/inner.sh" &
+unshare --user --mount --pid --fork --kill-child sh -c 'go=$1 inner=$2 && shift 2 && read x <"$go" && exec sh "$inner" "$@"' \
+  sh "$work/go" "$work/inner.sh" "$@" &
 pid=$!
 exec 3>"$work/go"
 echo "0 0 65536" >"/proc/$pid/uid_map"
