@@ -3,9 +3,7 @@
 # that scripts/cross-root.sh makes, with the checkout at the same path:
 #   scripts/cross.sh arm64|armhf COMMAND [ARG...]
 # e.g. scripts/cross.sh arm64 cmake --preset arm64
-# QD_CROSS_USER=nobody runs the command as that user; QD_CROSS_SCRATCH=1
-# runs it on a throw-away layer over the root (to install a package into
-# it, say): what it changes there is gone when it ends.
+# QD_CROSS_USER=nobody runs the command as that user.
 # The command runs as root of a private user namespace (users 0-65535 as
 # on the host) with its own mount table, processes and /tmp, and with
 # qemu-user registered for the architecture's programs in a binfmt_misc of
@@ -39,14 +37,6 @@ mount -t proc proc /proc
 mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
 printf ':qemu-%s:M::%s:/usr/bin/qemu-%s-static:F\n' "$QD_QEMU" "$QD_MAGIC" "$QD_QEMU" \
   >/proc/sys/fs/binfmt_misc/register
-if [ "${QD_CROSS_SCRATCH:-0}" = 1 ]; then
-  s=$QD_WORK/scratch
-  mkdir "$s"
-  mount -t tmpfs tmpfs "$s"
-  mkdir "$s/upper" "$s/work" "$s/root"
-  mount -t overlay overlay -o "lowerdir=$QD_ROOT,upperdir=$s/upper,workdir=$s/work" "$s/root"
-  QD_ROOT=$s/root
-fi
 mount --rbind /dev "$QD_ROOT/dev"
 mount -t proc proc "$QD_ROOT/proc"
 mount --rbind /sys "$QD_ROOT/sys"
@@ -57,7 +47,7 @@ exec chroot "$QD_ROOT" /usr/sbin/runuser -u "${QD_CROSS_USER:-root}" -- /usr/bin
   CCACHE_DIR=/var/cache/ccache QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
   /bin/sh -c 'cd "$0" && exec "$@"' "$QD_HERE" "$@"
 INNER
-export QD_QEMU=$qemu QD_MAGIC=$magic QD_ROOT=$root QD_HERE=$here QD_WORK=$work
+export QD_QEMU=$qemu QD_MAGIC=$magic QD_ROOT=$root QD_HERE=$here
 mkfifo "$work/go"
 # The namespace's process waits until its users are mapped (as root, the
 # map may give it the host's first 65536 users).
