@@ -1,13 +1,13 @@
 #include "app/Batch.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <QString>
 #include <QtGlobal>
@@ -121,7 +121,7 @@ bool RunUntil(const std::function<bool()> &condition, double seconds) {
         ProcessSystemEvents();
         if (condition()) return true;
         if (interrupted || Timer() > end) return false;
-        usleep(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -278,8 +278,8 @@ void DescribeConfig(void) {
 }
 
 bool FileExists(const std::string &path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
+    std::error_code error;
+    return std::filesystem::exists(path, error);
 }
 
 // The settings file the command reads, which must set what needs says
@@ -511,7 +511,7 @@ void PrepareBatch(const CommandLineOptions &o) {
         if (type == QtFatalMsg) std::fprintf(stderr, "quaydesk: %s\n", text.toLocal8Bit().constData());
     });
     // No window is shown: the panels are built off screen.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     SetBatchFileRules(1);
     // From the start: opening the port may already ask or refuse.
     SetPopupAnswerer(AnswerPopup);

@@ -1,10 +1,5 @@
 #include "app/Demo.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -13,6 +8,28 @@
 
 #include "app/ProgramLayout.h"
 #include "link/PortMap.h"
+
+#ifdef _WIN32
+
+// The simulator serves a pseudo-terminal, which Windows does not have.
+std::string DemoOverlayDirectory(void) {
+    return ReadProgramLayout(ExecutableDirectory(nullptr)).dataDir + "/standin-overlays";
+}
+
+int StartDemoUnit(char *error, int errorSize) {
+    std::snprintf(error, static_cast<size_t>(errorSize),
+                  "the demo's simulated unit needs a pseudo-terminal, which Windows does not have");
+    return 0;
+}
+
+void StopDemoUnit(void) {}
+
+#else
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,3 +170,5 @@ void StopDemoUnit(void) {
     waitpid(simPid, nullptr, 0);
     simPid = -1;
 }
+
+#endif

@@ -1,13 +1,23 @@
 #include "app/UIRMain.h"
 
-#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#else
+#include <unistd.h>
+
 #include <QSocketNotifier>
+#endif
 
 #include "app/Batch.h"
 #include "app/CommandLine.h"
@@ -88,6 +98,43 @@ uint32_t ledOnTime[2];
 uint32_t lastShownUpTime;
 uint32_t lastSentUpTime;  // the running time the box last wrote to the unit
 
+#ifdef _WIN32
+
+// Ctrl+C, Ctrl+Break, closing the console window, logoff and shutdown end
+// the program through the normal shutdown. The console handler runs on a
+// thread of its own: it only raises a flag that a timer of the event loop
+// looks at, and for the events after which Windows ends the process it
+// waits (up to the time Windows gives) for that shutdown to be done.
+std::atomic<bool> stopAsked{false};
+std::atomic<bool> stopDone{false};
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    stopAsked = true;
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+        for (int i = 0; i < 450 && !stopDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return TRUE;
+}
+
+void InstallSignalHandlers(void) {
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    std::atexit([] { stopDone = true; });
+}
+
+void WatchSignalPipe(void) {
+    auto *timer = new QTimer;
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        if (!stopAsked.exchange(false)) return;
+        // No exit query: the edits stay and are written with the
+        // configuration file at shutdown. A batch stops at its next wait.
+        InterruptBatch();
+        QuitUserInterfaceUnattended(0);
+    });
+    timer->start();
+}
+
+#else
+
 // SIGINT and SIGTERM end the program through the normal shutdown: the
 // handler only writes to a pipe that the event loop watches.
 int signalPipe[2] = {-1, -1};
@@ -124,6 +171,8 @@ void WatchSignalPipe(void) {
         QuitUserInterfaceUnattended(0);
     });
 }
+
+#endif
 
 // Serving over TCP as the configuration file or the command line asks; a
 // listen that fails is said on standard error and in the connection log,

@@ -269,6 +269,8 @@ int GetSerialDeviceIdentity(const char *path, char *byId, int size) {
     return 0;
 }
 
+bool SerialDevicePresent(const char *path) { return path != nullptr && *path && Exists(path); }
+
 void SetSerialDeviceDirectory(const char *directory) {
     std::snprintf(deviceDir, sizeof deviceDir, "%s", directory ? directory : "/dev");
 }

@@ -1,9 +1,6 @@
 #include "settings/FileHandler.h"
 
-#include <fcntl.h>
-#include <glob.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -510,7 +507,7 @@ int InitFileHandler(void) {
         struct stat st {};
         if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
             std::snprintf(kept, sizeof kept, "%s.refused", path);
-            if (std::rename(path, kept) != 0) kept[0] = 0;
+            if (MoveKeptFile(path, kept) != 0) kept[0] = 0;
         }
         char text[sizeof lastError + sizeof kept + 160];
         int n =
