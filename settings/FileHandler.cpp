@@ -25,6 +25,10 @@
 #include "transfer/SendVerify.h"
 #include "ui/WindowLibrary.h"
 
+#ifndef S_ISSOCK
+#define S_ISSOCK(mode) 0  // Windows has no sockets among its files
+#endif
+
 namespace {
 
 const char *const CONFIG_FILE_NAME = "Quaydesk.ini";
