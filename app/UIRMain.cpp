@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -155,6 +156,22 @@ void InstallSignalHandlers(void) {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+}
+
+// For what started the program and waits for it (the tests, a service
+// wrapper): QUAYDESK_READY_FD=N has the line "ready" written to descriptor
+// N, which is then closed, once a signal ends the program through the
+// normal shutdown.
+void TellReady(void) {
+    const char *value = std::getenv("QUAYDESK_READY_FD");
+    if (value == nullptr) return;
+    char *end = nullptr;
+    long fd = std::strtol(value, &end, 10);
+    unsetenv("QUAYDESK_READY_FD");  // not for the programs it starts
+    if (end == value || *end != 0 || fd < 3 || fd > 1000000) return;
+    ssize_t r = write(static_cast<int>(fd), "ready\n", 6);
+    (void)r;
+    close(static_cast<int>(fd));
 }
 
 // Once the toolkit runs: the event loop watches the pipe.
@@ -325,6 +342,7 @@ int QuaydeskMain(int argc, char **argv) {
     const bool batch = options.batch != BATCH_NONE;
     if (batch) PrepareBatch(options);
     InstallSignalHandlers();
+    TellReady();
     if (InitCVIRTE(argc, argv) == 0) return -1;
     WatchSignalPipe();
     RegisterQuaydeskModules();

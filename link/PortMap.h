@@ -5,8 +5,11 @@
 // from SetupAPI; the rest of this note is the POSIX map (link/PortMap.cpp).
 //
 // A number given on the command line (--serial-device N=PATH) is used as
-// given for this run. Otherwise numbers 1-4 are the built-in ports
-// /dev/ttyS0-3, and every other adapter gets a number the first time it is
+// given for this run. Otherwise numbers 1-4 are the computer's own UARTs
+// that are there, in this order: /dev/serial0 and /dev/serial1 (the
+// Raspberry Pi's names), /dev/ttyAMA*, /dev/ttySC* (UART HATs), then
+// /dev/ttyS0-3 (a PC's); one device under two names counts once. Any further
+// UART, and every other adapter, gets a number the first time it is
 // seen: the lowest free number from 5 up, kept for it in "serial-ports.txt"
 // in the program directory, so the same adapter has the same number from run
 // to run. Adapters are known by their /dev/serial/by-id name, which carries

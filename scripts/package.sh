@@ -2,16 +2,23 @@
 # Builds the Debian package of Quaydesk from the default build (build/) and
 # prints its path. Install it with: sudo apt install ./build/quaydesk_*.deb
 # Its library dependencies are found by dpkg-shlibdeps.
-#
-# scripts/package.sh windows: the Windows installer
-# build-windows/quaydesk-VERSION-setup.exe (NSIS) and the same files as
-# build-windows/quaydesk-VERSION-windows.zip, from the Windows build
-# (cmake --preset windows, Qt from scripts/qt-mingw.sh). The Qt libraries
-# and plugins and the compiler's run-time libraries the program needs are
-# found from the DLLs each file imports. Prints the installer's path last.
+#   scripts/package.sh             for this machine (amd64)
+#   scripts/package.sh arm64|armhf for a Raspberry Pi: cross-built, with the
+#                                  tests, in build-ARCH/ inside a bookworm
+#                                  root (scripts/cross.sh; needs root)
+#   scripts/package.sh windows     the Windows installer
+#                                  build-windows/quaydesk-VERSION-setup.exe
+#                                  (NSIS) and the same files as
+#                                  build-windows/quaydesk-VERSION-windows.zip,
+#                                  from the Windows build (cmake --preset
+#                                  windows, Qt from scripts/qt-mingw.sh); the
+#                                  Qt libraries and plugins and the compiler's
+#                                  run-time libraries the program needs are
+#                                  found from the DLLs each file imports.
+#                                  Prints the installer's path last.
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
-if [ "${1:-}" = windows ]; then
+package_windows() {
   QD_QT_MINGW=${QD_QT_MINGW:-$("$here/scripts/qt-mingw.sh" | tail -n 1)}
   export QD_QT_MINGW
   cmake --preset windows -S "$here" >/dev/null
@@ -58,8 +65,22 @@ if [ "${1:-}" = windows ]; then
     zip -qr "$zip" "quaydesk-$version" && rm -rf "quaydesk-$version")
   echo "$zip"
   echo "$setup"
-  exit 0
-fi
+}
+case "${1:-}" in
+  "" | amd64) ;;
+  arm64 | armhf)
+    arch=$1
+    "$here/scripts/cross.sh" "$arch" sh -c "cmake --preset $arch >/dev/null && \
+      cmake --build --preset $arch \${JOBS:+-j \$JOBS} && cd build-$arch && cpack -G DEB >/dev/null" >&2
+    ls -t "$here"/build-"$arch"/quaydesk_*_"$arch".deb | head -n 1
+    exit 0
+    ;;
+  windows)
+    package_windows
+    exit 0
+    ;;
+  *) echo "usage: $0 [arm64|armhf|windows]" >&2; exit 2 ;;
+esac
 "$here/scripts/setup-deps.sh"
 # CPack's Debian generator finds the programs with file(1) and their
 # dependencies with dpkg-shlibdeps (dpkg-dev).

@@ -23,7 +23,7 @@ fi
 
 # The source is the one of the machine's own Qt, whose tools the build uses.
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
-stamp="qt6-base $version; $(sha256sum "$0" "$here/packaging/windows/mingw-toolchain.cmake" | cut -c1-16 | tr '\n' ' ')"
+stamp="qt6-base $version; $(sha256sum "$0" "$here/cmake/x86_64-w64-mingw32.cmake" | cut -c1-16 | tr '\n' ' ')"
 if [ -f "$cache/install/.stamp" ] && [ "$(cat "$cache/install/.stamp")" = "$stamp" ]; then
   echo "$cache/install"
   exit 0
@@ -48,7 +48,7 @@ if [ ! -f "src/.unpacked-$version" ]; then
   touch "src/.unpacked-$version"
 fi
 
-# A build folder left by a failed run is built on, not started afresh.
+# A build folder left by an earlier run is built on, not started afresh.
 rm -rf install
 # No OpenGL (Qt paints with its raster engine), no SQL, D-Bus, printing or
 # OpenSSL, no tablets (Debian's source leaves out the Wintab header); the
@@ -56,7 +56,7 @@ rm -rf install
 launcher=""
 command -v ccache >/dev/null && launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 QD_QT_MINGW="" cmake -G Ninja -S src -B build \
-  -DCMAKE_TOOLCHAIN_FILE="$here/packaging/windows/mingw-toolchain.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/x86_64-w64-mingw32.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$cache/install" \
   -DQT_HOST_PATH=/usr \
@@ -73,5 +73,6 @@ QD_QT_MINGW="" cmake -G Ninja -S src -B build \
 cmake --build build -j "$jobs" >>build.log 2>&1 || { tail -n 40 build.log; exit 1; }
 cmake --install build >>build.log 2>&1 || { tail -n 40 build.log; exit 1; }
 echo "$stamp" >install/.stamp
-rm -rf build
+# The build folder stays: a changed configure line rebuilds only what it
+# changes.
 echo "$cache/install"
