@@ -318,7 +318,10 @@ int GetSerialDeviceIdentity(const char *path, char *byId, int size) {
     return 0;
 }
 
-bool SerialDevicePresent(const char *path) { return path != nullptr && *path && Exists(path); }
+bool SerialDevicePresent(const char *path) {
+    struct stat st {};
+    return path != nullptr && *path && stat(path, &st) == 0;
+}
 
 void SetSerialDeviceDirectory(const char *directory) {
     std::snprintf(deviceDir, sizeof deviceDir, "%s", directory ? directory : "/dev");
