@@ -121,6 +121,10 @@ void InstallSignalHandlers(void) {
     std::atexit([] { stopDone = true; });
 }
 
+// The readiness line (QUAYDESK_READY_FD) is for the end-to-end tests, which
+// run on POSIX only.
+void TellReady(void) {}
+
 void WatchSignalPipe(void) {
     auto *timer = new QTimer;
     timer->setInterval(100);

@@ -19,6 +19,7 @@ namespace {
 
 char given[MAX_SERIAL_PORT_NUMBER + 1][MAX_SERIAL_PATH];  // command line, this run only
 char present[MAX_SERIAL_PATH];
+bool systemPorts = true;  // false while a test has its own device folder
 
 // n of "COMn" or "\\.\COMn", 0 when path is neither.
 int ComNumber(const char *path) {
@@ -31,6 +32,7 @@ int ComNumber(const char *path) {
 }
 
 bool ComPresent(int n) {
+    if (!systemPorts) return false;
     char name[16], target[512];
     std::snprintf(name, sizeof name, "COM%d", n);
     return QueryDosDeviceA(name, target, sizeof target) != 0;
@@ -105,4 +107,4 @@ int GetSerialDeviceIdentity(const char *path, char *byId, int size) {
     return found;
 }
 
-void SetSerialDeviceDirectory(const char *) {}
+void SetSerialDeviceDirectory(const char *directory) { systemPorts = directory == nullptr; }

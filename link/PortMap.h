@@ -46,5 +46,7 @@ int GetSerialDeviceIdentity(const char *path, char *byId, int size);
 // Whether the device at path is there now (it may have gone since it
 // was opened).
 bool SerialDevicePresent(const char *path);
-// The directory searched for devices, "/dev" unless a test says otherwise.
+// The directory searched for devices, "/dev" unless a test says otherwise
+// (null: back to it). On Windows a test's folder hides the system's COM
+// ports: only the numbers given are there.
 void SetSerialDeviceDirectory(const char *directory);

@@ -4,7 +4,7 @@
 # cross-built with mingw-w64 (build-windows/), every unit test program that
 # needs no pseudo-terminal run under Wine, then `quaydesk.exe --batch
 # identify` against kmx-sim through Wine's COM5 (a pseudo-terminal behind
-# it), and with PACKAGE=1 the installer made, installed under Wine and its
+# it) and with --demo, and with PACKAGE=1 the installer made, installed under Wine and its
 # program run. The simulator and the stand-in overlays come from the Linux
 # build (build-ci/, made when missing). Prints each stage's wall time.
 #
@@ -70,6 +70,9 @@ cp build-ci/standin-overlays/*.s19 build-windows/standin-overlays/
 stage "windows tests (wine)"
 export WINEPREFIX="$here/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH="Z:$QD_QT_MINGW/bin;Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
+# The server runs until the end, quiet: one a wine command starts itself
+# writes its object dump to that command's standard error when it ends.
+wineserver -p >/dev/null 2>&1
 wineboot -i >/dev/null 2>&1
 ctest --preset windows -j "$jobs"
 
@@ -88,9 +91,13 @@ done
 pty=$(head -n 1 build-windows/sim-out)
 case "$pty" in /dev/*) ;; *) echo "kmx-sim reported no pseudo-terminal: $pty"; exit 1 ;; esac
 wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /d "$pty" /f >/dev/null 2>&1
+# A new server maps the ports the registry names.
 wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+wineserver -p >/dev/null 2>&1
 identify() {
-  timeout 120 wine "$1" --batch identify --port 5 --config-dir 'C:\quaydesk-identify' >build-windows/identify.out
+  # Windows ends the program's lines in CR LF.
+  timeout 120 wine "$1" --batch identify --port 5 --config-dir 'C:\quaydesk-identify' | tr -d '\r' >build-windows/identify.out
   cat build-windows/identify.out
   grep -qx 'product: KMX-D' build-windows/identify.out
   grep -qx 'serialNumber: 4711' build-windows/identify.out
@@ -101,7 +108,16 @@ identify() {
   baud=$(sed -n 's/.* baud=\([0-9]*\) .*/\1/p' build-windows/sim-out | tail -n 1)
   grep -qx "baud: $baud" build-windows/identify.out
 }
+# The demo: the simulated unit inside the program, on every platform's
+# terms but Windows' own (no pseudo-terminal).
+demo() {
+  timeout 120 wine "$1" --demo --batch identify --config-dir 'C:\quaydesk-demo' | tr -d '\r' >build-windows/demo.out
+  grep -qx 'product: KMX-D' build-windows/demo.out
+  grep -qx 'device: demo:kmx-sim' build-windows/demo.out
+  echo "demo identified: $(grep '^serialNumber:' build-windows/demo.out)"
+}
 identify build-windows/quaydesk.exe
+demo build-windows/quaydesk.exe
 
 if [ "${PACKAGE:-0}" = 1 ]; then
   stage "windows installer (wine)"
@@ -114,6 +130,7 @@ if [ "${PACKAGE:-0}" = 1 ]; then
   [ -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quaydesk/Quaydesk.lnk" ]
   # Without WINEPATH: the installed program has all it needs beside it.
   WINEPATH="" identify "$installed"
+  WINEPATH="" demo "$installed"
 fi
 echo quit >&7
 exec 7>&-

@@ -165,11 +165,15 @@ TEST_F(Win32SerialTest, AFailedOpenSaysWhyAndWhatToDo) {
         model = ModelPort{};
         model.openError = c.openError;
         model.configureError = c.configureError;
-        int r = OpenComConfig(5, c.path, 4800, 0, 8, 1, 512, 512);
+        // The backend itself: through the serial layer an empty path is the
+        // port map's device for the number, which is the system's.
+        SerialDevice *device = Win32SerialBackend(&kModelApi)->Open(5, c.path, 4800);
+        EXPECT_EQ(device, nullptr);
+        delete device;
+        int r = ReturnRS232Err();
         EXPECT_EQ(r, c.code);
         EXPECT_NE(std::strstr(GetRS232ErrorString(r), c.text), nullptr) << GetRS232ErrorString(r);
         EXPECT_FALSE(model.open);
-        EXPECT_EQ(GetComStat(5), RS232_PORT_NOT_OPEN);
     }
 }
 
