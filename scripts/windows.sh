@@ -72,6 +72,7 @@ export WINEPREFIX="$here/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="ms
 export WINEPATH="Z:$QD_QT_MINGW/bin;Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
 # The server runs until the end, quiet: one a wine command starts itself
 # writes its object dump to that command's standard error when it ends.
+mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1
 wineboot -i >/dev/null 2>&1
 ctest --preset windows -j "$jobs"
