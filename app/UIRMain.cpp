@@ -126,6 +126,14 @@ void InstallSignalHandlers(void) {
 // run on POSIX only.
 void TellReady(void) {}
 
+// Started from the Start menu or Explorer, the program is the only one on
+// the console Windows opened for it: the window goes, the panels are the
+// program. From a command prompt (or for a batch) it stays, for the output.
+void LeaveOwnConsole(bool batch) {
+    DWORD processes[2];
+    if (!batch && GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+}
+
 void WatchSignalPipe(void) {
     auto *timer = new QTimer;
     timer->setInterval(100);
@@ -347,6 +355,9 @@ int QuaydeskMain(int argc, char **argv) {
 
     const bool batch = options.batch != BATCH_NONE;
     if (batch) PrepareBatch(options);
+#ifdef _WIN32
+    LeaveOwnConsole(batch);
+#endif
     InstallSignalHandlers();
     TellReady();
     if (InitCVIRTE(argc, argv) == 0) return -1;

@@ -57,6 +57,14 @@ package_windows() {
   done
   find "$stage/bin" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
   cp "$here/README.md" "$stage/share/quaydesk/README.md"
+  # The simulator's stand-in overlays for the demo, as kmx-sim of the Linux
+  # build writes them (build-ci/, made when missing).
+  if [ ! -d "$here/build-ci/standin-overlays" ]; then
+    cmake --preset ci -S "$here" >/dev/null
+    cmake --build "$here/build-ci" --target standin-overlays ${JOBS:+-j "$JOBS"}
+  fi
+  mkdir -p "$stage/share/quaydesk/standin-overlays"
+  cp "$here"/build-ci/standin-overlays/*.s19 "$stage/share/quaydesk/standin-overlays/"
   setup="$here/build-windows/quaydesk-$version-setup.exe"
   zip="$here/build-windows/quaydesk-$version-windows.zip"
   makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" "$here/packaging/windows/quaydesk.nsi" >/dev/null
