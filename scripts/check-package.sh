@@ -1,8 +1,10 @@
 #!/bin/sh
 # Checks a Raspberry Pi package (scripts/package.sh arm64|armhf):
 #   scripts/check-package.sh DEB PROGRAM...
-# Its Depends, found by dpkg-shlibdeps, must be those of the same programs
-# built for this machine (PROGRAM..., e.g. build-ci/quaydesk) and name Qt 6;
+# Its Depends, found by dpkg-shlibdeps, must name the same packages as those
+# of the same programs built for this machine (PROGRAM..., e.g.
+# build-ci/quaydesk; the versions may differ by architecture: armhf's
+# libgcc-s1 has its symbols from 3.5) and name Qt 6;
 # and apt in the bookworm root, for the package's own architecture, must
 # take it with the libraries of that architecture it depends on.
 set -e
@@ -22,7 +24,9 @@ for p in "$@"; do args="$args -e$(cd "$(dirname "$p")" && pwd)/$(basename "$p")"
 # shellcheck disable=SC2086 # one word per program
 native=$(cd "$work" && dpkg-shlibdeps -O $args 2>/dev/null | sed 's/^shlibs:Depends=//')
 echo "  this machine's: $native"
-[ "$depends" = "$native" ] || { echo "the $arch package's Depends differ from this machine's" >&2; exit 1; }
+names() { printf '%s\n' "$1" | sed 's/ ([^)]*)//g'; }
+[ "$(names "$depends")" = "$(names "$native")" ] ||
+  { echo "the $arch package depends on other packages than this machine's programs" >&2; exit 1; }
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6; do
   case "$depends" in *"$lib "*) ;; *) echo "Depends names no $lib" >&2; exit 1 ;; esac
 done

@@ -30,6 +30,7 @@ for p in mmdebstrap qemu-user-static; do
 done
 if [ -n "$missing" ]; then
   $SUDO apt-get update -qq >&2
+  # shellcheck disable=SC2086 # one word per package
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >&2
 fi
 

@@ -24,7 +24,10 @@ esac
 root=$("$here/scripts/cross-root.sh")
 conf=/usr/lib/binfmt.d/qemu-$qemu.conf
 magic=$(sed -n "s/^:qemu-$qemu:M::\([^:]*\):\([^:]*\):.*/\1:\2/p" "$conf")
-[ -n "$magic" ] && [ -x /usr/bin/qemu-$qemu-static ] || { echo "$0: no qemu-$qemu-static" >&2; exit 1; }
+if [ -z "$magic" ] || [ ! -x "/usr/bin/qemu-$qemu-static" ]; then
+  echo "$0: no qemu-$qemu-static" >&2
+  exit 1
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,10 +50,11 @@ exec chroot "$QD_ROOT" /usr/sbin/runuser -u "${QD_CROSS_USER:-root}" -- /usr/bin
   CCACHE_DIR=/var/cache/ccache QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
   /bin/sh -c 'cd "$0" && exec "$@"' "$QD_HERE" "$@"
 INNER
-export QD_QEMU=$qemu QD_MAGIC=$magic QD_ROOT=$root QD_HERE=$here
+export QD_QEMU="$qemu" QD_MAGIC="$magic" QD_ROOT="$root" QD_HERE="$here"
 mkfifo "$work/go"
 # The namespace's process waits until its users are mapped (as root, the
 # map may give it the host's first 65536 users).
+# shellcheck disable=SC2016 # the script is for the inner sh
 unshare --user --mount --pid --fork --kill-child sh -c 'go=$1 inner=$2 && shift 2 && read x <"$go" && exec sh "$inner" "$@"' \
   sh "$work/go" "$work/inner.sh" "$@" &
 pid=$!
