@@ -49,9 +49,11 @@ class ComDevice : public SerialDevice {
         if (err == 0) return n;
         // With fAbortOnError set by a driver, a line error stops reads until
         // ClearCommError is called: that call keeps the error for the status.
+        // A driver that aborts the reads of a pulled adapter fails the
+        // status call too.
         if (err == COMM_ERROR_OPERATION_ABORTED) {
-            Poll(true);
-            return 0;
+            uint32_t statusError = Poll(true);
+            return IsLoss(statusError) ? Lost(statusError) : 0;
         }
         return Lost(err);
     }
@@ -104,14 +106,17 @@ class ComDevice : public SerialDevice {
     }
 
   private:
-    void Poll(bool now) {
-        if (lost_) return;
+    // 0, or the status call's error.
+    uint32_t Poll(bool now) {
+        if (lost_) return 0;
         uint64_t t = api_->nowMs();
-        if (!now && t - lastPoll_ < kStatusPollMs && lastPoll_ != 0) return;
+        if (!now && t - lastPoll_ < kStatusPollMs && lastPoll_ != 0) return 0;
         lastPoll_ = t;
         int in = 0, out = 0;
         uint32_t errors = 0;
-        if (api_->status(handle_, &errors, &in, &out) == 0) pending_ |= CommErrorsToComStat(errors);
+        uint32_t err = api_->status(handle_, &errors, &in, &out);
+        if (err == 0) pending_ |= CommErrorsToComStat(errors);
+        return err;
     }
 
     int Lost(uint32_t err) {

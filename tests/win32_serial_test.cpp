@@ -22,6 +22,7 @@ struct ModelPort {
     long maxRate = 921600;        // the driver refuses more
     long rateStep = 0;            // the driver runs at multiples of this (0: any rate)
     uint32_t failWith = 0;        // reads, writes and status fail from now on
+    uint32_t statusError = 0;     // the status call fails with this instead
     bool open = false;
     int closes = 0;
     long rate = 0;
@@ -71,6 +72,7 @@ uint32_t ModelWrite(void *, const uint8_t *buffer, int size, int *count) {
     return 0;
 }
 uint32_t ModelStatus(void *, uint32_t *errors, int *in, int *out) {
+    if (model.statusError) return model.statusError;
     if (model.failWith) return model.failWith;
     *errors = model.errors;
     model.errors = 0;
@@ -270,6 +272,14 @@ TEST_F(Win32SerialTest, AReadAbortedByALineErrorIsNoLoss) {
     model.input = "A";
     EXPECT_EQ(ComRdByte(5), 'A');
     EXPECT_EQ(StatusLater() & COMSTAT_OVERRUN, COMSTAT_OVERRUN);
+}
+
+TEST_F(Win32SerialTest, AnAbortedReadOfAPulledAdapterIsALostPort) {
+    ASSERT_EQ(OpenAt(4800), 0);
+    model.failWith = COMM_ERROR_OPERATION_ABORTED;
+    model.statusError = COMM_ERROR_DEVICE_REMOVED;
+    EXPECT_EQ(GetInQLen(5), RS232_PORT_LOST);
+    EXPECT_EQ(ComRdByte(5), RS232_PORT_LOST);
 }
 
 }  // namespace
