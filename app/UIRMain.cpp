@@ -1,29 +1,16 @@
 #include "app/UIRMain.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include <QTimer>
-#include <atomic>
-#include <chrono>
-#include <thread>
-#else
-#include <unistd.h>
-
-#include <QSocketNotifier>
-#endif
-
 #include "app/Batch.h"
 #include "app/CommandLine.h"
 #include "app/Demo.h"
 #include "app/ProgramLayout.h"
+#include "app/ProgramStop.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
@@ -99,110 +86,6 @@ int txBytesPerSecond;
 uint32_t ledOnTime[2];
 uint32_t lastShownUpTime;
 uint32_t lastSentUpTime;  // the running time the box last wrote to the unit
-
-#ifdef _WIN32
-
-// Ctrl+C, Ctrl+Break, closing the console window, logoff and shutdown end
-// the program through the normal shutdown. The console handler runs on a
-// thread of its own: it only raises a flag that a timer of the event loop
-// looks at, and for the events after which Windows ends the process it
-// waits (up to the time Windows gives) for that shutdown to be done.
-std::atomic<bool> stopAsked{false};
-std::atomic<bool> stopDone{false};
-
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-    stopAsked = true;
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
-        for (int i = 0; i < 450 && !stopDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return TRUE;
-}
-
-void InstallSignalHandlers(void) {
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-    std::atexit([] { stopDone = true; });
-}
-
-// The readiness line (QUAYDESK_READY_FD) is for the end-to-end tests, which
-// run on POSIX only.
-void TellReady(void) {}
-
-// Started from the Start menu or Explorer, the program is the only one on
-// the console Windows opened for it: the window goes, the panels are the
-// program. From a command prompt (or for a batch) it stays, for the output.
-void LeaveOwnConsole(bool batch) {
-    DWORD processes[2];
-    if (!batch && GetConsoleProcessList(processes, 2) == 1) FreeConsole();
-}
-
-void WatchSignalPipe(void) {
-    auto *timer = new QTimer;
-    timer->setInterval(100);
-    QObject::connect(timer, &QTimer::timeout, [] {
-        if (!stopAsked.exchange(false)) return;
-        // No exit query: the edits stay and are written with the
-        // configuration file at shutdown. A batch stops at its next wait.
-        InterruptBatch();
-        QuitUserInterfaceUnattended(0);
-    });
-    timer->start();
-}
-
-#else
-
-// SIGINT and SIGTERM end the program through the normal shutdown: the
-// handler only writes to a pipe that the event loop watches.
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    char c = 1;
-    ssize_t r = write(signalPipe[1], &c, 1);
-    (void)r;
-}
-
-// Installed before the start-up's slow part, so that a signal during it is
-// kept in the pipe and ends the program once its event loop runs.
-void InstallSignalHandlers(void) {
-    if (pipe(signalPipe) != 0) return;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-
-// For what started the program and waits for it (the tests, a service
-// wrapper): QUAYDESK_READY_FD=N has the line "ready" written to descriptor
-// N, which is then closed, once a signal ends the program through the
-// normal shutdown.
-void TellReady(void) {
-    const char *value = std::getenv("QUAYDESK_READY_FD");
-    if (value == nullptr) return;
-    char *end = nullptr;
-    long fd = std::strtol(value, &end, 10);
-    unsetenv("QUAYDESK_READY_FD");  // not for the programs it starts
-    if (end == value || *end != 0 || fd < 3 || fd > 1000000) return;
-    ssize_t r = write(static_cast<int>(fd), "ready\n", 6);
-    (void)r;
-    close(static_cast<int>(fd));
-}
-
-// Once the toolkit runs: the event loop watches the pipe.
-void WatchSignalPipe(void) {
-    if (signalPipe[0] < 0) return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, [](QSocketDescriptor, QSocketNotifier::Type) {
-        char c;
-        ssize_t r = read(signalPipe[0], &c, 1);
-        (void)r;
-        // No exit query: the edits stay and are written with the
-        // configuration file at shutdown. A batch stops at its next wait.
-        InterruptBatch();
-        QuitUserInterfaceUnattended(0);
-    });
-}
-
-#endif
 
 // Serving over TCP as the configuration file or the command line asks; a
 // listen that fails is said on standard error and in the connection log,
@@ -355,9 +238,7 @@ int QuaydeskMain(int argc, char **argv) {
 
     const bool batch = options.batch != BATCH_NONE;
     if (batch) PrepareBatch(options);
-#ifdef _WIN32
     LeaveOwnConsole(batch);
-#endif
     InstallSignalHandlers();
     TellReady();
     if (InitCVIRTE(argc, argv) == 0) return -1;

@@ -22,11 +22,17 @@
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 
-#ifndef S_ISSOCK
-#define S_ISSOCK(mode) 0  // Windows has no sockets among its files
-#endif
-
 namespace {
+
+// Windows has no sockets among its files.
+bool IsSocket(unsigned mode) {
+#ifdef S_ISSOCK
+    return S_ISSOCK(mode);
+#else
+    (void)mode;
+    return false;
+#endif
+}
 
 const char *const CONFIG_FILE_NAME = "Quaydesk.ini";
 // Reading stops two short of the buffer, as files of this format always have.
@@ -177,7 +183,7 @@ int LoadFile(const char *path) {
                        : S_ISFIFO(st.st_mode) ? "a FIFO"
                        : S_ISCHR(st.st_mode)  ? "a character device"
                        : S_ISBLK(st.st_mode)  ? "a block device"
-                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : IsSocket(st.st_mode) ? "a socket"
                        : S_ISREG(st.st_mode)  ? nullptr
                                               : "not a regular file";
     if (kind) {
