@@ -13,13 +13,24 @@ default=/var/cache/quaydesk-ci/bookworm-cross
 root=${QD_CROSS_ROOT:-$default}
 
 pkgs="build-essential cmake ninja-build ccache dpkg-dev file xvfb xauth \
-qt6-base-dev qt6-base-dev-tools libgl-dev"
+qt6-base-dev qt6-base-dev-tools libgl-dev pkg-config libzip-dev poppler-utils"
 for arch in arm64 armhf; do
   pkgs="$pkgs crossbuild-essential-$arch qt6-base-dev:$arch libgl-dev:$arch libgtest-dev:$arch libgmock-dev:$arch \
-libqt6widgets6:$arch libqt6network6:$arch"
+libqt6widgets6:$arch libqt6network6:$arch libzip-dev:$arch"
 done
 stamp=$(printf '%s\n' "$pkgs" | sha256sum | cut -c1-16)
 if [ -f "$root/.quaydesk-root" ] && [ "$(cat "$root/.quaydesk-root")" = "$stamp" ]; then
+  echo "$root"
+  exit 0
+fi
+
+# A root made for an older list gets what the list adds (its build cache
+# stays).
+if [ -f "$root/.quaydesk-root" ]; then
+  # shellcheck disable=SC2086 # one word per package
+  chroot "$root" sh -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $pkgs && \
+    apt-get clean" >&2
+  echo "$stamp" >"$root/.quaydesk-root"
   echo "$root"
   exit 0
 fi
