@@ -1,11 +1,11 @@
 #include "app/CommandLine.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "link/NmeaTcpServer.h"
 
@@ -22,14 +22,9 @@ bool ReadPortNumber(const std::string &text, int *value) {
 }
 
 bool MakeDirectories(const std::string &dir) {
-    std::string partial;
-    for (size_t i = 0; i <= dir.size(); ++i) {
-        if (i == dir.size() || (dir[i] == '/' && i > 0)) {
-            partial = dir.substr(0, i);
-            if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return true;
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    return !error;
 }
 
 bool ReadNumber(const std::string &text, long low, long high, int *value) {

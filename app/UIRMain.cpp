@@ -1,14 +1,10 @@
 #include "app/UIRMain.h"
 
-#include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <QSocketNotifier>
 
 #include "app/Batch.h"
 #include "app/CaptureControl.h"
@@ -16,6 +12,7 @@
 #include "app/CommissioningReport.h"
 #include "app/Demo.h"
 #include "app/ProgramLayout.h"
+#include "app/ProgramStop.h"
 #include "app/SupportCapsule.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
@@ -96,59 +93,6 @@ int txBytesPerSecond;
 uint32_t ledOnTime[2];
 uint32_t lastShownUpTime;
 uint32_t lastSentUpTime;  // the running time the box last wrote to the unit
-
-// SIGINT and SIGTERM end the program through the normal shutdown: the
-// handler only writes to a pipe that the event loop watches.
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    char c = 1;
-    ssize_t r = write(signalPipe[1], &c, 1);
-    (void)r;
-}
-
-// Installed before the start-up's slow part, so that a signal during it is
-// kept in the pipe and ends the program once its event loop runs.
-void InstallSignalHandlers(void) {
-    if (pipe(signalPipe) != 0) return;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-
-// For what started the program and waits for it (the tests, a service
-// wrapper): QUAYDESK_READY_FD=N has the line "ready" written to descriptor
-// N, which is then closed, once a signal ends the program through the
-// normal shutdown.
-void TellReady(void) {
-    const char *value = std::getenv("QUAYDESK_READY_FD");
-    if (value == nullptr) return;
-    char *end = nullptr;
-    long fd = std::strtol(value, &end, 10);
-    unsetenv("QUAYDESK_READY_FD");  // not for the programs it starts
-    if (end == value || *end != 0 || fd < 3 || fd > 1000000) return;
-    ssize_t r = write(static_cast<int>(fd), "ready\n", 6);
-    (void)r;
-    close(static_cast<int>(fd));
-}
-
-// Once the toolkit runs: the event loop watches the pipe.
-void WatchSignalPipe(void) {
-    if (signalPipe[0] < 0) return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, [](QSocketDescriptor, QSocketNotifier::Type) {
-        char c;
-        ssize_t r = read(signalPipe[0], &c, 1);
-        (void)r;
-        // No exit query: the edits stay and are written with the
-        // configuration file at shutdown. A batch stops at its next wait.
-        InterruptBatch();
-        QuitUserInterfaceUnattended(0);
-    });
-}
 
 // Serving over TCP as the configuration file or the command line asks; a
 // listen that fails is said on standard error and in the connection log,
@@ -306,6 +250,7 @@ int QuaydeskMain(int argc, char **argv) {
 
     const bool batch = options.batch != BATCH_NONE;
     if (batch) PrepareBatch(options);
+    LeaveOwnConsole(batch);
     InstallSignalHandlers();
     TellReady();
     if (InitCVIRTE(argc, argv) == 0) return -1;

@@ -318,6 +318,11 @@ int GetSerialDeviceIdentity(const char *path, char *byId, int size) {
     return 0;
 }
 
+bool SerialDevicePresent(const char *path) {
+    struct stat st {};
+    return path != nullptr && *path && stat(path, &st) == 0;
+}
+
 void SetSerialDeviceDirectory(const char *directory) {
     std::snprintf(deviceDir, sizeof deviceDir, "%s", directory ? directory : "/dev");
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -476,7 +477,7 @@ TEST_F(ConfigFileTest, StartUpResults) {
     ASSERT_EQ(ReadText(version + "_RS232PcodeEnabled = 1\r\n"), 0);
     Config().pcodeEnable = 0;
     unlink(configPath.c_str());
-    ASSERT_EQ(mkdir(configPath.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(configPath));
     EXPECT_LT(ReadConfigFile(configPath.c_str()), 0);
     EXPECT_EQ(Config().pcodeEnable, 0);
     EXPECT_NE(std::string(GetConfigFileError()), "");
@@ -535,6 +536,7 @@ TEST_F(ConfigFileTest, SaveIntoAMissingFolderReports) {
     EXPECT_NE(std::string(GetConfigFileError()).find(std::strerror(ENOENT)), std::string::npos);
 }
 
+#ifndef _WIN32  // POSIX permissions and FIFOs
 TEST_F(ConfigFileTest, SaveKeepsTheOldFilesPermissions) {
     WriteFile(configPath, "x");
     ASSERT_EQ(chmod(configPath.c_str(), 0640), 0);
@@ -543,6 +545,7 @@ TEST_F(ConfigFileTest, SaveKeepsTheOldFilesPermissions) {
     ASSERT_EQ(stat(configPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+#endif
 
 // ------------------------------------------------------- user save, load --
 
@@ -844,6 +847,7 @@ TEST_F(ConfigFileTest, TheToolsOwnFileIsTakenForEverySend) {
     EXPECT_EQ(Config().baudCode[0], -1);
 }
 
+#ifndef _WIN32  // POSIX permissions and FIFOs
 // What is not a file is told as what it is.
 TEST_F(ConfigFileTest, NotAFileIsToldAsWhatItIs) {
     const std::string folder = dir_ + "/folder.ini", fifo = dir_ + "/fifo.ini";
@@ -868,6 +872,7 @@ TEST_F(ConfigFileTest, NotAFileIsToldAsWhatItIs) {
     EXPECT_NE(ToolkitPopups()[1].text.find(fifo + " is a FIFO, not a settings file"), std::string::npos)
         << ToolkitPopups()[1].text;
 }
+#endif
 
 // A refused file at start-up is told, and the defaults are used.
 TEST_F(ConfigFileTest, StartUpTellsARefusedFile) {

@@ -600,9 +600,9 @@ TEST_F(ToolkitTest, GenericPopupReplyIsCutToItsLength) {
 
 TEST_F(ToolkitTest, CaptionHeightCanBeSetForTests) {
     ToolkitSetCaptionHeight(23);
-    EXPECT_EQ(GetSystemMetrics(30), 23);
+    EXPECT_EQ(GetScreenMetric(SCREEN_CAPTION_HEIGHT), 23);
     ToolkitSetCaptionHeight(-1);
-    EXPECT_GE(GetSystemMetrics(30), 0);
+    EXPECT_GE(GetScreenMetric(SCREEN_CAPTION_HEIGHT), 0);
 }
 
 TEST(ToolkitFiles, ArrayRoundTripAndFileInfo) {

@@ -265,8 +265,9 @@ int FileToArray(const char *path, void *array, int count);
 int ArrayToFile(const char *path, const void *array, int count);
 int DisableBreakOnLibraryErrors(void);
 int EnableBreakOnLibraryErrors(void);
-int GetSystemMetrics(int index);  // 30: the height of a window title bar
-enum { SM_CYCAPTION = 30 };
+// Named apart from Windows' GetSystemMetrics, which <windows.h> declares.
+enum { SCREEN_AREA_WIDTH = 16, SCREEN_AREA_HEIGHT = 17, SCREEN_CAPTION_HEIGHT = 30 };
+int GetScreenMetric(int index);  // SCREEN_*: the screen area windows may take, a window title bar's height
 
 // ---- Program directory (set by start-up before anything uses it) ----
 void SetProjectDir(const char *directory);
