@@ -45,6 +45,7 @@
 #include "transfer/UIRTest.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
+#include "ui/UIRSentenceMonitor.h"
 #include "ui/UIRSentenceStats.h"
 #include "ui/WindowLibrary.h"
 
@@ -218,6 +219,7 @@ void RegisterQuaydeskModules(void) {
     RegisterTabLibrary();
     RegisterUIRMenu();
     RegisterUIRSentenceStats();
+    RegisterUIRSentenceMonitor();
     RegisterWindowLibrary();
     RegisterUIRPortConfig();
     RegisterUIRModeIDConfig();
@@ -252,6 +254,8 @@ int LoadQuaydeskPanels(void) {
     if (_Simulate < 0) _Simulate = 0;
     _SentStats = LoadPanelWhenUsed(0, "Quaydesk.uir", RES_SENTSTATS);
     if (_SentStats < 0) _SentStats = 0;
+    _Monitor = LoadPanelWhenUsed(0, "Quaydesk.uir", RES_MONITOR);
+    if (_Monitor < 0) _Monitor = 0;
     return 0;
 }
 

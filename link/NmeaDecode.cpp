@@ -31,7 +31,8 @@ struct SentenceLayout {
 };
 
 const char kStatus[] = "A=valid|V=not valid";
-const char kMode[] = "A=autonomous|D=differential|E=estimated|F=float RTK|M=manual|N=not valid|P=precise|R=RTK|S=simulator";
+const char kMode[] =
+    "A=autonomous|D=differential|E=estimated|F=float RTK|M=manual|N=not valid|P=precise|R=RTK|S=simulator";
 const char kTrue[] = "T=true";
 const char kMagnetic[] = "M=magnetic";
 const char kTrueMag[] = "T=true|M=magnetic";
@@ -42,22 +43,24 @@ const char kKmh[] = "K=km/h";
 const char kMs[] = "M=m/s";
 const char kNm[] = "N=nautical miles";
 
-const FieldLayout kGGA[] = {{"Time", TIME, "UTC"},
-                            {"Latitude", LAT, ""},
+const FieldLayout kGGA[] = {
+    {"Time", TIME, "UTC"},
+    {"Latitude", LAT, ""},
+    {"Longitude", LON, ""},
+    {"Fix quality", LETTER, "0=no fix|1=GPS|2=DGPS|3=PPS|4=RTK|5=float RTK|6=estimated|7=manual|8=simulator"},
+    {"Satellites used", TEXT, ""},
+    {"HDOP", TEXT, ""},
+    {"Altitude", TEXT, "m"},
+    {"Altitude unit", LETTER, "M=metres"},
+    {"Geoid separation", TEXT, "m"},
+    {"Separation unit", LETTER, "M=metres"},
+    {"Age of differential data", TEXT, "s"},
+    {"Differential station", TEXT, ""}};
+const FieldLayout kGLL[] = {{"Latitude", LAT, ""},
                             {"Longitude", LON, ""},
-                            {"Fix quality", LETTER,
-                             "0=no fix|1=GPS|2=DGPS|3=PPS|4=RTK|5=float RTK|6=estimated|7=manual|8=simulator"},
-                            {"Satellites used", TEXT, ""},
-                            {"HDOP", TEXT, ""},
-                            {"Altitude", TEXT, "m"},
-                            {"Altitude unit", LETTER, "M=metres"},
-                            {"Geoid separation", TEXT, "m"},
-                            {"Separation unit", LETTER, "M=metres"},
-                            {"Age of differential data", TEXT, "s"},
-                            {"Differential station", TEXT, ""}};
-const FieldLayout kGLL[] = {
-    {"Latitude", LAT, ""}, {"Longitude", LON, ""}, {"Time", TIME, "UTC"}, {"Status", LETTER, kStatus},
-    {"Mode", LETTER, kMode}};
+                            {"Time", TIME, "UTC"},
+                            {"Status", LETTER, kStatus},
+                            {"Mode", LETTER, kMode}};
 const FieldLayout kRMC[] = {{"Time", TIME, "UTC"},
                             {"Status", LETTER, kStatus},
                             {"Latitude", LAT, ""},
@@ -78,9 +81,8 @@ const FieldLayout kVTG[] = {{"Course over ground", TEXT, "\xB0 true"},
                             {"Speed over ground", TEXT, "km/h"},
                             {"Unit", LETTER, kKmh},
                             {"Mode", LETTER, kMode}};
-const FieldLayout kZDA[] = {{"Time", TIME, "UTC"},  {"Day", TEXT, ""},
-                            {"Month", TEXT, ""},    {"Year", TEXT, ""},
-                            {"Zone hours", TEXT, "h"}, {"Zone minutes", TEXT, "min"}};
+const FieldLayout kZDA[] = {{"Time", TIME, "UTC"}, {"Day", TEXT, ""},         {"Month", TEXT, ""},
+                            {"Year", TEXT, ""},    {"Zone hours", TEXT, "h"}, {"Zone minutes", TEXT, "min"}};
 const FieldLayout kGSA[] = {{"Selection", LETTER, "M=manual|A=automatic"},
                             {"Fix", LETTER, "1=no fix|2=2D|3=3D"},
                             {"Satellite 1", TEXT, "PRN"},
@@ -99,8 +101,8 @@ const FieldLayout kGSA[] = {{"Selection", LETTER, "M=manual|A=automatic"},
                             {"HDOP", TEXT, ""},
                             {"VDOP", TEXT, ""},
                             {"System", TEXT, ""}};
-const FieldLayout kGSV[] = {{"Sentences in all", TEXT, ""},     {"Sentence number", TEXT, ""},
-                            {"Satellites in view", TEXT, ""},   {"Satellite %d PRN", TEXT, ""},
+const FieldLayout kGSV[] = {{"Sentences in all", TEXT, ""},           {"Sentence number", TEXT, ""},
+                            {"Satellites in view", TEXT, ""},         {"Satellite %d PRN", TEXT, ""},
                             {"Satellite %d elevation", TEXT, "\xB0"}, {"Satellite %d azimuth", TEXT, "\xB0 true"},
                             {"Satellite %d SNR", TEXT, "dB-Hz"}};
 const FieldLayout kHDG[] = {{"Heading", TEXT, "\xB0 magnetic sensor"},
@@ -120,22 +122,24 @@ const FieldLayout kMWV[] = {{"Wind angle", TEXT, "\xB0"},
                             {"Wind speed", TEXT, ""},
                             {"Speed unit", LETTER, "K=km/h|M=m/s|N=knots|S=mph"},
                             {"Status", LETTER, kStatus}};
-const FieldLayout kMWD[] = {{"Wind direction", TEXT, "\xB0 true"}, {"Reference", LETTER, kTrue},
-                            {"Wind direction", TEXT, "\xB0 magnetic"}, {"Reference", LETTER, kMagnetic},
-                            {"Wind speed", TEXT, "kn"},        {"Unit", LETTER, kKnots},
-                            {"Wind speed", TEXT, "m/s"},       {"Unit", LETTER, kMs}};
-const FieldLayout kVWR[] = {{"Wind angle", TEXT, "\xB0"}, {"Side", LETTER, kLeftRight},
-                            {"Wind speed", TEXT, "kn"},   {"Unit", LETTER, kKnots},
-                            {"Wind speed", TEXT, "m/s"},  {"Unit", LETTER, kMs},
+const FieldLayout kMWD[] = {
+    {"Wind direction", TEXT, "\xB0 true"}, {"Reference", LETTER, kTrue}, {"Wind direction", TEXT, "\xB0 magnetic"},
+    {"Reference", LETTER, kMagnetic},      {"Wind speed", TEXT, "kn"},   {"Unit", LETTER, kKnots},
+    {"Wind speed", TEXT, "m/s"},           {"Unit", LETTER, kMs}};
+const FieldLayout kVWR[] = {{"Wind angle", TEXT, "\xB0"}, {"Side", LETTER, kLeftRight}, {"Wind speed", TEXT, "kn"},
+                            {"Unit", LETTER, kKnots},     {"Wind speed", TEXT, "m/s"},  {"Unit", LETTER, kMs},
                             {"Wind speed", TEXT, "km/h"}, {"Unit", LETTER, kKmh}};
-const FieldLayout kDBT[] = {{"Depth", TEXT, "ft"}, {"Unit", LETTER, "f=feet"},   {"Depth", TEXT, "m"},
+const FieldLayout kDBT[] = {{"Depth", TEXT, "ft"},        {"Unit", LETTER, "f=feet"}, {"Depth", TEXT, "m"},
                             {"Unit", LETTER, "M=metres"}, {"Depth", TEXT, "fathoms"}, {"Unit", LETTER, "F=fathoms"}};
 const FieldLayout kDPT[] = {
     {"Depth below transducer", TEXT, "m"}, {"Transducer offset", TEXT, "m"}, {"Range scale", TEXT, "m"}};
-const FieldLayout kMTW[] = {{"Water temperature", TEXT, "\xB0" "C"}, {"Unit", LETTER, "C=Celsius"}};
-const FieldLayout kVHW[] = {{"Heading", TEXT, "\xB0 true"},     {"Reference", LETTER, kTrue},
-                            {"Heading", TEXT, "\xB0 magnetic"}, {"Reference", LETTER, kMagnetic},
-                            {"Speed through water", TEXT, "kn"}, {"Unit", LETTER, kKnots},
+const FieldLayout kMTW[] = {{"Water temperature", TEXT,
+                             "\xB0"
+                             "C"},
+                            {"Unit", LETTER, "C=Celsius"}};
+const FieldLayout kVHW[] = {{"Heading", TEXT, "\xB0 true"},        {"Reference", LETTER, kTrue},
+                            {"Heading", TEXT, "\xB0 magnetic"},    {"Reference", LETTER, kMagnetic},
+                            {"Speed through water", TEXT, "kn"},   {"Unit", LETTER, kKnots},
                             {"Speed through water", TEXT, "km/h"}, {"Unit", LETTER, kKmh}};
 const FieldLayout kVLW[] = {{"Total distance through water", TEXT, "nm"},
                             {"Unit", LETTER, kNm},
@@ -204,7 +208,8 @@ const FieldLayout kWPL[] = {{"Latitude", LAT, ""}, {"Longitude", LON, ""}, {"Way
 const FieldLayout kTXT[] = {
     {"Sentences in all", TEXT, ""}, {"Sentence number", TEXT, ""}, {"Text identifier", TEXT, ""}, {"Text", TEXT, ""}};
 
-#define LAYOUT(f, title, fields) {f, title, fields, static_cast<int>(sizeof fields / sizeof fields[0])}
+#define LAYOUT(f, title, fields) \
+    { f, title, fields, static_cast<int>(sizeof fields / sizeof fields[0]) }
 const SentenceLayout kLayouts[] = {
     LAYOUT("GGA", "Global positioning system fix data", kGGA),
     LAYOUT("GLL", "Geographic position", kGLL),

@@ -23,12 +23,12 @@ enum {
 enum SentenceLogCheck { LOG_CHECK_GOOD = 0, LOG_CHECK_NONE = 1, LOG_CHECK_BAD = 2, LOG_CHECK_TOO_LONG = 3 };
 
 struct SentenceLogRow {
-    uint32_t seq;     // 1, 2, ...: the sentence's number since the record began
-    uint32_t ms;      // the millisecond clock (link/Timers) when it was taken
-    uint8_t channel;  // the input channel 1..4; 0 before any channel indicator
-    uint8_t check;    // SentenceLogCheck
-    uint8_t own;      // 1: one of the unit's own "PQVR" sentences
-    uint8_t length;   // characters of text
+    uint32_t seq;                      // 1, 2, ...: the sentence's number since the record began
+    uint32_t ms;                       // the millisecond clock (link/Timers) when it was taken
+    uint8_t channel;                   // the input channel 1..4; 0 before any channel indicator
+    uint8_t check;                     // SentenceLogCheck
+    uint8_t own;                       // 1: one of the unit's own "PQVR" sentences
+    uint8_t length;                    // characters of text
     char text[SENTENCE_LOG_TEXT + 1];  // start character first, line end left out
 };
 
@@ -38,8 +38,8 @@ void RegisterSentenceLog(void);
 void ClearSentenceLog(void);
 // One received line (start character first, no line end) of a channel.
 void LogSentence(int channel, const char *text, int length, uint32_t ms);
-uint32_t SentenceLogNewest(void);  // the newest row's seq, 0 when none ever came
-uint32_t SentenceLogOldest(void);  // the oldest kept row's seq, newest + 1 when none is kept
+uint32_t SentenceLogNewest(void);                       // the newest row's seq, 0 when none ever came
+uint32_t SentenceLogOldest(void);                       // the oldest kept row's seq, newest + 1 when none is kept
 const SentenceLogRow *GetSentenceLogRow(uint32_t seq);  // null when not kept
 // The time of day a row came, "hh:mm:ss.mmm" (local time).
 void FormatSentenceLogTime(const SentenceLogRow &row, char *out, size_t size);
@@ -64,7 +64,7 @@ struct SentenceView {
     uint32_t seq[SENTENCE_LOG_ROWS];  // the rows shown, oldest first, from start (a ring)
     int start;
     int count;
-    uint32_t scanned;   // the newest seq looked at
+    uint32_t scanned;  // the newest seq looked at
     int paused;
     uint32_t pausedAt;  // the newest seq when paused
     SentenceFilter filter;

@@ -25,6 +25,7 @@
 #include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
+#include "ui/UIRSentenceMonitor.h"
 #include "ui/UIRSentenceStats.h"
 
 int _Menu;
@@ -200,6 +201,7 @@ int SwitchNmeaTcp(int on) {
 void SetWindowMenuTicks(void) {
     for (const auto &w : windowItems) SetMenuBarAttribute(_Menu, w.item, ATTR_CHECKED, GetWindowVisible(w.window));
     SetMenuBarAttribute(_Menu, MENUBAR_WINDOW_SENTSTATS, ATTR_CHECKED, SentenceStatsShown());
+    SetMenuBarAttribute(_Menu, MENUBAR_WINDOW_MONITOR, ATTR_CHECKED, SentenceMonitorShown());
 }
 
 void SetOptionMenuSelections(void) {
