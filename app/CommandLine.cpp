@@ -80,6 +80,10 @@ int CheckBatchOptions(const CommandLineOptions &o, bool batchOnlyGiven, const st
         *error = "--nmea-tcp and its options cannot be used with --batch";
         return 2;
     }
+    if (o.nmeaUdp || o.nmeaUdpBroadcast) {
+        *error = "--nmea-udp and its options cannot be used with --batch";
+        return 2;
+    }
     if (TakesFile(o.batch) && o.batchFile.empty()) {
         *error = "--batch " + name + " needs a file";
         return 2;
@@ -133,6 +137,9 @@ const char *CommandLineUsage(void) {
            "                           (82, NMEA 0183's limit, unless given; at most 200)\n"
            "  --nmea-tcp-serve-all     serve every line as received, malformed ones too\n"
            "                           (for diagnosis)\n"
+           "  --nmea-udp [ADDRESS:]PORT  send the sentences served over TCP as UDP\n"
+           "                           datagrams (address 127.0.0.1 unless given)\n"
+           "  --nmea-udp-broadcast     allow a broadcast address for --nmea-udp\n"
            "  --version                print the version and exit\n"
            "  --help                   print this help and exit\n"
            "\n"
@@ -243,6 +250,17 @@ int ParseCommandLine(int argc, char **argv, CommandLineOptions *o, std::string *
             }
         } else if (arg == "--nmea-tcp-serve-all") {
             o->nmeaTcpServeAll = true;
+        } else if (arg == "--nmea-udp") {
+            if (!need("--nmea-udp")) return 2;
+            char address[NMEA_TCP_ADDRESS_LEN];
+            if (ParseNmeaTcpEndpoint(value.c_str(), address, sizeof address, &o->nmeaUdpPort) != 0) {
+                *error = "--nmea-udp needs [ADDRESS:]PORT with PORT from 1 to 65535, not '" + value + "'";
+                return 2;
+            }
+            o->nmeaUdp = true;
+            o->nmeaUdpAddress = address;
+        } else if (arg == "--nmea-udp-broadcast") {
+            o->nmeaUdpBroadcast = true;
         } else if (arg == "--batch") {
             if (!need("--batch")) return 2;
             if (o->batch != BATCH_NONE) {

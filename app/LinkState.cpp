@@ -11,6 +11,7 @@
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
 #include "link/PortMap.h"
 #include "transfer/UIRFlash.h"
 
@@ -99,6 +100,20 @@ void AppendNmeaTcpState(void) {
                       static_cast<unsigned>(refused));
 }
 
+// While sentences go out over UDP: where, how many, and datagrams refused.
+void AppendNmeaUdpState(void) {
+    if (!NmeaUdpSending()) return;
+    size_t used = std::strlen(lineText);
+    int n = std::snprintf(lineText + used, sizeof lineText - used, "  |  NMEA UDP %s:%d, %u sent", GetNmeaUdpAddress(),
+                          GetNmeaUdpPort(), static_cast<unsigned>(GetNmeaUdpSentenceCount()));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof lineText - used) return;
+    used += static_cast<size_t>(n);
+    uint32_t dropped = GetNmeaUdpDroppedCount();
+    if (dropped > 0)
+        std::snprintf(lineText + used, sizeof lineText - used, ", %u datagrams refused: %s",
+                      static_cast<unsigned>(dropped), GetNmeaUdpError());
+}
+
 // The last send's outcome, for a minute after it ended.
 void AppendLastJobOutcome(void) {
     uint32_t age = 0;
@@ -122,6 +137,7 @@ const char *GetStatusLineText(void) {
     if (port == 0) {
         std::snprintf(lineText, sizeof lineText, "Offline  |  no serial port open (Comms menu)");
         AppendNmeaTcpState();
+        AppendNmeaUdpState();
         AppendLastJobOutcome();
         return lineText;
     }
@@ -154,6 +170,7 @@ const char *GetStatusLineText(void) {
     std::snprintf(lineText, sizeof lineText, "Port %d %s  |  %d 8N1  |  %s  |  %s", port, device ? device : "", rate,
                   unit, age);
     AppendNmeaTcpState();
+    AppendNmeaUdpState();
     AppendLastJobOutcome();
     return lineText;
 }

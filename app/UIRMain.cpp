@@ -29,6 +29,7 @@
 #include "link/Comms.h"
 #include "link/LinkEvents.h"
 #include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
 #include "link/PortMap.h"
 #include "link/ReplyWait.h"
 #include "link/Timers.h"
@@ -147,6 +148,23 @@ void StartNmeaTcpFromStart(void) {
     SetNmeaTcpMenuTicks();
 }
 
+// Sending over UDP as the configuration file or the command line asks; a
+// socket that cannot be opened is said as a listen that fails is.
+void StartNmeaUdpFromStart(void) {
+    char text[300];
+    if (StartNmeaUdpFeed() == 0) {
+        std::fprintf(stderr, "quaydesk: sending NMEA over UDP to %s port %d\n", GetNmeaUdpAddress(), GetNmeaUdpPort());
+        std::snprintf(text, sizeof text, " NMEA over UDP: sending to %s port %d", GetNmeaUdpAddress(),
+                      GetNmeaUdpPort());
+    } else {
+        std::snprintf(text, sizeof text, " NMEA over UDP: cannot send to %s port %d: %s", GetNmeaUdpAddress(),
+                      GetNmeaUdpPort(), GetNmeaUdpError());
+        std::fprintf(stderr, "quaydesk:%s\n", text);
+    }
+    AddToConnStatusBox(text);
+    SetNmeaUdpMenuTicks();
+}
+
 int LedIndex(int led) { return led == MAIN_TX_LED ? 1 : 0; }
 
 // ---- What the lower layers report ----
@@ -228,6 +246,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUnitRead();
     RegisterSpoolFile();
     RegisterNmeaTcpServer();
+    RegisterNmeaUdpFeed();
     RegisterFlashDownload();
     RegisterUIRFlash();
     RegisterUIRTest();
@@ -317,6 +336,12 @@ int QuaydeskMain(int argc, char **argv) {
     if (options.nmeaTcpMaxLength != 0) SetNmeaTcpMaxLength(options.nmeaTcpMaxLength);
     if (options.nmeaTcpServeAll) SetNmeaTcpServeAll(1);
     if (GetNmeaTcpEnabled()) StartNmeaTcpFromStart();
+    if (options.nmeaUdp) {
+        SetNmeaUdpEndpoint(options.nmeaUdpAddress.c_str(), options.nmeaUdpPort);
+        SetNmeaUdpEnabled(1);
+    }
+    if (options.nmeaUdpBroadcast) SetNmeaUdpBroadcast(1);
+    if (GetNmeaUdpEnabled()) StartNmeaUdpFromStart();
     if (options.demo) {
         // A demo shows the unit's panels from the start.
         for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
@@ -370,6 +395,7 @@ void CloseQuaydesk(void) {
     CloseTestController();
     CloseComms();
     CloseNmeaTcpServer();
+    CloseNmeaUdpFeed();
     // Kept while the windows are still there to say that it was not.
     if (SaveKeptConnectionLog() != 0) {
         const char *why = std::strerror(errno);

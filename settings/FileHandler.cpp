@@ -19,6 +19,7 @@
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
 #include "settings/BootloaderAccessCode.h"
 #include "settings/InclusionImage.h"
 #include "settings/SettingsCheck.h"
@@ -272,6 +273,15 @@ struct FileNmeaTcp {
     int serveAll;   // -1: no such line
 };
 FileNmeaTcp fileNmeaTcp;
+// NMEA over UDP likewise.
+struct FileNmeaUdp {
+    int send;  // -1: the file has no such line
+    int source;
+    int port;
+    char address[NMEA_TCP_ADDRESS_LEN];
+    int broadcast;  // -1: no such line
+};
+FileNmeaUdp fileNmeaUdp;
 
 int refusedWindowLines;  // of the last text applied
 
@@ -284,6 +294,7 @@ int ApplyConfigText(PendingPort *pending) {
     refusedWindowLines = 0;
     pending->port = -1;
     fileNmeaTcp = FileNmeaTcp{-1, -1, 0, "", 0, -1};
+    fileNmeaUdp = FileNmeaUdp{-1, -1, 0, "", -1};
     ClearFieldLines();
     int result = CheckConfigText();
     if (result != 0) return result;
@@ -355,6 +366,19 @@ int ApplyConfigText(PendingPort *pending) {
             if (ParseNmeaTcpEndpoint(t.field[1], address, sizeof address, &port) == 0) {
                 fileNmeaTcp.port = port;
                 std::memcpy(fileNmeaTcp.address, address, sizeof address);
+            }
+        } else if (std::strcmp(key, "_NmeaUdpSend") == 0) {
+            if (InRange(a, 0, 1)) fileNmeaUdp.send = a;
+        } else if (std::strcmp(key, "_NmeaUdpSource") == 0) {
+            if (InRange(a, NMEA_TCP_ALL, NO_NMEA_CHANNELS)) fileNmeaUdp.source = a;
+        } else if (std::strcmp(key, "_NmeaUdpBroadcast") == 0) {
+            if (InRange(a, 0, 1)) fileNmeaUdp.broadcast = a;
+        } else if (std::strcmp(key, "_NmeaUdpEndpoint") == 0) {
+            int port = 0;
+            char address[NMEA_TCP_ADDRESS_LEN];
+            if (ParseNmeaTcpEndpoint(t.field[1], address, sizeof address, &port) == 0) {
+                fileNmeaUdp.port = port;
+                std::memcpy(fileNmeaUdp.address, address, sizeof address);
             }
         } else if (std::strcmp(key, "_Window") == 0) {
             if (!InRange(a, 0, NO_WINDOWS - 1)) continue;
@@ -528,6 +552,10 @@ int InitFileHandler(void) {
         if (fileNmeaTcp.serve >= 0) SetNmeaTcpEnabled(fileNmeaTcp.serve);
         if (fileNmeaTcp.maxLength > 0) SetNmeaTcpMaxLength(fileNmeaTcp.maxLength);
         if (fileNmeaTcp.serveAll >= 0) SetNmeaTcpServeAll(fileNmeaTcp.serveAll);
+        if (fileNmeaUdp.port > 0) SetNmeaUdpEndpoint(fileNmeaUdp.address, fileNmeaUdp.port);
+        if (fileNmeaUdp.source >= 0) SetNmeaUdpSource(fileNmeaUdp.source);
+        if (fileNmeaUdp.send >= 0) SetNmeaUdpEnabled(fileNmeaUdp.send);
+        if (fileNmeaUdp.broadcast >= 0) SetNmeaUdpBroadcast(fileNmeaUdp.broadcast);
     }
     return result;
 }
@@ -684,6 +712,13 @@ void CreateConfigString(char *buffer) {
     Append(&t, "_NmeaTcpSource   = %d\r\n", GetNmeaTcpSource());
     Append(&t, "_NmeaTcpMaxLength = %d\r\n", GetNmeaTcpMaxLength());
     Append(&t, "_NmeaTcpServeAll = %d\r\n", GetNmeaTcpServeAll());
+    Append(&t, "\r\nNMEA over UDP Parameters:\r\n");
+    Append(&t, "_NmeaUdpSend      = %d\r\n", GetNmeaUdpEnabled());
+    address = GetNmeaUdpAddress();
+    v6 = std::strchr(address, ':') != nullptr;
+    Append(&t, "_NmeaUdpEndpoint  = %s%s%s:%d\r\n", v6 ? "[" : "", address, v6 ? "]" : "", GetNmeaUdpPort());
+    Append(&t, "_NmeaUdpSource    = %d\r\n", GetNmeaUdpSource());
+    Append(&t, "_NmeaUdpBroadcast = %d\r\n", GetNmeaUdpBroadcast());
     Append(&t, "\r\nWindow Co-ordinate Parameters:\r\n");
     for (int n = 0; n < NO_WINDOWS; ++n) {
         const WindowEntry &w = *GetWindowEntry(n);

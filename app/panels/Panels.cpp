@@ -311,6 +311,13 @@ const MenuItemDesc mainMenu[] = {
     {MENUBAR_COMMS_NMEA_TCP_CH2, MENUBAR_COMMS, "    TCP: NMEA input 2", "MenuCommsNmeaTcp", 1, nullptr},
     {MENUBAR_COMMS_NMEA_TCP_CH3, MENUBAR_COMMS, "    TCP: NMEA input 3", "MenuCommsNmeaTcp", 1, nullptr},
     {MENUBAR_COMMS_NMEA_TCP_CH4, MENUBAR_COMMS, "    TCP: NMEA input 4", "MenuCommsNmeaTcp", 1, nullptr},
+    // The program names the address it sends to in this item.
+    {MENUBAR_COMMS_NMEA_UDP, MENUBAR_COMMS, "Send NMEA over &UDP", "MenuCommsNmeaUdp", 1, nullptr},
+    {MENUBAR_COMMS_NMEA_UDP_ALL, MENUBAR_COMMS, "    UDP: All received data", "MenuCommsNmeaUdp", 1, nullptr},
+    {MENUBAR_COMMS_NMEA_UDP_CH1, MENUBAR_COMMS, "    UDP: NMEA input 1", "MenuCommsNmeaUdp", 1, nullptr},
+    {MENUBAR_COMMS_NMEA_UDP_CH2, MENUBAR_COMMS, "    UDP: NMEA input 2", "MenuCommsNmeaUdp", 1, nullptr},
+    {MENUBAR_COMMS_NMEA_UDP_CH3, MENUBAR_COMMS, "    UDP: NMEA input 3", "MenuCommsNmeaUdp", 1, nullptr},
+    {MENUBAR_COMMS_NMEA_UDP_CH4, MENUBAR_COMMS, "    UDP: NMEA input 4", "MenuCommsNmeaUdp", 1, nullptr},
     {MENUBAR_WINDOW, 0, "&Window", nullptr, 0, nullptr},
     {MENUBAR_WINDOW_QDSTATUS, MENUBAR_WINDOW, "&Quaydesk Port Status", "MenuWindowQDPortStatus", 1, "F5"},
     {MENUBAR_WINDOW_KMXSTATUS, MENUBAR_WINDOW, "KMX &Port Status", "MenuWindowKMXPortStatus", 1, "F6"},
