@@ -27,6 +27,7 @@
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "transfer/SendVerify.h"
+#include "ui/UIRSentenceMonitor.h"
 #include "ui/WindowLibrary.h"
 
 namespace {
@@ -282,6 +283,7 @@ struct FileNmeaUdp {
     int broadcast;  // -1: no such line
 };
 FileNmeaUdp fileNmeaUdp;
+int fileMonitorShown;  // -1: the file has no such line
 
 int refusedWindowLines;  // of the last text applied
 
@@ -295,6 +297,7 @@ int ApplyConfigText(PendingPort *pending) {
     pending->port = -1;
     fileNmeaTcp = FileNmeaTcp{-1, -1, 0, "", 0, -1};
     fileNmeaUdp = FileNmeaUdp{-1, -1, 0, "", -1};
+    fileMonitorShown = -1;
     ClearFieldLines();
     int result = CheckConfigText();
     if (result != 0) return result;
@@ -367,6 +370,8 @@ int ApplyConfigText(PendingPort *pending) {
                 fileNmeaTcp.port = port;
                 std::memcpy(fileNmeaTcp.address, address, sizeof address);
             }
+        } else if (std::strcmp(key, "_SentenceMonitor") == 0) {
+            if (InRange(a, 0, 1)) fileMonitorShown = a;
         } else if (std::strcmp(key, "_NmeaUdpSend") == 0) {
             if (InRange(a, 0, 1)) fileNmeaUdp.send = a;
         } else if (std::strcmp(key, "_NmeaUdpSource") == 0) {
@@ -556,6 +561,7 @@ int InitFileHandler(void) {
         if (fileNmeaUdp.source >= 0) SetNmeaUdpSource(fileNmeaUdp.source);
         if (fileNmeaUdp.send >= 0) SetNmeaUdpEnabled(fileNmeaUdp.send);
         if (fileNmeaUdp.broadcast >= 0) SetNmeaUdpBroadcast(fileNmeaUdp.broadcast);
+        if (fileMonitorShown == 1) ShowSentenceMonitor(1);
     }
     return result;
 }
@@ -720,6 +726,7 @@ void CreateConfigString(char *buffer) {
     Append(&t, "_NmeaUdpSource    = %d\r\n", GetNmeaUdpSource());
     Append(&t, "_NmeaUdpBroadcast = %d\r\n", GetNmeaUdpBroadcast());
     Append(&t, "\r\nWindow Co-ordinate Parameters:\r\n");
+    Append(&t, "_SentenceMonitor = %d\r\n", SentenceMonitorShown());
     for (int n = 0; n < NO_WINDOWS; ++n) {
         const WindowEntry &w = *GetWindowEntry(n);
         Append(&t, "_Window, %2d = %d, %4d, %4d, %4d, %4d, %4d, %4d, %2d, %2d\r\n", n, w.visible, w.top, w.left,
