@@ -12,7 +12,6 @@
 #include "app/Batch.h"
 #include "app/CommandLine.h"
 #include "app/Demo.h"
-#include "app/LinkState.h"
 #include "app/ProgramLayout.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
@@ -32,8 +31,10 @@
 #include "link/NmeaUdpFeed.h"
 #include "link/PortMap.h"
 #include "link/ReplyWait.h"
+#include "link/SentenceLog.h"
 #include "link/Timers.h"
 #include "settings/FileHandler.h"
+#include "settings/InclusionJob.h"
 #include "settings/InclusionReadBack.h"
 #include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
@@ -44,6 +45,7 @@
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
 #include "transfer/UIRTest.h"
+#include "ui/LinkState.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
 #include "ui/UIRSentenceMonitor.h"
@@ -243,6 +245,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRModeIDConfig();
     RegisterUIRInclusion();
     RegisterInclusionReadBack();
+    RegisterInclusionJob();
     RegisterUnitRead();
     RegisterSpoolFile();
     RegisterNmeaTcpServer();
@@ -322,6 +325,8 @@ int QuaydeskMain(int argc, char **argv) {
     if (layout.installed) SetOverlaySearchFolders(UserOverlayFolders());
     SetCommandLinePort(port, options.demo && port != options.port ? 0 : 1);
     OpenQuaydesk();
+    // The sentence monitor opens as the configuration file left it.
+    if (GetSentenceMonitorOpen()) ShowSentenceMonitor(1);
     if (port != 0) OpenCommPort(0, port, -1, 3);
     if (batch) {
         int code = RunBatch(options);

@@ -108,7 +108,12 @@ void Append(SentenceView *v, uint32_t seq) {
     ++v->count;
 }
 
+int monitorOpen;
+
 }  // namespace
+
+void SetSentenceMonitorOpen(int open) { monitorOpen = open ? 1 : 0; }
+int GetSentenceMonitorOpen(void) { return monitorOpen; }
 
 void RegisterSentenceLog(void) { AddLinkHandler(LINK_SENTENCE_TAKEN, OnSentenceTaken); }
 

@@ -32,6 +32,12 @@ struct SentenceLogRow {
     char text[SENTENCE_LOG_TEXT + 1];  // start character first, line end left out
 };
 
+// Whether the monitor is open, as the configuration file keeps it: the
+// monitor's panel sets it, the file reads and writes it, the start-up opens
+// the panel when the file says so.
+void SetSentenceMonitorOpen(int open);
+int GetSentenceMonitorOpen(void);
+
 // Registers the capture with the link (start-up).
 void RegisterSentenceLog(void);
 // Forgets every row; numbering goes on.

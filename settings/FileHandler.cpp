@@ -16,19 +16,18 @@
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/KeptFile.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/BootloaderAccessCode.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/NmeaTcpServer.h"
 #include "link/NmeaUdpFeed.h"
-#include "settings/BootloaderAccessCode.h"
+#include "link/SentenceLog.h"
 #include "settings/InclusionImage.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SpoolFile.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
-#include "transfer/SendVerify.h"
-#include "ui/UIRSentenceMonitor.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 
@@ -561,7 +560,7 @@ int InitFileHandler(void) {
         if (fileNmeaUdp.source >= 0) SetNmeaUdpSource(fileNmeaUdp.source);
         if (fileNmeaUdp.send >= 0) SetNmeaUdpEnabled(fileNmeaUdp.send);
         if (fileNmeaUdp.broadcast >= 0) SetNmeaUdpBroadcast(fileNmeaUdp.broadcast);
-        if (fileMonitorShown == 1) ShowSentenceMonitor(1);
+        if (fileMonitorShown >= 0) SetSentenceMonitorOpen(fileMonitorShown);
     }
     return result;
 }
@@ -726,7 +725,7 @@ void CreateConfigString(char *buffer) {
     Append(&t, "_NmeaUdpSource    = %d\r\n", GetNmeaUdpSource());
     Append(&t, "_NmeaUdpBroadcast = %d\r\n", GetNmeaUdpBroadcast());
     Append(&t, "\r\nWindow Co-ordinate Parameters:\r\n");
-    Append(&t, "_SentenceMonitor = %d\r\n", SentenceMonitorShown());
+    Append(&t, "_SentenceMonitor = %d\r\n", GetSentenceMonitorOpen());
     for (int n = 0; n < NO_WINDOWS; ++n) {
         const WindowEntry &w = *GetWindowEntry(n);
         Append(&t, "_Window, %2d = %d, %4d, %4d, %4d, %4d, %4d, %4d, %2d, %2d\r\n", n, w.visible, w.top, w.left,
@@ -868,5 +867,3 @@ void UserSelectReadConfigFile(void) {
                  "values.\n\nTo download these new setting to the attached hardware, please press the\n'Send to "
                  "hardware' button on both the 'Port Config' and 'Inclusion List' panels.");
 }
-
-void SaveKMXConfigurationFile(const PortConfigData *) {}

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "app/LinkState.h"
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "link/NmeaTcpServer.h"
 #include "link/NmeaUdpFeed.h"
 #include "support/FreshState.h"
 #include "support/Sentences.h"
+#include "ui/LinkState.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "link/NmeaUdpFeed.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"
-#include "transfer/SendVerify.h"
+#include "settings/TransferJobs.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRSentenceMonitor.h"
@@ -98,6 +98,7 @@ void OnUnitIdentified(int productChanged) {
 }  // namespace
 
 void RegisterUIRMenu(void) {
+    SetSentenceStatsShownHandler(SetWindowMenuTicks);
     REGISTER_MENU_CALLBACK(MenuLoadConfigFile);
     REGISTER_MENU_CALLBACK(MenuSaveConfigFile);
     REGISTER_MENU_CALLBACK(MenuFileExit);

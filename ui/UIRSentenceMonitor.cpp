@@ -178,6 +178,7 @@ void ToggleSentenceMonitor(void) { ShowSentenceMonitor(!shown); }
 
 void ShowSentenceMonitor(int on) {
     shown = on ? 1 : 0;
+    SetSentenceMonitorOpen(shown);
     if (_Monitor > 0) {
         if (shown) {
             ConnectView();
