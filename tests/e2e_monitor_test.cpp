@@ -4,6 +4,14 @@
 // the shown lines copied.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -13,8 +21,11 @@
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "app/toolkit/ToolkitTest.h"
+#include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
 #include "link/SentenceLog.h"
 #include "support/EndToEnd.h"
+#include "ui/LinkState.h"
 #include "ui/UIRMenu.h"
 #include "ui/UIRSentenceMonitor.h"
 
@@ -170,6 +181,91 @@ TEST_F(MonitorEndToEnd, FindPauseReadAndCopyASentence) {
     }
     UserClick(_Monitor, MONITOR_CLOSE_BUTTON);
     EXPECT_FALSE(ToolkitPanelVisible(_Monitor));
+}
+
+int MessagesUp(const char *title) {
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (box && box->isVisible() && box->windowTitle() == title) ++n;
+    }
+    return n;
+}
+
+// The UDP feed switched on from the Comms menu, read by a client on
+// loopback, while a message waits for a user who is away: the datagrams go
+// on, whole sentences in the order received, and the monitor goes on
+// filling.
+TEST_F(MonitorEndToEnd, UdpFeedAndMonitorGoOnUnderAnUnansweredMessage) {
+    Simulator sim({"--pty", "--pcode", "--seed", "35"});
+    ASSERT_FALSE(sim.path.empty());
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
+    SetNmeaUdpEndpoint("127.0.0.1", ntohs(a.sin_port));
+    Open(sim);
+    ASSERT_TRUE(Identified("KMX-D (10)"));
+    UserSelectMenuItem(_Menu, MENUBAR_COMMS_NMEA_UDP);
+    ASSERT_TRUE(NmeaUdpSending()) << GetNmeaUdpError();
+    int ticked = 0;
+    GetMenuBarAttribute(_Menu, MENUBAR_COMMS_NMEA_UDP, ATTR_CHECKED, &ticked);
+    EXPECT_EQ(ticked, 1);
+    UserSelectMenuItem(_Menu, MENUBAR_WINDOW_MONITOR);
+    // Every data sentence of every channel.
+    UserSetCtrlIndex(_Monitor, MONITOR_CHANNEL, 0);
+    for (int f : {MONITOR_TALKER, MONITOR_SENTENCE, MONITOR_TEXT}) UserSetCtrlVal(_Monitor, f, "");
+    uint32_t firstSeq = SentenceLogNewest() + 1;
+
+    ToolkitScriptPopups(false);  // shown, and never answered
+    PostMessagePopup("Away from the screen", "Nobody answers this.");
+    RunFor(0.5);
+    int rowsBefore = Rows();
+    RunFor(3.0);
+    EXPECT_EQ(MessagesUp("Away from the screen"), 1);
+    EXPECT_GT(Rows(), rowsBefore + 30) << Text(MONITOR_SUMMARY);
+
+    std::string received;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) != 1) break;
+        char buf[2000];
+        ssize_t got = recv(fd, buf, sizeof buf, 0);
+        ASSERT_GT(got, 0);
+        ASSERT_LE(got, NMEA_UDP_DATAGRAM);
+        std::string d(buf, static_cast<size_t>(got));
+        ASSERT_EQ(d.substr(d.size() - 2), "\r\n");
+        received += d;
+    }
+    close(fd);
+    ClosePostedMessages("Away from the screen");
+    // Every datagram line is a data sentence the record took, in its order.
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < received.size();) {
+        size_t end = received.find("\r\n", at);
+        lines.push_back(received.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_GT(lines.size(), 50u);
+    uint32_t s = firstSeq > SentenceLogOldest() ? firstSeq - 1 : SentenceLogOldest();
+    size_t matched = 0;
+    for (const std::string &line : lines) {
+        EXPECT_NE(line.substr(1, 4), "PQVR");
+        for (; s <= SentenceLogNewest(); ++s)
+            if (GetSentenceLogRow(s)->text == line) break;
+        if (s > SentenceLogNewest()) break;
+        ++matched;
+        ++s;
+    }
+    EXPECT_EQ(matched, lines.size());
+    EXPECT_NE(std::string(GetStatusLineText()).find("NMEA UDP 127.0.0.1:"), std::string::npos) << GetStatusLineText();
+    UserSelectMenuItem(_Menu, MENUBAR_COMMS_NMEA_UDP);
+    EXPECT_FALSE(NmeaUdpSending());
+    ToolkitScriptPopups(true);
 }
 
 }  // namespace
