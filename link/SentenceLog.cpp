@@ -36,6 +36,13 @@ void TakeTimeBase(uint32_t ms) {
     haveTimeBase = true;
 }
 
+// One reading of the clock serves every sentence of a dispatch pass: they
+// all arrived within one tick.
+bool passTimed;
+uint32_t passMs;
+
+void OnDispatchDone(int, int, const char *) { passTimed = false; }
+
 // Every sentence the dispatch takes, before its row or the channel store
 // sees it, on the channel its last indicator set.
 void OnSentenceTaken(int, int, const char *) {
@@ -51,8 +58,10 @@ void OnSentenceTaken(int, int, const char *) {
         text[length++] = ch;
         pos = pos + 1 == RX_RING_SIZE ? 0 : pos + 1;
     }
+    if (!passTimed) passMs = GetMilliseconds();
+    passTimed = true;
     int channel = GetCurrentChannel();
-    LogSentence(channel >= 1 && channel <= NO_NMEA_CHANNELS ? channel : 0, text, length, GetMilliseconds());
+    LogSentence(channel >= 1 && channel <= NO_NMEA_CHANNELS ? channel : 0, text, length, passMs);
 }
 
 bool Lower(char a, char b) {
@@ -115,7 +124,10 @@ int monitorOpen;
 void SetSentenceMonitorOpen(int open) { monitorOpen = open ? 1 : 0; }
 int GetSentenceMonitorOpen(void) { return monitorOpen; }
 
-void RegisterSentenceLog(void) { AddLinkHandler(LINK_SENTENCE_TAKEN, OnSentenceTaken); }
+void RegisterSentenceLog(void) {
+    AddLinkHandler(LINK_SENTENCE_TAKEN, OnSentenceTaken);
+    AddLinkHandler(LINK_DISPATCH_DONE, OnDispatchDone);
+}
 
 void ClearSentenceLog(void) { oldest = newest + 1; }
 
