@@ -327,7 +327,7 @@ int QuaydeskMain(int argc, char **argv) {
     OpenQuaydesk();
     // The sentence monitor opens as the configuration file left it.
     if (GetSentenceMonitorOpen()) ShowSentenceMonitor(1);
-    if (port != 0) OpenCommPort(0, port, -1, 3);
+    if (port != 0) OpenCommPort(0, port, -1, OPEN_AS_USER);
     if (batch) {
         int code = RunBatch(options);
         CloseQuaydesk();
