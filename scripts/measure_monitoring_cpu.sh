@@ -44,7 +44,8 @@ if [ "${DRAWN:-yes}" = yes ]; then
   ini=$(ls "$work"/drawn/*.ini | head -n 1)
   sed -i 's/^_SentenceMonitor = 0/_SentenceMonitor = 1/' "$ini"
   grep -q '^_SentenceMonitor = 1' "$ini" || { echo "no sentence monitor line in $ini" >&2; exit 1; }
-  start_sim drawn
+  # shellcheck disable=SC2086 # the options are separate words
+  start_sim drawn $sim_options
   pty=$(cat "$work/drawn.pty")
   xvfb-run -a -s "-screen 0 1920x1080x24" /usr/bin/time -f "%U %S" -o "$work/drawn.time" \
     timeout -s TERM "$seconds" "$qd" --config-dir "$work/drawn" --serial-device "9=$pty" --port 9 \
