@@ -155,23 +155,6 @@ void StartNmeaTcpFromStart(void) {
     SetNmeaTcpMenuTicks();
 }
 
-// Sending over UDP as the configuration file or the command line asks; a
-// socket that cannot be opened is said as a listen that fails is.
-void StartNmeaUdpFromStart(void) {
-    char text[300];
-    if (StartNmeaUdpFeed() == 0) {
-        std::fprintf(stderr, "quaydesk: sending NMEA over UDP to %s port %d\n", GetNmeaUdpAddress(), GetNmeaUdpPort());
-        std::snprintf(text, sizeof text, " NMEA over UDP: sending to %s port %d", GetNmeaUdpAddress(),
-                      GetNmeaUdpPort());
-    } else {
-        std::snprintf(text, sizeof text, " NMEA over UDP: cannot send to %s port %d: %s", GetNmeaUdpAddress(),
-                      GetNmeaUdpPort(), GetNmeaUdpError());
-        std::fprintf(stderr, "quaydesk:%s\n", text);
-    }
-    AddToConnStatusBox(text);
-    SetNmeaUdpMenuTicks();
-}
-
 int LedIndex(int led) { return led == MAIN_TX_LED ? 1 : 0; }
 
 // ---- What the lower layers report ----
@@ -354,7 +337,7 @@ int QuaydeskMain(int argc, char **argv) {
         SetNmeaUdpEnabled(1);
     }
     if (options.nmeaUdpBroadcast) SetNmeaUdpBroadcast(1);
-    if (GetNmeaUdpEnabled()) StartNmeaUdpFromStart();
+    if (GetNmeaUdpEnabled()) StartNmeaUdpAtStart();
     if (options.demo) {
         // A demo shows the unit's panels from the start.
         for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);

@@ -238,6 +238,23 @@ int SwitchNmeaUdp(int on) {
     return result;
 }
 
+// Sending over UDP as the configuration file or the command line asks; a
+// socket that cannot be opened is said as a listen that fails is.
+void StartNmeaUdpAtStart(void) {
+    char text[300];
+    if (StartNmeaUdpFeed() == 0) {
+        std::fprintf(stderr, "quaydesk: sending NMEA over UDP to %s port %d\n", GetNmeaUdpAddress(), GetNmeaUdpPort());
+        std::snprintf(text, sizeof text, " NMEA over UDP: sending to %s port %d", GetNmeaUdpAddress(),
+                      GetNmeaUdpPort());
+    } else {
+        std::snprintf(text, sizeof text, " NMEA over UDP: cannot send to %s port %d: %s", GetNmeaUdpAddress(),
+                      GetNmeaUdpPort(), GetNmeaUdpError());
+        std::fprintf(stderr, "quaydesk:%s\n", text);
+    }
+    AddToConnStatusBox(text);
+    SetNmeaUdpMenuTicks();
+}
+
 void SetWindowMenuTicks(void) {
     for (const auto &w : windowItems) SetMenuBarAttribute(_Menu, w.item, ATTR_CHECKED, GetWindowVisible(w.window));
     SetMenuBarAttribute(_Menu, MENUBAR_WINDOW_SENTSTATS, ATTR_CHECKED, SentenceStatsShown());

@@ -29,6 +29,9 @@ int SwitchNmeaTcp(int on);
 // The same for the UDP feed (link/NmeaUdpFeed).
 void SetNmeaUdpMenuTicks(void);
 int SwitchNmeaUdp(int on);
+// The feed switched on at start, as the configuration file or the command
+// line asks: the outcome on standard error and in the connection log.
+void StartNmeaUdpAtStart(void);
 void SetOptionMenuSelections(void);
 // A typed port number read like a C integer literal (0x hexadecimal, a
 // leading 0 octal): 1 when one number was read into number, else 0.
