@@ -22,6 +22,7 @@
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
+#include "hardware/InputSupplies.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitInfoDecoder.h"
@@ -41,6 +42,7 @@
 #include "settings/FileHandler.h"
 #include "settings/InclusionJob.h"
 #include "settings/InclusionReadBack.h"
+#include "settings/OutputLoad.h"
 #include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
@@ -222,6 +224,7 @@ void RegisterQuaydeskModules(void) {
     RegisterComms();
     RegisterUnitIdentity();
     RegisterUnitStatus();
+    RegisterInputSupplies();
     RegisterUnitInfoDecoder();
     RegisterUIRHardware();
     RegisterTabLibrary();
@@ -232,6 +235,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRPortConfig();
     RegisterUIRModeIDConfig();
     RegisterUIRInclusion();
+    RegisterOutputLoad();
     RegisterInclusionReadBack();
     RegisterInclusionJob();
     RegisterUnitRead();
