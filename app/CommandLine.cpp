@@ -77,6 +77,10 @@ int CheckBatchOptions(const CommandLineOptions &o, bool batchOnlyGiven, const st
         *error = "--nmea-tcp and its options cannot be used with --batch";
         return 2;
     }
+    if (o.nmeaUdp || o.nmeaUdpBroadcast) {
+        *error = "--nmea-udp and its options cannot be used with --batch";
+        return 2;
+    }
     if (TakesFile(o.batch) && o.batchFile.empty()) {
         *error = "--batch " + name + " needs a file";
         return 2;
@@ -132,6 +136,9 @@ const char *CommandLineUsage(void) {
            "                           (82, NMEA 0183's limit, unless given; at most 200)\n"
            "  --nmea-tcp-serve-all     serve every line as received, malformed ones too\n"
            "                           (for diagnosis)\n"
+           "  --nmea-udp [ADDRESS:]PORT  send the sentences served over TCP as UDP\n"
+           "                           datagrams (address 127.0.0.1 unless given)\n"
+           "  --nmea-udp-broadcast     allow a broadcast address for --nmea-udp\n"
            "  --version                print the version and exit\n"
            "  --help                   print this help and exit\n"
            "\n"
@@ -220,6 +227,15 @@ bool ApplyNmeaTcpMaxLength(const std::string &value, CommandLineOptions *o, std:
     return true;
 }
 
+bool ApplyNmeaUdp(const std::string &value, CommandLineOptions *o, std::string *error) {
+    char address[64];
+    if (ParseNmeaTcpEndpoint(value.c_str(), address, sizeof address, &o->nmeaUdpPort) != 0)
+        return Refused(error, "--nmea-udp needs [ADDRESS:]PORT with PORT from 1 to 65535, not '" + value + "'");
+    o->nmeaUdp = true;
+    o->nmeaUdpAddress = address;
+    return true;
+}
+
 bool ApplyBatch(const std::string &value, CommandLineOptions *o, std::string *error) {
     if (o->batch != BATCH_NONE) return Refused(error, "--batch is given twice");
     for (const auto &c : batchCommands)
@@ -269,6 +285,9 @@ const OptionRow options[] = {
     {"--nmea-tcp-max-length", nullptr, true, false, ApplyNmeaTcpMaxLength},
     {"--nmea-tcp-serve-all", nullptr, false, false,
      [](const std::string &, CommandLineOptions *o, std::string *) { return o->nmeaTcpServeAll = true; }},
+    {"--nmea-udp", nullptr, true, false, ApplyNmeaUdp},
+    {"--nmea-udp-broadcast", nullptr, false, false,
+     [](const std::string &, CommandLineOptions *o, std::string *) { return o->nmeaUdpBroadcast = true; }},
     {"--batch", nullptr, true, false, ApplyBatch},
     {"--partial", nullptr, false, true,
      [](const std::string &, CommandLineOptions *o, std::string *) { return o->partial = true; }},

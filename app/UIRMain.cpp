@@ -32,8 +32,10 @@
 #include "link/LinkCapture.h"
 #include "link/LinkEvents.h"
 #include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
 #include "link/PortMap.h"
 #include "link/ReplyWait.h"
+#include "link/SentenceLog.h"
 #include "link/Timers.h"
 #include "settings/FileHandler.h"
 #include "settings/InclusionJob.h"
@@ -51,6 +53,7 @@
 #include "ui/LinkState.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
+#include "ui/UIRSentenceMonitor.h"
 #include "ui/UIRSentenceStats.h"
 #include "ui/WindowLibrary.h"
 
@@ -188,6 +191,7 @@ void RegisterQuaydeskModules(void) {
     RegisterTabLibrary();
     RegisterUIRMenu();
     RegisterUIRSentenceStats();
+    RegisterUIRSentenceMonitor();
     RegisterWindowLibrary();
     RegisterUIRPortConfig();
     RegisterUIRModeIDConfig();
@@ -198,6 +202,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUnitRead();
     RegisterSpoolFile();
     RegisterNmeaTcpServer();
+    RegisterNmeaUdpFeed();
     RegisterFlashDownload();
     RegisterUIRFlash();
     RegisterUIRTest();
@@ -227,6 +232,8 @@ int LoadQuaydeskPanels(void) {
     if (_Simulate < 0) _Simulate = 0;
     _SentStats = LoadPanelWhenUsed(0, "Quaydesk.uir", RES_SENTSTATS);
     if (_SentStats < 0) _SentStats = 0;
+    _Monitor = LoadPanelWhenUsed(0, "Quaydesk.uir", RES_MONITOR);
+    if (_Monitor < 0) _Monitor = 0;
     return 0;
 }
 
@@ -276,6 +283,8 @@ int QuaydeskMain(int argc, char **argv) {
     if (layout.installed) SetOverlaySearchFolders(UserOverlayFolders());
     SetCommandLinePort(port, options.demo && port != options.port ? 0 : 1);
     OpenQuaydesk();
+    // The sentence monitor opens as the configuration file left it.
+    if (GetSentenceMonitorOpen()) ShowSentenceMonitor(1);
     if (port != 0) OpenCommPort(0, port, -1, OPEN_AS_USER);
     if (batch) {
         int code = RunBatch(options);
@@ -290,6 +299,12 @@ int QuaydeskMain(int argc, char **argv) {
     if (options.nmeaTcpMaxLength != 0) SetNmeaTcpMaxLength(options.nmeaTcpMaxLength);
     if (options.nmeaTcpServeAll) SetNmeaTcpServeAll(1);
     if (GetNmeaTcpEnabled()) StartNmeaTcpFromStart();
+    if (options.nmeaUdp) {
+        SetNmeaUdpEndpoint(options.nmeaUdpAddress.c_str(), options.nmeaUdpPort);
+        SetNmeaUdpEnabled(1);
+    }
+    if (options.nmeaUdpBroadcast) SetNmeaUdpBroadcast(1);
+    if (GetNmeaUdpEnabled()) StartNmeaUdpAtStart();
     if (options.demo) {
         // A demo shows the unit's panels from the start.
         for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
@@ -345,6 +360,7 @@ void CloseQuaydesk(void) {
     CloseTestController();
     CloseComms();
     CloseNmeaTcpServer();
+    CloseNmeaUdpFeed();
     // Kept while the windows are still there to say that it was not.
     if (SaveKeptConnectionLog() != 0) {
         const char *why = std::strerror(errno);
