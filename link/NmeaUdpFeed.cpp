@@ -1,10 +1,15 @@
 #include "link/NmeaUdpFeed.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +23,18 @@
 
 namespace {
 
-int fd = -1;
+#ifdef _WIN32
+// Winsock's SOCKET, held as the TCP server holds it; its errors by number.
+using Socket = intptr_t;
+int LastSocketError(void) { return WSAGetLastError(); }
+void CloseSocket(Socket s) { ::closesocket(static_cast<SOCKET>(s)); }
+#else
+using Socket = int;
+int LastSocketError(void) { return errno; }
+void CloseSocket(Socket s) { close(s); }
+#endif
+
+Socket fd = -1;
 sockaddr_storage target;
 socklen_t targetLength;
 char address[NMEA_TCP_ADDRESS_LEN] = "127.0.0.1";
@@ -63,7 +79,11 @@ void OnDispatchDone(int, int, const char *) {
 }
 
 void SetError(const char *what, int err) {
+#ifdef _WIN32
+    std::snprintf(lastError, sizeof lastError, "%s: Winsock error %d", what, err);
+#else
     std::snprintf(lastError, sizeof lastError, "%s: %s", what, std::strerror(err));
+#endif
 }
 
 }  // namespace
@@ -116,15 +136,34 @@ int StartNmeaUdpFeed(void) {
         std::snprintf(lastError, sizeof lastError, "'%s' is not a numeric IPv4 or IPv6 address", address);
         return -1;
     }
+#ifdef _WIN32
+    static bool started;
+    WSADATA wsa;
+    if (!started && WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
+        SetError("WSAStartup", LastSocketError());
+        return -1;
+    }
+    started = true;
+    SOCKET s = socket(family, SOCK_DGRAM, 0);
+    if (s == INVALID_SOCKET) {
+        SetError("socket", LastSocketError());
+        return -1;
+    }
+    u_long nonBlocking = 1;
+    ::ioctlsocket(s, FIONBIO, &nonBlocking);
+    fd = static_cast<Socket>(s);
+    const char on = 1;
+#else
     fd = socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         SetError("socket", errno);
         return -1;
     }
+    const int on = 1;
+#endif
     if (broadcast) {
-        int on = 1;
         if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
-            SetError("SO_BROADCAST", errno);
+            SetError("SO_BROADCAST", LastSocketError());
             CloseNmeaUdpFeed();
             return -1;
         }
@@ -138,7 +177,7 @@ void StopNmeaUdpFeed(void) {
 }
 
 void CloseNmeaUdpFeed(void) {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) CloseSocket(fd);
     fd = -1;
     filled = 0;
     sentencesInDatagram = 0;
@@ -165,17 +204,22 @@ void OfferNmeaUdpSentence(int channel, const char *text, int length) {
 
 void FlushNmeaUdpFeed(void) {
     if (fd < 0 || filled == 0) return;
+#ifdef _WIN32
+    // The socket does not block: Winsock has no per-call flag for it.
+    int n = sendto(static_cast<SOCKET>(fd), datagram, filled, 0, reinterpret_cast<sockaddr *>(&target), targetLength);
+#else
     ssize_t n;
     do {
         n = sendto(fd, datagram, static_cast<size_t>(filled), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&target),
                    targetLength);
     } while (n < 0 && errno == EINTR);
+#endif
     if (n == filled) {
         ++datagramCount;
         sentenceCount += static_cast<uint32_t>(sentencesInDatagram);
     } else {
         ++droppedCount;
-        SetError("send", n < 0 ? errno : EMSGSIZE);
+        SetError("send", n < 0 ? LastSocketError() : EMSGSIZE);
     }
     filled = 0;
     sentencesInDatagram = 0;

@@ -29,7 +29,11 @@ void TakeTimeBase(uint32_t ms) {
     auto now = system_clock::now();
     std::time_t t = system_clock::to_time_t(now);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &t);
+#else
     localtime_r(&t, &local);
+#endif
     int64_t msPart = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     wallBaseMs = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000LL + msPart;
     clockBaseMs = ms;

@@ -11,7 +11,8 @@
 #                                  (NSIS) and the same files as
 #                                  build-windows/quaydesk-VERSION-windows.zip,
 #                                  from the Windows build (cmake --preset
-#                                  windows, Qt from scripts/qt-mingw.sh); the
+#                                  windows, Qt from scripts/qt-mingw.sh, libzip
+#                                  from scripts/libzip-mingw.sh); the
 #                                  Qt libraries and plugins and the compiler's
 #                                  run-time libraries the program needs are
 #                                  found from the DLLs each file imports.
@@ -21,6 +22,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 package_windows() {
   QD_QT_MINGW=${QD_QT_MINGW:-$("$here/scripts/qt-mingw.sh" | tail -n 1)}
   export QD_QT_MINGW
+  QD_LIBZIP_MINGW=${QD_LIBZIP_MINGW:-$("$here/scripts/libzip-mingw.sh" | tail -n 1)}
+  export QD_LIBZIP_MINGW
   cmake --preset windows -S "$here" >/dev/null
   cmake --build "$here/build-windows" --target quaydesk ${JOBS:+-j "$JOBS"}
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$here/build-windows/CMakeCache.txt")
@@ -36,7 +39,7 @@ package_windows() {
       cp "$plugin" "$stage/bin/$kind/"
     done
   done
-  search="$QD_QT_MINGW/bin /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib"
+  search="$QD_QT_MINGW/bin $QD_LIBZIP_MINGW/bin /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib"
   todo=$(find "$stage/bin" -name '*.exe' -o -name '*.dll')
   while [ -n "$todo" ]; do
     next=""

@@ -7,9 +7,9 @@
 # tests (scripts/cross.sh; QD_CROSS=0 leaves them out), and the Windows
 # build: Qt for Windows (cached), the program and its unit tests cross-built
 # with mingw-w64 and run under Wine, a --batch identify through Wine's COM5,
-# the installer made, installed under Wine and run (scripts/windows.sh;
-# only with QD_WINDOWS=1 until the support capsule's libzip has a Windows
-# build). FUZZ_SECONDS sets the
+# the installer made, installed under Wine and run (scripts/windows.sh,
+# with Qt and libzip for Windows from their caches; QD_WINDOWS=0 leaves it
+# out). FUZZ_SECONDS sets the
 # time per fuzz target (default 30). At the end (also after a failure) it
 # prints each stage's wall time.
 set -e
@@ -130,7 +130,7 @@ if [ "${QD_CROSS:-1}" != 0 ]; then
   ./scripts/check-package.sh "$deb" build-ci/quaydesk build-ci/kmx-sim
 fi
 
-if [ "${QD_WINDOWS:-0}" != 0 ]; then
+if [ "${QD_WINDOWS:-1}" != 0 ]; then
   # scripts/windows.sh prints the times of its own stages as well.
   stage "windows (mingw, wine)"
   PACKAGE=1 JOBS=$jobs ./scripts/windows.sh

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The Windows build and its tests, on Debian: Qt for Windows from
-# scripts/qt-mingw.sh (kept in its cache), Quaydesk and its unit tests
+# scripts/qt-mingw.sh and libzip from scripts/libzip-mingw.sh (kept in
+# their caches), Quaydesk and its unit tests
 # cross-built with mingw-w64 (build-windows/), every unit test program that
 # needs no pseudo-terminal run under Wine, then `quaydesk.exe --batch
 # identify` against kmx-sim through Wine's COM5 (a pseudo-terminal behind
@@ -57,6 +58,10 @@ stage "qt for windows"
 QD_QT_MINGW=$(JOBS=$jobs ./scripts/qt-mingw.sh | tail -n 1)
 export QD_QT_MINGW
 
+stage "libzip for windows"
+QD_LIBZIP_MINGW=$(JOBS=$jobs ./scripts/libzip-mingw.sh | tail -n 1)
+export QD_LIBZIP_MINGW
+
 stage "windows build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
@@ -69,7 +74,7 @@ cp build-ci/standin-overlays/*.s19 build-windows/standin-overlays/
 
 stage "windows tests (wine)"
 export WINEPREFIX="$here/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPATH="Z:$QD_QT_MINGW/bin;Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
+export WINEPATH="Z:$QD_QT_MINGW/bin;Z:$QD_LIBZIP_MINGW/bin;Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
 # The server runs until the end, quiet: one a wine command starts itself
 # writes its object dump to that command's standard error when it ends.
 mkdir -p "$WINEPREFIX"
