@@ -346,8 +346,10 @@ void OpenQuaydesk(void) {
     InitDisplayTabs();
     SetInclusionPageShown(GetActiveTab() == 1);
     InitWindowLibrary(useDefaults);
-    // The configuration file may have turned the read-back off.
+    // The configuration file may have turned the read-back off, or chosen
+    // a colour scheme.
     SetVerifyMenuTick();
+    SetColourSchemeMenuTicks();
 }
 
 void CloseQuaydesk(void) {

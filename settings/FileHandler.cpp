@@ -338,6 +338,9 @@ int ApplyConfigText(PendingPort *pending) {
             pending->baudCode = config->baudCode[0];
         } else if (std::strcmp(key, "_VerifySends") == 0) {
             SetVerifySends(a != 0);
+        } else if (std::strcmp(key, "_ColourScheme") == 0) {
+            // Before any window is shown: none comes up in other colours first.
+            if (InRange(a, 0, SCHEME_COUNT - 1)) SetColourScheme(a);
         } else if (std::strcmp(key, "_UnsentEdits") == 0) {
             if (a == 1) MarkPortConfigUnsentAtStart();
             if (ToInt(t.value[2]) == 1) MarkInclusionUnsentAtStart();
@@ -671,6 +674,8 @@ void CreateConfigString(char *buffer) {
     Append(&t, "_PortNumber = %d\r\n", port);
     Append(&t, "\r\nTransfer Parameters:\r\n");
     Append(&t, "_VerifySends = %d\r\n", GetVerifySends());
+    Append(&t, "\r\nDisplay Parameters:\r\n");
+    Append(&t, "_ColourScheme = %d\r\n", GetColourScheme());
     // Settings not yet sent to the unit say so, so that the next start keeps
     // them as edits rather than taking the unit's in their place. A file
     // without the line holds none.

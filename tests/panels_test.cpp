@@ -417,7 +417,7 @@ TEST(PanelDesignTest, MenuItemsAreUnambiguous) {
         }
         EXPECT_TRUE(menus.count(m.parentMenu)) << "item before or outside its menu";
         if (caption == "-") continue;
-        ASSERT_NE(m.callback, nullptr);
+        if (!m.callback) menus.insert(m.item);  // a submenu
         EXPECT_TRUE(captions.insert(std::to_string(m.parentMenu) + caption).second) << "caption used twice";
         if (!key.empty()) {
             EXPECT_TRUE(mnemonics.insert(std::to_string(m.parentMenu) + key).second) << "mnemonic used twice";

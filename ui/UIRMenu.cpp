@@ -103,6 +103,7 @@ void RegisterUIRMenu(void) {
     REGISTER_MENU_CALLBACK(MenuOptionsPortConfig);
     REGISTER_MENU_CALLBACK(MenuOptionsTestHardware);
     REGISTER_MENU_CALLBACK(MenuOptionsVerifySends);
+    REGISTER_MENU_CALLBACK(MenuOptionsColourScheme);
     REGISTER_MENU_CALLBACK(MenuSaveConnectionLog);
     REGISTER_MENU_CALLBACK(MenuCommsChange);
     REGISTER_MENU_CALLBACK(MenuCommsUserSelect);
@@ -150,8 +151,10 @@ void MarkCommsMenu(int portNumber, int baudCode) {
         SetMenuBarAttribute(_Menu, MENUBAR_COMMS_PORT1 + portNumber - FIRST_MENU_PORT, ATTR_CHECKED, 1);
         SetMenuBarAttribute(_Menu, MENUBAR_COMMS_USER, ATTR_ITEM_NAME, "Comm Port x (change...)");
     } else if (portNumber >= FIRST_USER_PORT && portNumber <= LAST_USER_PORT) {
-        char name[40];
-        std::snprintf(name, sizeof name, "Comm Port %i (change...)", portNumber);
+        char name[MAX_SERIAL_PATH + 48];
+        int n = std::snprintf(name, sizeof name, "Comm Port %i (change...)", portNumber);
+        const char *path = GetSerialDevicePath(portNumber);
+        if (*path && n > 0 && n < static_cast<int>(sizeof name)) std::snprintf(name + n, sizeof name - n, "\t%s", path);
         SetMenuBarAttribute(_Menu, MENUBAR_COMMS_USER, ATTR_CHECKED, 1);
         SetMenuBarAttribute(_Menu, MENUBAR_COMMS_USER, ATTR_ITEM_NAME, name);
     }
@@ -257,6 +260,18 @@ void MenuSaveConnectionLog(int, int, void *, int) {
                       std::strerror(errno));
         MessagePopup("Save Connection Log", text);
     }
+}
+
+void MenuOptionsColourScheme(int, int menuItem, void *, int) {
+    int scheme = menuItem == MENUBAR_OPTIONS_SCHEME_NEXT ? (GetColourScheme() + 1) % SCHEME_COUNT
+                                                          : menuItem - MENUBAR_OPTIONS_SCHEME_DESKTOP;
+    SetColourScheme(scheme);
+    SetColourSchemeMenuTicks();
+}
+
+void SetColourSchemeMenuTicks(void) {
+    for (int s = 0; s < SCHEME_COUNT; ++s)
+        SetMenuBarAttribute(_Menu, MENUBAR_OPTIONS_SCHEME_DESKTOP + s, ATTR_CHECKED, GetColourScheme() == s);
 }
 
 void SetVerifyMenuTick(void) { SetMenuBarAttribute(_Menu, MENUBAR_OPTIONS_VERIFY, ATTR_CHECKED, GetVerifySends()); }

@@ -251,6 +251,15 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
 int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, const char *fileTypeList,
                     const char *title, int buttonLabel, char *path);
 
+// ---- Colour schemes ----
+// Desktop follows the desktop's own palette; Day, Dusk and Night are the
+// program's (Night: dim red on black). Applied to every window at once,
+// and to every one made later, before it is shown.
+enum { SCHEME_DESKTOP = 0, SCHEME_DAY = 1, SCHEME_DUSK = 2, SCHEME_NIGHT = 3, SCHEME_COUNT = 4 };
+int SetColourScheme(int scheme);  // -1 for an unknown scheme
+int GetColourScheme(void);
+const char *ColourSchemeName(int scheme);  // "Desktop", "Day", "Dusk", "Night"; "" for an unknown one
+
 // ---- Utilities ----
 int Delay(double seconds);                             // waits while events and due timer ticks run
 double Timer(void);                                    // seconds from the layer's clock
