@@ -114,7 +114,7 @@ const SchemeColours kSchemes[SCHEME_COUNT] = {
      0x7d8791, 0x404850, 0x0d47a1, 0x5a6570, 0x7d8791, 0xffffe8, 0x101820},
     {0x2b3036, 0xd8dde2, 0x22262b, 0x2f353b, 0x363c43, 0xd8dde2, 0x3d6a99, 0xf0f4f8, 0x4a525a, 0x3e454c, 0x5a636c,
      0x1a1d21, 0x0c0e10, 0x8ab4f8, 0x8f98a1, 0x77808a, 0x363c43, 0xd8dde2},
-    {0x060000, 0xc83020, 0x0e0100, 0x140200, 0x1c0402, 0xc83020, 0x4a0e06, 0xe03a26, 0x2c0804, 0x240604, 0x3c0c06,
+    {0x060000, 0xc83020, 0x140300, 0x180400, 0x1c0402, 0xc83020, 0x4a0e06, 0xe03a26, 0x2c0804, 0x240604, 0x3c0c06,
      0x120200, 0x000000, 0xd84030, 0x8a2418, 0x601810, 0x1c0402, 0xc83020},
 };
 
@@ -189,6 +189,21 @@ class LookStyle : public QProxyStyle {
             if (Unsent(w)) {
                 QProxyStyle::drawPrimitive(pe, opt, p, w);
                 Outline(p, opt->rect, g_colours.unsentLine, 2);
+                return;
+            }
+        }
+        // On a dark palette the platform style draws frames and check marks
+        // outlines darker than the window, where they vanish: they are
+        // outlined in the frame colour.
+        if (IsDark(opt->palette)) {
+            if (pe == PE_IndicatorCheckBox || pe == PE_IndicatorItemViewItemCheck) {
+                QProxyStyle::drawPrimitive(pe, opt, p, w);
+                Outline(p, opt->rect, g_colours.frameLine, 1);
+                return;
+            }
+            if (pe == PE_FrameLineEdit || (pe == PE_Frame && LookOf(w) != "plain")) {
+                QProxyStyle::drawPrimitive(pe, opt, p, w);
+                Outline(p, opt->rect, g_colours.frameLine, 1);
                 return;
             }
         }
