@@ -325,8 +325,7 @@ void MenuWindowKMXInformation(int, int, void *, int) { ToggleWindow(WINDOW_KMXIN
 
 void MenuWindowSimulation(int, int, void *, int) { ToggleWindow(WINDOW_SIMULATE); }
 
-// There is no help text; the item is present and does nothing.
-void MenuHelpQDHelp(int, int, void *, int) {}
+void MenuHelpQDHelp(int, int, void *, int) { ShowManual(); }
 
 void MenuHelpAboutQD(int, int, void *, int) { InstallPopup(_About); }
 

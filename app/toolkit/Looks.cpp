@@ -407,6 +407,71 @@ QColor SchemeTextColour(const QColor &c) {
     return c;
 }
 
+// The program's icon, drawn as packaging/quaydesk.svg draws it (four
+// talkers joined by the combiner into one stream, above the quay and the
+// water), so that no image file nor image plugin is read at start.
+QIcon ProgramIcon(void) {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.scale(size / 128.0, size / 128.0);
+        QLinearGradient sky(0, 4, 0, 124);
+        sky.setColorAt(0, QColor(0x2b, 0x6c, 0xb0));
+        sky.setColorAt(1, QColor(0x16, 0x3e, 0x6b));
+        p.setPen(Qt::NoPen);
+        p.setBrush(sky);
+        p.drawRoundedRect(QRectF(4, 4, 120, 120), 22, 22);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0x90, 0xcd, 0xf4), 5, Qt::SolidLine, Qt::RoundCap));
+        const qreal from[4] = {26, 42, 58, 74}, to[4] = {46, 52, 58, 64};
+        for (int k = 0; k < 4; ++k) {
+            QPainterPath line(QPointF(16, from[k]));
+            line.cubicTo(QPointF(32, from[k]), QPointF(36, to[k]), QPointF(50, to[k]));
+            p.drawPath(line);
+        }
+        QLinearGradient box(0, 34, 0, 76);
+        box.setColorAt(0, QColor(0xf7, 0xfa, 0xfc));
+        box.setColorAt(1, QColor(0xcb, 0xd5, 0xe0));
+        p.setPen(QPen(QColor(0x0b, 0x25, 0x45), 3));
+        p.setBrush(box);
+        p.drawRoundedRect(QRectF(48, 34, 34, 42), 6, 6);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x38, 0xa1, 0x69));
+        p.drawEllipse(QPointF(57, 44), 3, 3);
+        p.setBrush(QColor(0xd6, 0x9e, 0x2e));
+        p.drawEllipse(QPointF(57, 55), 3, 3);
+        p.setBrush(QColor(0x4a, 0x55, 0x68));
+        p.drawRoundedRect(QRectF(63, 41, 13, 5), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(63, 52, 13, 5), 1.5, 1.5);
+        p.setPen(QPen(QColor(0xfa, 0xf0, 0x89), 6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(82, 55), QPointF(104, 55));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xfa, 0xf0, 0x89));
+        const QPointF arrow[3] = {QPointF(100, 46), QPointF(112, 55), QPointF(100, 64)};
+        p.drawPolygon(arrow, 3);
+        p.setBrush(QColor(0x74, 0x42, 0x10));
+        p.drawRoundedRect(QRectF(10, 84, 108, 8), 2, 2);
+        QPainterPath water(QPointF(4, 100));
+        for (int x = 4; x < 108; x += 26) {
+            water.quadTo(QPointF(x + 13, 93), QPointF(x + 26, 100));
+        }
+        water.lineTo(124, 98);
+        water.lineTo(124, 102);
+        water.cubicTo(QPointF(124, 114), QPointF(114, 124), QPointF(102, 124));
+        water.lineTo(26, 124);
+        water.cubicTo(QPointF(14, 124), QPointF(4, 114), QPointF(4, 102));
+        water.closeSubpath();
+        p.setBrush(QColor(0x2c, 0x7a, 0x7b));
+        p.drawPath(water);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
 }  // namespace tk
 
 using namespace tk;

@@ -65,6 +65,19 @@ class EventFilter : public QObject {
                 return true;
             }
         }
+        // Escape on a floating panel or a pop-up panel is its close box (a
+        // pop-up's close box is its Cancel or Close). The main panel's close
+        // box leaves the program, which Escape must not do.
+        if (ev->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(ev)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent *>(ev)->modifiers() == Qt::NoModifier) {
+            QVariant wp = obj->property("qdWindowOf");
+            Panel *p = wp.isValid() ? PanelOf(wp.toInt()) : nullptr;
+            if (p && p->callback && !p->menuBar) {
+                ev->accept();
+                FirePanel(p->handle, EVENT_CLOSE);
+                return true;
+            }
+        }
         if (ev->type() == QEvent::MouseButtonPress) {
             auto *me = static_cast<QMouseEvent *>(ev);
             if (me->button() == Qt::LeftButton) {
@@ -198,6 +211,7 @@ void DropAllPanels() {
     for (size_t i = 0; i < g_panels.size(); ++i)
         if (g_panels[i].handle) DiscardPanel(g_panels[i].handle);
     g_panels.clear();
+    DropHelpWindow();
     g_menuBars.clear();
     g_timers.clear();
     g_modalStack.clear();

@@ -111,6 +111,7 @@ int ConfirmPopup(const char *title, const char *message) {
     QMessageBox box(QMessageBox::Question, Latin(title), Utf8(message), QMessageBox::Yes | QMessageBox::No,
                     PopupParent());
     box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     box.setAccessibleName(Latin(title));
     return box.exec() == QMessageBox::Yes ? 1 : 0;
 }

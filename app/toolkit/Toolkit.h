@@ -260,6 +260,11 @@ int SetColourScheme(int scheme);  // -1 for an unknown scheme
 int GetColourScheme(void);
 const char *ColourSchemeName(int scheme);  // "Desktop", "Day", "Dusk", "Night"; "" for an unknown one
 
+// ---- Help ----
+// The user's manual in a help window (Help > Help, F1); Escape closes it.
+int ShowManual(void);
+int ManualShown(void);  // 1 while the help window is shown
+
 // ---- Utilities ----
 int Delay(double seconds);                             // waits while events and due timer ticks run
 double Timer(void);                                    // seconds from the layer's clock

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QIcon>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -177,6 +178,7 @@ void StartEventFilter();
 void StopEventFilter();
 // Discards every panel, menu bar and timer and deletes their widgets.
 void DropAllPanels();
+void DropHelpWindow();  // Help.cpp
 
 // ---------------------------------------------- controls (Controls.cpp) ----
 
@@ -197,6 +199,8 @@ void InstallLooks(void);
 QColor SchemeColour(const QColor &c);
 // The same for a text's colour, also kept readable on a dark palette.
 QColor SchemeTextColour(const QColor &c);
+// The program's icon, for every window.
+QIcon ProgramIcon(void);
 
 // ---------------------------------------------------- menus (Menus.cpp) ----
 
