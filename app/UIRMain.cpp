@@ -314,8 +314,11 @@ int QuaydeskMain(int argc, char **argv) {
     if (options.nmeaTcpServeAll) SetNmeaTcpServeAll(1);
     if (GetNmeaTcpEnabled()) StartNmeaTcpFromStart();
     if (options.demo) {
-        // A demo shows the unit's panels from the start.
-        for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
+        // A demo shows the unit's panels from the start, those that fit on
+        // the screen beside the main panel (on a small screen the others are
+        // a Window menu item away).
+        for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS})
+            if (WindowFitsBesideMain(w)) SetWindowVisible(w, 1);
         DisplayActiveWindows();
     }
     RunUserInterface();

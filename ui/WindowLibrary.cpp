@@ -243,6 +243,17 @@ void InitWindowLibrary(int useDefaults) {
     DisplayActiveWindows();
 }
 
+int WindowFitsBesideMain(int index) {
+    // As the fitting at start-up judges it: a frame edge just beyond the
+    // screen's edge does not count.
+    int width = GetSystemMetrics(SM_CXFULLSCREEN), height = GetSystemMetrics(SM_CYFULLSCREEN);
+    const WindowEntry e = *GetWindowEntry(index);
+    const WindowEntry m = *GetWindowEntry(WINDOW_MAIN);
+    bool inside = width <= 0 || height <= 0 ||
+                  (e.left >= 0 && e.top >= 0 && e.outerRight <= width && e.outerBottom <= height);
+    return inside && !Overlap(e, m) ? 1 : 0;
+}
+
 void CompleteWindowPlaces(void) {
     for (int i = 0; i < NO_WINDOWS; ++i) (void)GetWindowEntry(i);
 }
