@@ -264,7 +264,7 @@ void MenuSaveConnectionLog(int, int, void *, int) {
 
 void MenuOptionsColourScheme(int, int menuItem, void *, int) {
     int scheme = menuItem == MENUBAR_OPTIONS_SCHEME_NEXT ? (GetColourScheme() + 1) % SCHEME_COUNT
-                                                          : menuItem - MENUBAR_OPTIONS_SCHEME_DESKTOP;
+                                                         : menuItem - MENUBAR_OPTIONS_SCHEME_DESKTOP;
     SetColourScheme(scheme);
     SetColourSchemeMenuTicks();
 }

@@ -249,8 +249,8 @@ int WindowFitsBesideMain(int index) {
     int width = GetSystemMetrics(SM_CXFULLSCREEN), height = GetSystemMetrics(SM_CYFULLSCREEN);
     const WindowEntry e = *GetWindowEntry(index);
     const WindowEntry m = *GetWindowEntry(WINDOW_MAIN);
-    bool inside = width <= 0 || height <= 0 ||
-                  (e.left >= 0 && e.top >= 0 && e.outerRight <= width && e.outerBottom <= height);
+    bool inside =
+        width <= 0 || height <= 0 || (e.left >= 0 && e.top >= 0 && e.outerRight <= width && e.outerBottom <= height);
     return inside && !Overlap(e, m) ? 1 : 0;
 }
 

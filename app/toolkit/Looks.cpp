@@ -81,13 +81,13 @@ LookColours ColoursFor(const QPalette &pal) {
     c.unsentLine = unsent;
     c.unsentFace = Mix(base, unsent, dark ? 0.22 : 0.14);
     c.unsentButton = Mix(button, unsent, dark ? 0.30 : 0.25);  // the platform style lightens a button's face
-    c.unsentText = night ? QColor(0xe0, 0x60, 0x20) : dark ? QColor(0xff, 0xc0, 0x60) : QColor(0xa3, 0x5a, 0x00);
+    c.unsentText = night ? QColor(0xd0, 0x50, 0x18) : dark ? QColor(0xff, 0xc0, 0x60) : QColor(0xa3, 0x5a, 0x00);
     const QColor notice = night ? QColor(0x90, 0x30, 0x10) : QColor(0xd8, 0xb8, 0x00);
     c.bannerLine = notice;
     c.bannerFace = Mix(window, notice, dark ? 0.18 : 0.20);
     c.bannerText = night ? text : dark ? QColor(0xff, 0xe6, 0x8a) : QColor(0x4a, 0x3b, 0x00);
-    c.error = night ? QColor(0xf0, 0x48, 0x30) : dark ? QColor(0xff, 0x8a, 0x80) : QColor(0xb7, 0x1c, 0x1c);
-    c.muted = Mix(text, window, dark ? 0.28 : 0.38);
+    c.error = night ? QColor(0xdc, 0x3a, 0x26) : dark ? QColor(0xff, 0x8a, 0x80) : QColor(0xb7, 0x1c, 0x1c);
+    c.muted = Mix(text, window, night ? 0.12 : dark ? 0.28 : 0.38);
     c.barBase = base;
     c.barChunk = Mix(base, night ? text : pal.color(QPalette::Highlight), dark ? 0.45 : 0.35);
     c.barText = text;
@@ -225,7 +225,9 @@ class LookStyle : public QProxyStyle {
                 QStyleOptionButton label;
                 if (auto *b = qstyleoption_cast<const QStyleOptionButton *>(opt)) label = *b;
                 bool focus = opt->state & State_HasFocus;
-                label.palette.setColor(QPalette::ButtonText, focus ? g_colours.tabFocus : ShownTab(w) ? g_colours.ink : g_colours.tabText);
+                label.palette.setColor(QPalette::ButtonText, focus         ? g_colours.tabFocus
+                                                             : ShownTab(w) ? g_colours.ink
+                                                                           : g_colours.tabText);
                 label.state &= ~(State_Sunken | State_On);  // no press shift
                 p->save();
                 QFont f = p->font();
@@ -314,7 +316,9 @@ class LookStyle : public QProxyStyle {
         path.lineTo(r.right(), r.bottom());
         p->save();
         p->setRenderHint(QPainter::Antialiasing, true);
-        QColor face = shown ? g_colours.tabShownFace : (opt->state & State_MouseOver) ? g_colours.tabHover : g_colours.tabFace;
+        QColor face = shown                            ? g_colours.tabShownFace
+                      : (opt->state & State_MouseOver) ? g_colours.tabHover
+                                                       : g_colours.tabFace;
         p->fillPath(path, face);
         p->setPen(QPen(g_colours.frameLine, 1));
         p->drawPath(path);
@@ -482,6 +486,9 @@ int SetColourScheme(int scheme) {
     if (!QApplication::instance()) return 0;
     InstallLooks();
     QApplication::setPalette(SchemePalette(scheme));
+    // The widgets take the new palette from a posted event: now, so that the
+    // looks below are worked out from it and a test reads it at once.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
     g_colours = ColoursFor(QApplication::palette());
     // Every widget drawn in the new colours before the next paint: the looks
     // set on widgets, the program's own colours and the lamps.

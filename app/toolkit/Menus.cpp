@@ -89,7 +89,8 @@ int BuildMenuBar(Panel &p, const PanelDesc &d) {
                     if (MenuBar *bar = MenuBarOf(mbh))
                         for (MenuItem &other : bar->items)
                             if (other.action && other.action->isCheckable() &&
-                                (other.action == a || (a->actionGroup() && other.action->actionGroup() == a->actionGroup())))
+                                (other.action == a ||
+                                 (a->actionGroup() && other.action->actionGroup() == a->actionGroup())))
                                 other.action->setChecked(other.checked);
                     MenuItem *mi = MenuItemOf(mbh, id);
                     if (mi && mi->callback) mi->callback(mbh, id, nullptr, ph);
