@@ -157,6 +157,14 @@ int SetPlotLines(int panel, int control, const char *title, double xMin, double 
     return 0;
 }
 
+int GetPlotRange(int panel, int control, double *xMin, double *xMax) {
+    PlotCanvas *c = CanvasOf(panel, control);
+    if (!c) return -1;
+    if (xMin) *xMin = c->xMin;
+    if (xMax) *xMax = c->xMax;
+    return 0;
+}
+
 int GetPlotLineCount(int panel, int control) {
     PlotCanvas *c = CanvasOf(panel, control);
     return c ? static_cast<int>(c->lines.size()) : -1;

@@ -200,6 +200,7 @@ int SetPlotLines(int panel, int control, const char *title, double xMin, double 
 // What a plot shows: its number of lines, and one line's points (the count
 // written, at most max) and label.
 int GetPlotLineCount(int panel, int control);
+int GetPlotRange(int panel, int control, double *xMin, double *xMax);  // the x range shown
 int GetPlotLinePoints(int panel, int control, int line, float *x, float *y, int max, char *label, int labelSize);
 
 // The clipboard's text.
