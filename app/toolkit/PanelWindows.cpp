@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyleOptionViewItem>
 
 #include <QSlider>
 #include <QSpinBox>
@@ -118,6 +120,18 @@ class EventFilter : public QObject {
 
 EventFilter *g_filter = nullptr;
 
+// Whether the mouse, as a click on a list entry ends, is on the entry's
+// check box.
+bool ClickOnCheckBox(QListWidget *l, QListWidgetItem *item) {
+    if (!(item->flags() & Qt::ItemIsUserCheckable)) return false;
+    QStyleOptionViewItem opt;
+    opt.initFrom(l->viewport());
+    opt.rect = l->visualItemRect(item);
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    QRect box = l->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, l);
+    return box.adjusted(-2, -2, 2, 2).contains(l->viewport()->mapFromGlobal(QCursor::pos()));
+}
+
 void Connect(Panel &p, Control &c) {
     QWidget *w = c.widget;
     int ph = p.handle, ci = c.id;
@@ -156,6 +170,13 @@ void Connect(Panel &p, Control &c) {
         });
         QObject::connect(l, &QListWidget::itemActivated,
                          [ph, ci, l](QListWidgetItem *item) { Fire(ph, ci, EVENT_COMMIT, l->row(item)); });
+        // A design may let a click on an entry's name commit it as a tick
+        // does; a click on the check box itself commits through its tick.
+        if (l->property("commitOnClick").toBool())
+            QObject::connect(l, &QListWidget::itemClicked, [ph, ci, l](QListWidgetItem *item) {
+                if (ClickOnCheckBox(l, item)) return;
+                Fire(ph, ci, EVENT_COMMIT, l->row(item));
+            });
         QObject::connect(l, &QListWidget::currentRowChanged,
                          [ph, ci](int row) { Fire(ph, ci, EVENT_VAL_CHANGED, row); });
     } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
