@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QCursor>
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
@@ -130,6 +131,9 @@ int UserClickListItem(int panel, int control, int index) {
     auto *l = qobject_cast<QListWidget *>(WidgetOf(panel, control));
     if (!l || !l->isEnabled() || index < 0 || index >= l->count()) return -1;
     l->setCurrentRow(index);
+    // The mouse on the entry's name, right of its check box.
+    QRect r = l->visualItemRect(l->item(index));
+    QCursor::setPos(l->viewport()->mapToGlobal(QPoint(r.left() + r.width() * 3 / 4, r.center().y())));
     emit l->itemClicked(l->item(index));
     return 0;
 }
