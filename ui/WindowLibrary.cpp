@@ -251,7 +251,9 @@ int WindowFitsBesideMain(int index) {
     const WindowEntry m = *GetWindowEntry(WINDOW_MAIN);
     bool inside =
         width <= 0 || height <= 0 || (e.left >= 0 && e.top >= 0 && e.outerRight <= width && e.outerBottom <= height);
-    return inside && !Overlap(e, m) ? 1 : 0;
+    // Beside or below the main panel, a shared frame edge allowed.
+    bool clear = e.left >= m.outerRight - m.frameWidth || e.top >= m.outerBottom - m.frameWidth;
+    return inside && clear ? 1 : 0;
 }
 
 void CompleteWindowPlaces(void) {
