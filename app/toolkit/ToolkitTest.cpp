@@ -6,10 +6,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QCursor>
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
