@@ -12,7 +12,6 @@
 #include "app/Batch.h"
 #include "app/CommandLine.h"
 #include "app/Demo.h"
-#include "app/LinkState.h"
 #include "app/ProgramLayout.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
@@ -33,6 +32,7 @@
 #include "link/ReplyWait.h"
 #include "link/Timers.h"
 #include "settings/FileHandler.h"
+#include "settings/InclusionJob.h"
 #include "settings/InclusionReadBack.h"
 #include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
@@ -43,6 +43,7 @@
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
 #include "transfer/UIRTest.h"
+#include "ui/LinkState.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
 #include "ui/UIRSentenceStats.h"
@@ -223,6 +224,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRModeIDConfig();
     RegisterUIRInclusion();
     RegisterInclusionReadBack();
+    RegisterInclusionJob();
     RegisterUnitRead();
     RegisterSpoolFile();
     RegisterNmeaTcpServer();

@@ -30,7 +30,7 @@
 #include "link/PortMap.h"
 #include "link/PosixSerial.h"
 #include "link/RS232.h"
-#include "transfer/SendVerify.h"
+#include "settings/TransferJobs.h"
 #include "transfer/UIRFlash.h"
 
 namespace {

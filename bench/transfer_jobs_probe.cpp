@@ -54,9 +54,9 @@
 #include "link/PortMap.h"
 #include "link/PosixSerial.h"
 #include "link/RS232.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
 #include "transfer/FlashFileHandler.h"
-#include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
 #include "ui/WindowLibrary.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "settings/BootloaderAccessCode.h"
+#include "hardware/BootloaderAccessCode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     SetBootloaderAccessCode("KnockTwice");

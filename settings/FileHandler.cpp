@@ -16,17 +16,16 @@
 #include "app/panels/WindowTable.h"
 #include "app/toolkit/KeptFile.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/BootloaderAccessCode.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/NmeaTcpServer.h"
-#include "settings/BootloaderAccessCode.h"
 #include "settings/InclusionImage.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SpoolFile.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
-#include "transfer/SendVerify.h"
-#include "ui/WindowLibrary.h"
 
 namespace {
 
@@ -831,5 +830,3 @@ void UserSelectReadConfigFile(void) {
                  "values.\n\nTo download these new setting to the attached hardware, please press the\n'Send to "
                  "hardware' button on both the 'Port Config' and 'Inclusion List' panels.");
 }
-
-void SaveKMXConfigurationFile(const PortConfigData *) {}

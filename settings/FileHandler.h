@@ -74,9 +74,6 @@ int LoadSettingsFileFor(const char *path, int needs);
 // opens no port the file names.
 void SetBatchFileRules(int batch);
 void UserSelectReadConfigFile(void);
-// Called before each port-configuration transfer; keeps nothing.
-struct PortConfigData;
-void SaveKMXConfigurationFile(const PortConfigData *config);
 
 // Tests replace the write of the configuration file to make it fail part
 // way (nullptr: the system's write).

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "transfer/FlashFileHandler.h"
+#include "hardware/DownloadLine.h"
 
 // clang-format off
 const char SentenceNameTable[NO_NMEA_SENTENCES][4] = {

@@ -15,8 +15,8 @@
 #include "link/BufferHandler.h"
 #include "link/StringProcess.h"
 #include "settings/InclusionImage.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
-#include "transfer/UIRFlash.h"
 
 namespace {
 

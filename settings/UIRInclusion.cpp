@@ -15,8 +15,7 @@
 #include "settings/InclusionImage.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SettingsDiff.h"
-#include "transfer/FlashFileHandler.h"
-#include "transfer/UIRFlash.h"
+#include "settings/TransferJobs.h"
 
 namespace {
 
@@ -471,31 +470,18 @@ int IncListSendHardwareCallback(int, int, int event, void *, int, int) {
         return 0;
     }
     const InclusionRoute route = ProductRules(unit->productId).inclusionRoute;
-    if (route == INCLUSION_BOOTLOADER) {
-        if (_ProgramOverlayDataValid != 1) AddToConnStatusBox(" Programming Overlay program not valid.");
-        if (RefuseWithoutOverlay(PROGRAM_OVERLAY)) return 0;
-    }
+    if (route == INCLUSION_BOOTLOADER && RefuseWithoutProgrammingOverlay()) return 0;
     // One question: what the send changes (Send or Cancel), or, when it
     // changes nothing, whether to send anyway.
     static SettingsDiff diff;
     DiffInclusionList(confirmed, edited, DIFF_UNICODE, &diff);
-    if (unitRead == 0) {
-        if (SendChangesPopup(title,
-                             "The unit's Inclusion List has not been read yet ('Get from hardware' reads it): what "
-                             "this send changes is not known.\n\nSend to the unit?") != 1)
-            return 0;
-        SetInclusionModified(1);
-    } else if (diff.count == 0) {
-        if (ConfirmPopup(title,
-                         "No change to the Inclusion List settings has been detected.\nDownloading these settings may "
-                         "not change the operation of\nthe attached hardware.\n\nWould you still like to send these "
-                         "Inclusion List settings?") != 1)
-            return 0;
-        SetInclusionModified(1);
-    } else if (AskToSendChanges(title, "Inclusion List", &diff) != 1) {
-        return 0;
-    }
+    const int asked = AskBeforeSend(title, "Inclusion List",
+                                    "The unit's Inclusion List has not been read yet ('Get from hardware' reads it): "
+                                    "what this send changes is not known.",
+                                    unitRead, &diff);
+    if (asked == 0) return 0;
+    if (asked == 2) SetInclusionModified(1);
     if (route == INCLUSION_SENTENCES) SaveInclusionListStructFiles(GenerateInclusionListStruct());
-    EnableFlashController(TRANSFER_INCLUSION_LIST);
+    StartTransferJob(TRANSFER_INCLUSION_LIST);
     return 0;
 }

@@ -16,12 +16,16 @@
 #include "link/ReplyWait.h"
 #include "link/StringProcess.h"
 #include "settings/MakerInfo.h"
+#include "settings/SendVerify.h"
 #include "settings/SettingsDiff.h"
-#include "transfer/UIRFlash.h"
-#include "ui/TabLibrary.h"
+#include "settings/TransferJobs.h"
 
 namespace {
 int modeId = MODE_INVALID;
+// The main panel's page shown, as the page module tells it (start-up).
+int (*activePage)(void);
+
+void RegisterModeJob(void);
 
 void ForgetModeID(void) {
     InvalidateModeID();
@@ -36,7 +40,10 @@ void RegisterUIRModeIDConfig(void) {
     REGISTER_CONTROL_CALLBACK(PortConfigSendModeIDCallback);
     RegisterDispatchRow({"PQVRIHN", ExtractHardwareInfo, DecodeMode});
     AddUnitForgottenHandler(ForgetModeID);
+    RegisterModeJob();
 }
+
+void SetActivePageQuery(int (*query)(void)) { activePage = query; }
 
 int GetModeID(void) { return modeId; }
 
@@ -63,7 +70,7 @@ void ShowModeIDButton(void) {
     SetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_LABEL_TEXT, label);
     // The button belongs to the port-configuration page: a mode reply that
     // arrives while another page is shown must not put it on that page.
-    int shown = (modeId == MODE_COMBINER || modeId == MODE_AUTOSWITCH) && GetActiveTab() == 2;
+    int shown = (modeId == MODE_COMBINER || modeId == MODE_AUTOSWITCH) && activePage != nullptr && activePage() == 2;
     SetCtrlAttribute(_Main, MAIN_MODE_BUTTON, ATTR_VISIBLE, shown);
 }
 
@@ -113,7 +120,7 @@ int PortConfigSendModeIDCallback(int, int, int event, void *, int, int) {
                   : modeId == MODE_OEM        ? "OEM"
                                               : "not known",
                   modeId == MODE_COMBINER ? "Autoswitch" : "Combiner");
-    if (AskToSendChanges(title, "operating mode", &diff) == 1) EnableFlashController(TRANSFER_MODE_ID);
+    if (AskToSendChanges(title, "operating mode", &diff) == 1) StartTransferJob(TRANSFER_MODE_ID);
     return 0;
 }
 
@@ -122,18 +129,58 @@ int TransmitModeIDChange(void) {
     int newMode = modeId == MODE_COMBINER ? MODE_AUTOSWITCH : MODE_COMBINER;
     char body[32];
     std::snprintf(body, sizeof body, "PQVRRCN,%02X", newMode);
-    PutFullTxStringDirect(body);
-    SetFlashProgressBar(50, 100);
-    ProcessSystemEvents();
-    int r = WaitForText("PQVRACN", 2000);
-    // The outcome is logged before the bar is drawn, which can take a while.
-    AddToConnStatusBox(r == 1 ? " New operating mode transferred to KMX successfully"
-                              : " Aborted operating mode transfer, no Rx acknowledge");
-    SetFlashProgressBar(100, 100);
-    ProcessDrawEvents();
+    int r = SendAndAwaitAck({body, "PQVRACN", 2000, 50, " New operating mode transferred to KMX successfully",
+                             " Aborted operating mode transfer, no Rx acknowledge", nullptr});
     if (r == 1) {
         modeId = newMode;
         ShowModeIDVisuals();
     }
     return r;
 }
+
+namespace {
+
+const char *ModeName(int mode) {
+    switch (mode) {
+        case MODE_COMBINER: return "Combiner";
+        case MODE_AUTOSWITCH: return "Autoswitch";
+        case MODE_OEM: return "OEM";
+        default: return "unknown";
+    }
+}
+
+// The operating mode read back from the hardware information and compared
+// with the mode sent; the mode shown becomes the one the unit reports.
+int VerifyModeSend(const HardwareInfo *) {
+    const char *what = "Operating mode";
+    enum { MODE_REPLY_MS = 2000 };  // the identity comes first, then the mode
+    const int sentMode = modeId;
+    static SentenceFields fields;
+    uint32_t held = 0;
+    int read = 0;
+    for (int i = 0; i < READ_BACK_TRIES && !read; ++i) {
+        int sequence = 0;
+        read = AskUnit("PQVRRHI", "PQVRIHN", MODE_REPLY_MS, &fields) &&
+               std::sscanf(fields.field[2], "%d", &sequence) == 1 && sequence == 1 &&
+               ReadHexField(fields.field[3], &held);
+    }
+    if (!read) return ReadBackNoReply(what);
+    SetModeIDFromUnit(static_cast<int>(held));
+    if (static_cast<int>(held) == sentMode) return ReadBackAgrees(what);
+    static SettingsDiff diff;
+    diff.count = 1;
+    std::snprintf(diff.line[0], sizeof diff.line[0], "%s -> %s", ModeName(sentMode), ModeName(static_cast<int>(held)));
+    char failure[80];
+    std::snprintf(failure, sizeof failure, "Not verified: the unit holds %s mode", ModeName(static_cast<int>(held)));
+    SetVerifyFailure(failure);
+    return ReadBackDiffers(what, &diff, "the mode shown is the one the unit holds");
+}
+
+int SendMode(const HardwareInfo *) { return TransmitModeIDChange(); }
+
+void RegisterModeJob(void) {
+    RegisterTransferJob({TRANSFER_MODE_ID, "operating mode", " New operating mode download.", "EEPROM Hardware Control",
+                         0, nullptr, nullptr, SendMode, nullptr, nullptr, VerifyModeSend, nullptr, nullptr});
+}
+
+}  // namespace

@@ -8,6 +8,9 @@ enum { MODE_COMBINER = 0, MODE_AUTOSWITCH = 1, MODE_OEM = 2, MODE_INVALID = 3 };
 // Registers the module's callbacks, handlers and mode reply ("PQVRIHN") with
 // the modules below (start-up): a forgotten unit leaves no mode behind.
 void RegisterUIRModeIDConfig(void);
+// The main panel's page shown (2: port configuration, where the mode button
+// is), as the page module tells it at start-up; none: no page shown.
+void SetActivePageQuery(int (*query)(void));
 int GetModeID(void);
 void InvalidateModeID(void);
 const char *GetModeIDText(void);

@@ -19,11 +19,15 @@
 #include "link/ReplyWait.h"
 #include "link/StringProcess.h"
 #include "settings/MakerInfo.h"
+#include "settings/SendVerify.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SettingsDiff.h"
-#include "transfer/UIRFlash.h"
+#include "settings/TransferJobs.h"
 
 namespace {
+
+// The send to the unit as a transfer job (start-up).
+void RegisterPortConfigJob(void);
 
 enum {
     CODE_4800 = 2,
@@ -181,6 +185,7 @@ void RegisterUIRPortConfig(void) {
     AddUnitIdentifiedHandler(OnUnitIdentified);
     AddUnitForgottenHandler(OnUnitForgotten);
     SetChannelBaudCodes(LoadBaudCodes);
+    RegisterPortConfigJob();
 }
 
 void InitConfigController(int useDefaults) {
@@ -514,22 +519,10 @@ void AskAndSendPortConfig(void) {
     if (RefusedBeforeSend()) return;
     static SettingsDiff diff;
     DiffPortConfig(&confirmed, &edited, DIFF_UNICODE, &diff);
-    if (unitRead == 0) {
-        static char text[sizeof kPortConfigUnreadText + 40];
-        std::snprintf(text, sizeof text, "%s\n\nSend to the unit?", kPortConfigUnreadText);
-        if (SendChangesPopup(title, text) != 1) return;
-        modified = 1;
-    } else if (diff.count == 0) {
-        if (ConfirmPopup(title,
-                         "No change to the Port Configuration settings has been detected.\nDownloading these settings "
-                         "may not change the operation of\nthe attached hardware.\n\nWould you still like to send "
-                         "these Port Configuration settings?") != 1)
-            return;
-        modified = 1;
-    } else if (AskToSendChanges(title, "Port Configuration", &diff) != 1) {
-        return;
-    }
-    EnableFlashController(TRANSFER_PORT_CONFIG);
+    const int asked = AskBeforeSend(title, "Port Configuration", kPortConfigUnreadText, unitRead, &diff);
+    if (asked == 0) return;
+    if (asked == 2) modified = 1;
+    StartTransferJob(TRANSFER_PORT_CONFIG);
 }
 
 }  // namespace
@@ -556,19 +549,11 @@ int TransmitPortConfigData(void) {
     }
     char body[64];
     BuildConfigSentence("PQVRRCP", edited, edited.pcodeEnable, body);
-    PutFullTxStringDirect(body);
-    SetFlashProgressBar(50, 100);
-    ProcessSystemEvents();
-    int r = WaitForText("PQVRACP", SEND_ACK_TIMEOUT_MS);
-    // The outcome is logged before the bar is drawn, which can take a while.
     // A port pulled out during the wait is not a unit that stayed silent:
     // the unit may well have stored what it was sent.
-    AddToConnStatusBox(r == 1    ? " Port Config transferred to KMX successfully"
-                       : r == -1 ? " Port Config transfer: the serial port was lost; the unit may have stored it"
-                                 : " Aborted Port Config transfer, no Rx acknowledge");
-    SetFlashProgressBar(100, 100);
-    ProcessDrawEvents();
-    return r;
+    return SendAndAwaitAck({body, "PQVRACP", SEND_ACK_TIMEOUT_MS, 50, " Port Config transferred to KMX successfully",
+                            " Aborted Port Config transfer, no Rx acknowledge",
+                            " Port Config transfer: the serial port was lost; the unit may have stored it"});
 }
 
 int TransmitSessionPortConfigData(void) {
@@ -578,12 +563,8 @@ int TransmitSessionPortConfigData(void) {
     }
     char body[64];
     BuildConfigSentence("PQVRRCQ", confirmed, SESSION_PCODE, body);
-    PutFullTxStringDirect(body);
-    ProcessSystemEvents();
-    int r = WaitForText("PQVRACQ", SESSION_ACK_TIMEOUT_MS);
-    ProcessSystemEvents();
-    AddToConnStatusBox(r == 1 ? " P-Code's successfully enabled" : " Aborted P-code enable request, no Rx acknowledge");
-    return r;
+    return SendAndAwaitAck({body, "PQVRACQ", SESSION_ACK_TIMEOUT_MS, -1, " P-Code's successfully enabled",
+                            " Aborted P-code enable request, no Rx acknowledge", nullptr});
 }
 
 int ConvertHardConfigToDisplay(const SentenceFields *fields) {
@@ -639,3 +620,54 @@ void TakeUnitConfigKeepingEdits(const PortConfigData *unit) {
     modified = 1;
     UpdateConfigurationDisplay();
 }
+
+namespace {
+
+// The port configuration read back and compared with the edited copy,
+// which was sent. On a difference the unit's configuration becomes the
+// confirmed copy and the edits stay marked unsent.
+int VerifyPortConfigSend(const HardwareInfo *) {
+    const char *what = "Port Config";
+    enum { CONFIG_REPLY_MS = 2000 };  // as long as the send's own acknowledgement
+    static SentenceFields fields;
+    static SettingsDiff diff;
+    PortConfigData unit;
+    int read = 0;
+    for (int i = 0; i < READ_BACK_TRIES && !read; ++i)
+        read = AskUnit("PQVRRPC", "PQVRIHP", CONFIG_REPLY_MS, &fields) && ReadConfigReply(&fields, &unit) == 0;
+    if (!read) return ReadBackNoReply(what);
+    DiffPortConfig(&edited, &unit, DIFF_ASCII, &diff);
+    if (diff.count == 0) return ReadBackAgrees(what);
+    TellHeldSettings(&diff);
+    TakeUnitConfigKeepingEdits(&unit);
+    return ReadBackDiffers(what, &diff, VERIFY_EDITS_UNSENT);
+}
+
+int SendPortConfig(const HardwareInfo *) { return TransmitPortConfigData(); }
+
+// After a new port configuration the unit's port 0 runs at the new rate
+// from its acknowledgement on: the port follows half a second after it,
+// its last byte read; the log line, the bar and the copy made since fall
+// inside that half second instead of before it. A port lost meanwhile
+// stays closed.
+void ReopenAfterPortConfig(void) {
+    const double wait = 0.5;
+    double age = SecondsSinceLastRx(0);
+    if (age < 0.0) age = 0.0;
+    Delay(wait - (age > wait ? wait : age));
+    if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), edited.baudCode[0], 3);
+}
+
+void CommitPortConfig(void) { CopyConfigData(0); }
+
+const char *WhyPortConfigNotSent(int result, const HardwareInfo *) {
+    return result == CONFIG_NO_PORT_RATE ? "the PC's serial port has no valid rate: nothing was sent" : nullptr;
+}
+
+void RegisterPortConfigJob(void) {
+    RegisterTransferJob({TRANSFER_PORT_CONFIG, "Port Configuration", " New Port Configuration data download.",
+                         "EEPROM Hardware Control", 0, nullptr, nullptr, SendPortConfig, nullptr, ReopenAfterPortConfig,
+                         VerifyPortConfigSend, CommitPortConfig, WhyPortConfigNotSent});
+}
+
+}  // namespace

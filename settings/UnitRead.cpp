@@ -14,11 +14,10 @@
 #include "link/Timers.h"
 #include "settings/InclusionReadBack.h"
 #include "settings/SpoolFile.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
-#include "transfer/UIRFlash.h"
-#include "transfer/UIRTest.h"
 
 namespace {
 
@@ -192,7 +191,7 @@ void RunUnitRead(void) {
     // A played session's unit is a recording: it is not asked anything.
     if (GetHardwareDetection() != 1 || GetPortNumber(0) == 0 || GetPlayNMEAFileStatus() != 0) return;
     uint32_t now = GetMilliseconds();
-    if (FlashControllerActive() != 0 || ReplyWaitActive() != 0 || GetTestHardwareActive() != 0) {
+    if (FlashControllerActive() != 0 || ReplyWaitActive() != 0 || MemoryTestActive() != 0) {
         // The link is someone else's: an answer now would not be ours. The
         // request goes out again once the link is free.
         asked = 0;

@@ -11,9 +11,9 @@
 
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "hardware/BootloaderAccessCode.h"
 #include "hardware/UIRHardware.h"
 #include "link/Comms.h"
-#include "settings/BootloaderAccessCode.h"
 #include "settings/InclusionImage.h"
 #include "support/HardwareFixture.h"
 #include "support/MemorySerial.h"

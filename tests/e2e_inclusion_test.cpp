@@ -26,14 +26,14 @@
 #include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
+#include "settings/FlashDownloadKMXD.h"
 #include "settings/InclusionImage.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
 #include "support/EndToEnd.h"
 #include "support/HardwareFixture.h"
 #include "support/InclusionTestData.h"
 #include "support/SimProcess.h"
-#include "transfer/FlashDownloadKMXD.h"
-#include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
 
 namespace {

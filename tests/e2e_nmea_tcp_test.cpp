@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/LinkState.h"
 #include "link/BufferHandler.h"
 #include "link/NmeaTcpServer.h"
 #include "link/SentenceStats.h"
@@ -23,6 +22,7 @@
 #include "support/InclusionTestData.h"
 #include "support/TcpClient.h"
 #include "transfer/UIRFlash.h"
+#include "ui/LinkState.h"
 
 namespace {
 

@@ -27,13 +27,13 @@
 #include "link/BufferHandler.h"
 #include "settings/InclusionImage.h"
 #include "settings/InclusionReadBack.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "support/EndToEnd.h"
 #include "support/InclusionTestData.h"
 #include "support/TestNames.h"
 #include "transfer/FlashFileHandler.h"
-#include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/LinkState.h"
 #include "app/panels/PanelHandles.h"
 #include "app/toolkit/ToolkitTest.h"
 #include "settings/InclusionImage.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
@@ -27,8 +27,8 @@
 #include "support/InclusionTestData.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"
-#include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
+#include "ui/LinkState.h"
 
 namespace {
 

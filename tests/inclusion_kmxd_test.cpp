@@ -16,10 +16,10 @@
 #include "hardware/UIRHardware.h"
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
+#include "settings/FlashDownloadKMXD.h"
 #include "settings/InclusionImage.h"
 #include "support/MemorySerial.h"
 #include "support/UiFixture.h"
-#include "transfer/FlashDownloadKMXD.h"
 
 namespace {
 

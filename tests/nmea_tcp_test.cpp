@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/LinkState.h"
 #include "app/toolkit/Toolkit.h"
 #include "link/NmeaTcpServer.h"
 #include "support/SimProcess.h"
 #include "support/TcpClient.h"
+#include "ui/LinkState.h"
 
 namespace {
 

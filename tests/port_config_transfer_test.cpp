@@ -17,13 +17,13 @@
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
 #include "settings/MakerInfo.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "settings/UnitRead.h"
 #include "support/FakeUnit.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"
-#include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
 
 namespace {

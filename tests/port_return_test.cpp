@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/LinkState.h"
 #include "app/UIRMain.h"
 #include "link/Comms.h"
 #include "link/PortMap.h"
 #include "support/UiFixture.h"
+#include "ui/LinkState.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include <ostream>
 #include <string>
 
-#include "app/LinkState.h"
 #include "app/panels/PanelHandles.h"
 #include "hardware/UIRHardware.h"
+#include "settings/TransferJobs.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "support/FakeUnit.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"
-#include "transfer/SendVerify.h"
 #include "transfer/UIRFlash.h"
+#include "ui/LinkState.h"
 #include "ui/WindowLibrary.h"
 
 namespace {

@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hardware/BootloaderAccessCode.h"
 #include "hardware/ConnectionLog.h"
 #include "link/BufferDispatch.h"
 #include "link/ReplyWait.h"
-#include "settings/BootloaderAccessCode.h"
-#include "settings/InclusionImage.h"
 #include "transfer/FlashFileHandler.h"
 #include "transfer/UIRFlash.h"
 #include "transfer/UIRTest.h"
@@ -52,6 +51,18 @@ void Log(const char *text) { AddToConnStatusBox(text); }
 
 }  // namespace
 
+namespace {
+
+// The inclusion list goes as the lines its job lays out; a job nobody
+// registered has none.
+DownloadLine *InclusionListLines(void) {
+    static DownloadLine none[1];
+    const TransferJob *job = FindTransferJob(TRANSFER_INCLUSION_LIST);
+    return job != nullptr && job->downloadLines != nullptr ? job->downloadLines() : none;
+}
+
+}  // namespace
+
 void RegisterFlashDownload(void) {
     // The tool's own bootloader request echoed back by the unit.
     RegisterDispatchRow({"PQVRRCO", FinishDispatchedSentence, nullptr});
@@ -66,7 +77,7 @@ void InitDownloadController(void) {
          " Memory Test Overlay failed to respond on startup", GetMemoryTestOverlayPtr);
     Fill(&descriptors[DOWNLOAD_INCLUSION_LIST], DOWNLOAD_INCLUSION_LIST, "Inclusion List", "\xD8", "\xDB", "\xE0",
          "\xE1", " Reset back to Bootloader. Ready for operation",
-         " Programming Overlay failed to respond to Transfer DONE", GetInclusionListPtr);
+         " Programming Overlay failed to respond to Transfer DONE", InclusionListLines);
     descriptors[DOWNLOAD_INCLUSION_LIST].sectors[0] = 1;  // SA2
     errorPoints = 0;
     currentLine = 0;

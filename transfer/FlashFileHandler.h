@@ -16,23 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "hardware/DownloadLine.h"
+
 enum {
-    DOWNLOAD_DATA_BYTES = 16,   // data bytes a line record holds
     OVERLAY_IMAGE_LINES = 128,  // 127 data lines and the end mark
     HEX_LINE_BUFFER = 64,       // 63 characters and the terminator
     OVERLAY_TEXT_SIZE = 16384,  // largest overlay file read, terminator included
 };
 
 enum { PROGRAM_OVERLAY = 0, MEMTEST_OVERLAY = 1 };
-
-// One line of a download: an overlay record, or 16 bytes of the inclusion
-// list image. A count of 0 ends a line array.
-struct DownloadLine {
-    int32_t count;    // data bytes + 4 (the count byte and three address bytes)
-    int32_t address;  // load address, 24 bits used
-    uint8_t data[DOWNLOAD_DATA_BYTES];
-    uint8_t checksum;  // as read; kept, not sent
-};
 
 struct OverlayImage {
     DownloadLine line[OVERLAY_IMAGE_LINES];

@@ -17,16 +17,8 @@
 #include "link/LinkEvents.h"
 #include "link/ReplyWait.h"
 #include "link/Timers.h"
-#include "settings/FileHandler.h"
-#include "settings/InclusionImage.h"
-#include "settings/SettingsDiff.h"
-#include "settings/UIRInclusion.h"
-#include "settings/UIRModeIDConfig.h"
-#include "settings/UIRPortConfig.h"
 #include "transfer/FlashDownload.h"
-#include "transfer/FlashDownloadKMXD.h"
 #include "transfer/FlashFileHandler.h"
-#include "transfer/SendVerify.h"
 
 namespace {
 
@@ -71,32 +63,19 @@ uint32_t outcomeStamp;
 bool outcomeKnown;
 
 const char *JobName(TransferDataType type) {
-    switch (type) {
-        case TRANSFER_INCLUSION_LIST: return "Inclusion List";
-        case TRANSFER_PORT_CONFIG: return "Port Configuration";
-        case TRANSFER_MODE_ID: return "operating mode";
-        default: return "data";
-    }
+    const TransferJob *job = FindTransferJob(type);
+    return job != nullptr ? job->name : "data";
 }
 
 // Why a send the unit did not take failed, from its sending routine's result.
 void TellSendFailure(TransferDataType type, int result) {
-    const char *why = "the unit did not acknowledge it";
+    const TransferJob *job = FindTransferJob(type);
+    const char *why = nullptr;
     if (GetPortNumber(0) == 0)
         why = "the serial port was lost during the send";
-    else if (type == TRANSFER_PORT_CONFIG && result == CONFIG_NO_PORT_RATE)
-        why = "the PC's serial port has no valid rate: nothing was sent";
-    else if (type == TRANSFER_INCLUSION_LIST && result == 0)
-        why = "the unit no longer takes an Inclusion List: nothing was sent";
-    else if (type == TRANSFER_INCLUSION_LIST &&
-             ProductRules(JobUnit()->productId).inclusionRoute == INCLUSION_SENTENCES)
-        why = result == -11   ? "the unit did not acknowledge the erase of its list"
-              : result == -21 ? "the unit did not acknowledge the list's lines"
-                              : "the unit did not acknowledge the list's check value";
-    else if (type == TRANSFER_INCLUSION_LIST)
-        why = result <= -21   ? "the download was aborted (see the connection log)"
-              : result <= -11 ? "the unit's flash was not erased"
-                              : "the unit did not confirm the end of the download";
+    else if (job != nullptr && job->whyNotSent != nullptr)
+        why = job->whyNotSent(result, JobUnit());
+    if (why == nullptr) why = "the unit did not acknowledge it";
     std::snprintf(outcomeText, sizeof outcomeText, "Failed: %s not sent, %s", JobName(type), why);
 }
 
@@ -129,18 +108,8 @@ void ShowJobPanel(const char *title, int showProgCount) {
 // dropped to 0 by a sentence dispatched before its first tick must not send
 // it looking for one.
 bool UsesBootloader(void) {
-    return dataType == TRANSFER_INCLUSION_LIST && InclusionJobUsesBootloader(ProductRules(JobUnit()->productId));
-}
-
-// After a new port configuration the port is reopened half a second after
-// the unit's acknowledgement, its last byte read; the log line, the bar and
-// the copy made since fall inside that half second instead of before it.
-const double kReopenWaitSeconds = 0.5;
-
-double SecondsSinceAcknowledgement(void) {
-    double age = SecondsSinceLastRx(0);
-    if (age < 0.0) return 0.0;
-    return age > kReopenWaitSeconds ? kReopenWaitSeconds : age;
+    const TransferJob *job = FindTransferJob(dataType);
+    return job != nullptr && job->usesBootloader != nullptr && job->usesBootloader(JobUnit()) != 0;
 }
 
 // The job's panel goes up once the job's first bytes are on their way, or
@@ -171,22 +140,18 @@ void FirstTick(void *job) {
     PresentJobPanel();
 }
 
-// After a new port configuration the unit's port 0 runs at the new rate
-// from its acknowledgement on: the port follows half a second after it. A
-// port lost meanwhile stays closed.
-void ReopenAfterPortConfig(void) {
-    Delay(kReopenWaitSeconds - SecondsSinceAcknowledgement());
-    if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), GetConfigureTempPtr()->baudCode[0], 3);
+// What follows the unit's acknowledgement before anything else (the port
+// reopened at a new rate), and what a success commits.
+void Acknowledged(const TransferJob *job) {
+    if (job != nullptr && job->acknowledged != nullptr) job->acknowledged();
 }
 
-int VerifyJobData(TransferDataType type) {
-    switch (type) {
-        case TRANSFER_PORT_CONFIG: return VerifyPortConfigSend();
-        case TRANSFER_MODE_ID: return VerifyModeSend(GetModeID());
-        case TRANSFER_INCLUSION_LIST:
-            return VerifyInclusionSend(ProductRules(JobUnit()->productId).inclusionRoute == INCLUSION_BOOTLOADER);
-        default: return VERIFY_AGREES;
-    }
+void Commit(const TransferJob *job) {
+    if (job != nullptr && job->commit != nullptr) job->commit();
+}
+
+int VerifyJobData(const TransferJob *job) {
+    return job != nullptr && job->verify != nullptr ? job->verify(JobUnit()) : VERIFY_AGREES;
 }
 
 void OnSentenceTaken(int, int, const char *) { ResetLinkMode(); }
@@ -195,7 +160,18 @@ int LinkReady(void) { return linkMode >= LINK_READY ? 1 : 0; }
 
 }  // namespace
 
+namespace {
+
+int RefuseWithoutProgramOverlay(void) {
+    if (_ProgramOverlayDataValid != 1) AddToConnStatusBox(" Programming Overlay program not valid.");
+    return RefuseWithoutOverlay(PROGRAM_OVERLAY);
+}
+
+}  // namespace
+
 void RegisterUIRFlash(void) {
+    SetTransferJobStarter(EnableFlashController);
+    SetProgrammingOverlayCheck(RefuseWithoutProgramOverlay);
     REGISTER_CONTROL_CALLBACK(ConnectIntervalTimerCallback);
     REGISTER_CONTROL_CALLBACK(CloseFlashPopupCallback);
     AddLinkHandler(LINK_SENTENCE_TAKEN, OnSentenceTaken);
@@ -210,30 +186,15 @@ void InitFlashController(void) {
 
 void CloseFlashController(void) {}
 
-int FlashControllerActive(void) { return GetWindowVisible(WINDOW_FLASH); }
-
 TransferDataType GetFlashDataType(void) { return dataType; }
-
-int RefuseSendWithoutPort(const char *title) {
-    if (GetPortNumber(0) != 0) return 0;
-    MessagePopup(title,
-                 "No serial port open: nothing was sent.\n\nOpen the unit's serial port (Comms menu), then send "
-                 "again.");
-    return 1;
-}
-
-int AskToSendChanges(const char *title, const char *what, const SettingsDiff *diff) {
-    static char text[DIFF_MAX_LINES * DIFF_LINE_SIZE + 200];
-    int n = std::snprintf(text, sizeof text, "The send changes the unit's %s:\n\n", what);
-    if (n < 0 || n >= static_cast<int>(sizeof text)) n = 0;
-    JoinDiffLines(diff, "  ", text + n, static_cast<int>(sizeof text) - n);
-    size_t used = std::strlen(text);
-    std::snprintf(text + used, sizeof text - used, "\n\nSend to the unit?");
-    return SendChangesPopup(title, text);
-}
 
 void EnableFlashController(int type) {
     if (dataType != TRANSFER_NONE) return;
+    const TransferJob *job = FindTransferJob(type);
+    if (job == nullptr) {
+        AddToConnStatusBox(" Data type error has occurred.");
+        return;
+    }
     if (panelKept) {
         // The last job's reason gives way to this job.
         panelKept = false;
@@ -252,27 +213,12 @@ void EnableFlashController(int type) {
     closeRequested = false;
     requestedUnit = *GetLastIdentifiedHardwareInfo();
     SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 1);
-    const ProductRow &product = ProductRules(JobUnit()->productId);
-    switch (type) {
-        case TRANSFER_INCLUSION_LIST:
-            if (product.inclusionJobLine) AddToConnStatusBox(product.inclusionJobLine);
-            // A bootloader job starts from the mode a finished job left: 0.
-            if (!InclusionJobUsesBootloader(product)) linkMode = LINK_READY;
-            AddToConnStatusBox(" New Inclusion List data download.");
-            ShowJobPanel("Flash Hardware Control", 1);
-            break;
-        case TRANSFER_PORT_CONFIG:
-            AddToConnStatusBox(" New Port Configuration data download.");
-            ShowJobPanel("EEPROM Hardware Control", 0);
-            linkMode = LINK_READY;
-            break;
-        case TRANSFER_MODE_ID:
-            AddToConnStatusBox(" New operating mode download.");
-            ShowJobPanel("EEPROM Hardware Control", 0);
-            linkMode = LINK_READY;
-            break;
-        default: AddToConnStatusBox(" Data type error has occurred."); break;
-    }
+    const char *productLine = job->productLine != nullptr ? job->productLine(JobUnit()) : nullptr;
+    if (productLine != nullptr) AddToConnStatusBox(productLine);
+    // A bootloader job starts from the mode a finished job left: 0.
+    if (!UsesBootloader()) linkMode = LINK_READY;
+    AddToConnStatusBox(job->startLine);
+    ShowJobPanel(job->panelTitle, job->showProgCount);
     UpdateFlashPanelConfig();
     panelDue = true;
     SetWindowVisible(WINDOW_FLASH, 1);
@@ -341,13 +287,6 @@ void ResetLinkMode(void) {
     if (!stepRunning) linkMode = LINK_SEARCHING;
 }
 
-void SetFlashProgressBar(int value, int max) {
-    // A one-line download passes a maximum of 0 once its line is through.
-    int64_t full = FLASH_PROGRESS_STEPS;
-    int64_t bar = max > 0 ? static_cast<int64_t>(value) * full / max : full;
-    SetCtrlVal(_Flash, FLASH_PROGRESS, static_cast<int>(bar));
-}
-
 void UpdateFlashPanelConfig(void) {
     SetLed(FLASH_OVERLAY_LED, linkMode == LINK_LOADING_OVERLAY);
     SetLed(FLASH_READY_LED, linkMode == LINK_READY || linkMode == LINK_PROGRAMMING);
@@ -382,30 +321,11 @@ int ProgramHardwareFlash(void) {
     UpdateFlashPanelConfig();
     const unsigned job = jobNumber;
     const TransferDataType type = dataType;
-    int result = 0;
-    switch (type) {
-        case TRANSFER_INCLUSION_LIST: {
-            InclusionListImage *image = GenerateInclusionListStruct();
-            SaveInclusionListStructFiles(image);
-            // The unit may have changed since the request: the route and its
-            // firmware are read again here; neither fits, nothing is sent.
-            const HardwareInfo *info = JobUnit();
-            const ProductRow &product = ProductRules(info->productId);
-            if (info->firmwareVersionNumber >= product.inclusionFirmware) {
-                if (product.inclusionRoute == INCLUSION_BOOTLOADER)
-                    result = TransferHandler(TRANSFER_INCLUSION_LIST);
-                else if (product.inclusionRoute == INCLUSION_SENTENCES)
-                    result = TransferHandlerKMXD(image);
-            }
-            break;
-        }
-        case TRANSFER_PORT_CONFIG:
-            SaveKMXConfigurationFile(GetConfigureTempPtr());
-            result = TransmitPortConfigData();
-            break;
-        case TRANSFER_MODE_ID: result = TransmitModeIDChange(); break;
-        default: break;
-    }
+    const TransferJob *jobRow = FindTransferJob(type);
+    int result = jobRow != nullptr ? jobRow->send(JobUnit()) : 0;
+    // Data for the unit's bootloader goes as download lines, through the
+    // Programming Overlay the job's first step loaded.
+    if (result == JOB_DOWNLOAD_LINES && job == jobNumber) result = TransferHandler(type);
     if (job != jobNumber) {
         // The job ended while its data was on the way: nothing is credited
         // to it, nor to a job started since.
@@ -418,30 +338,28 @@ int ProgramHardwareFlash(void) {
         verifyStep = VERIFY_STEP_OFF;
         std::snprintf(outcomeText, sizeof outcomeText, "%s sent (not read back)", JobName(type));
         RecordOutcome(0);
-        if (type == TRANSFER_INCLUSION_LIST) CopyDisplayData(0);
-        if (type == TRANSFER_PORT_CONFIG) {
-            CopyConfigData(0);
-            // The success LED shows during the wait before the reopen.
+        Commit(jobRow);
+        if (jobRow->acknowledged != nullptr) {
+            // The success LED shows during what follows the acknowledgement.
             UpdateFlashPanelConfig();
-            ReopenAfterPortConfig();
+            Acknowledged(jobRow);
         }
     } else if (result == 1) {
         // Acknowledged; the job's outcome is the read-back's, which comes
         // after every wait of the send itself (the reopen included).
         accepted = 1;
         UpdateFlashPanelConfig();
-        if (type == TRANSFER_PORT_CONFIG) ReopenAfterPortConfig();
+        Acknowledged(jobRow);
         verifyStep = VERIFY_STEP_RUNNING;
         UpdateFlashPanelConfig();
         ProcessDrawEvents();
-        result = VerifyJobData(type);
+        result = VerifyJobData(jobRow);
         if (job != jobNumber) return 0;
         if (result == VERIFY_AGREES) {
             verifyStep = VERIFY_STEP_AGREED;
             success = 1;
             linkMode = LINK_SEARCHING;
-            if (type == TRANSFER_INCLUSION_LIST) CopyDisplayData(0);
-            if (type == TRANSFER_PORT_CONFIG) CopyConfigData(0);
+            Commit(jobRow);
             std::snprintf(outcomeText, sizeof outcomeText, "%s sent and verified in the unit", JobName(type));
             RecordOutcome(0);
         } else {

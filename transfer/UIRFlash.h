@@ -5,27 +5,18 @@
 
 #include <cstdint>
 
-enum TransferDataType {
-    TRANSFER_PROGRAM_OVERLAY = 0,  // the two overlays name download images, not jobs
-    TRANSFER_MEMTEST_OVERLAY = 1,
-    TRANSFER_INCLUSION_LIST = 2,
-    TRANSFER_PORT_CONFIG = 3,
-    TRANSFER_MODE_ID = 4,
-    TRANSFER_NONE = 5,
-};
+#include "settings/TransferJobs.h"
 
 enum LinkMode { LINK_SEARCHING = 0, LINK_LOADING_OVERLAY = 1, LINK_READY = 2, LINK_PROGRAMMING = 3 };
 
-// Width of the panel's progress bar in steps.
-enum { FLASH_PROGRESS_STEPS = 290 };
-
 // Registers the module's callbacks and handlers with the modules below
 // (start-up): every sentence the dispatch takes ends a link (ResetLinkMode),
-// and the connection panel's link LED asks whether the link is ready.
+// and the connection panel's link LED asks whether the link is ready. The
+// jobs' owners register them in settings/TransferJobs; the controller
+// starts those, and only those.
 void RegisterUIRFlash(void);
 void InitFlashController(void);
 void CloseFlashController(void);
-int FlashControllerActive(void);  // 1 while a transfer job's panel is shown
 
 // Where a job's outcome is told: when its panel closes, the handler hears
 // the job's type and whether it succeeded (1) as the panel's success light
@@ -34,16 +25,6 @@ int FlashControllerActive(void);  // 1 while a transfer job's panel is shown
 // acknowledgement today, a read-back of what the unit holds once a job
 // verifies) is in this outcome; `quaydesk --batch` judges its sends by it.
 void SetTransferEndedHandler(void (*handler)(TransferDataType type, int succeeded));
-
-struct SettingsDiff;
-
-// Before a send job, the one question a page asks. With no serial port
-// open: "No serial port open" under the title, and 1 (nothing is to be
-// sent); else 0.
-int RefuseSendWithoutPort(const char *title);
-// What the send changes in the unit (one line each, from the unit's copy
-// to the edited one) and whether to send: SendChangesPopup, 1 = Send.
-int AskToSendChanges(const char *title, const char *what, const SettingsDiff *diff);
 
 // A job that failed, or whose read-back differs, leaves its panel up with
 // the reason in red until the user closes it (Close or the close box): 1
@@ -54,7 +35,8 @@ int FlashPanelKept(void);
 // in ms; nullptr before the first job ends.
 const char *GetLastJobOutcome(uint32_t *ageMs);
 
-// Starts a job of the given type; ignored while a job runs.
+// Starts a job of the given type; ignored while a job runs, refused (with
+// " Data type error has occurred.") for a type nobody registered.
 void EnableFlashController(int type);
 void DisableFlashController(void);
 TransferDataType GetFlashDataType(void);
@@ -62,12 +44,10 @@ TransferDataType GetFlashDataType(void);
 LinkMode GetLinkMode(void);
 void ResetLinkMode(void);  // every sentence taken from the receive ring ends a link
 
-// Bar := value * 290 / max (truncated); a maximum of 0 or less shows a full bar.
-void SetFlashProgressBar(int value, int max);
 void UpdateFlashPanelConfig(void);
 void ConnectToKMXBootloader(void);
 // Sends the job's data: 1 when the unit accepted it and, while sends are
-// verified (transfer/SendVerify), its read-back agrees with what was sent;
+// verified (GetVerifySends), its read-back agrees with what was sent;
 // VERIFY_DIFFERS or VERIFY_NO_REPLY when the read-back does not (the edits
 // then stay unsent), else the sending routine's own failure. The success
 // flag, and with it the job's success, follows the same outcome.

@@ -13,6 +13,7 @@
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
 #include "link/BufferDispatch.h"
+#include "settings/TransferJobs.h"
 #include "transfer/FlashDownload.h"
 #include "transfer/FlashFileHandler.h"
 
@@ -94,6 +95,7 @@ void RegisterUIRTest(void) {
     RegisterDispatchRow({"PQVRMTD", ExtractMemoryTestResults, StoreResult});
     RegisterDispatchRow({"PQVRMTI", ExtractMemoryTestResults, StoreFinalResult});
     RegisterDispatchRow({"PQVRMT", ExtractMemoryTestResults, nullptr});
+    SetMemoryTestActiveQuery(GetTestHardwareActive);
 }
 
 void ExtractMemoryTestResults(const DispatchRow &row, const char *) {

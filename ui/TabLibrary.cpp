@@ -1,12 +1,12 @@
 #include "ui/TabLibrary.h"
 
-#include "app/LinkState.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UnitIdentity.h"
 #include "settings/UIRModeIDConfig.h"
+#include "ui/LinkState.h"
 
 namespace {
 
@@ -107,7 +107,10 @@ void OnUnitIdentified(int productChanged) {
 }
 }  // namespace
 
-void RegisterTabLibrary(void) { AddUnitIdentifiedHandler(OnUnitIdentified); }
+void RegisterTabLibrary(void) {
+    AddUnitIdentifiedHandler(OnUnitIdentified);
+    SetActivePageQuery(GetActiveTab);
+}
 
 void InitDisplayTabs(void) {
     activePage = 0;

@@ -6,7 +6,8 @@
 enum { SELECTOR_SHOWN = 0, SELECTOR_NOT_SHOWN = 200 };  // the selectors' mark (attribute 610)
 
 // Registers the module's handler with the unit's identity (start-up): a
-// newly identified product shows its port-configuration page.
+// newly identified product shows its port-configuration page; the mode
+// button asks which page is shown.
 void RegisterTabLibrary(void);
 void InitDisplayTabs(void);
 void DisplayActiveTab(int page);

@@ -22,7 +22,7 @@
 #include "link/NmeaTcpServer.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"
-#include "transfer/SendVerify.h"
+#include "settings/TransferJobs.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRSentenceStats.h"
@@ -96,6 +96,7 @@ void OnUnitIdentified(int productChanged) {
 }  // namespace
 
 void RegisterUIRMenu(void) {
+    SetSentenceStatsShownHandler(SetWindowMenuTicks);
     REGISTER_MENU_CALLBACK(MenuLoadConfigFile);
     REGISTER_MENU_CALLBACK(MenuSaveConfigFile);
     REGISTER_MENU_CALLBACK(MenuFileExit);

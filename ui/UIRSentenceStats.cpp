@@ -8,12 +8,13 @@
 #include "app/toolkit/Toolkit.h"
 #include "link/SentenceStats.h"
 #include "link/Timers.h"
-#include "ui/UIRMenu.h"
 
 namespace {
 
 int shown;
 int channel = 1;
+// Told when the panel is shown or hidden (the Window menu's mark).
+void (*shownChanged)(void);
 
 // What the table shows, kept here between redraws: no allocation.
 constexpr int kCells = STATS_ROWS * static_cast<int>(STATS_COLUMNS);
@@ -54,8 +55,10 @@ void ShowSentenceStats(int on) {
             HidePanel(_SentStats);
         }
     }
-    SetWindowMenuTicks();
+    if (shownChanged != nullptr) shownChanged();
 }
+
+void SetSentenceStatsShownHandler(void (*handler)(void)) { shownChanged = handler; }
 
 int SentenceStatsShown(void) { return shown; }
 

@@ -11,6 +11,9 @@ void RegisterUIRSentenceStats(void);
 void ToggleSentenceStats(void);
 void ShowSentenceStats(int shown);
 int SentenceStatsShown(void);
+// Told each time the panel is shown or hidden (the menu registers its marks
+// at start-up).
+void SetSentenceStatsShownHandler(void (*handler)(void));
 // Redraws the table now (the timer does it once a second while shown).
 void RefreshSentenceStats(void);
 // The chosen channel, 1..4.

@@ -142,14 +142,6 @@ void FitPanelsToScreen(unsigned entries) {
 
 }  // namespace
 
-bool WindowEntryInRange(const WindowEntry &e) {
-    const int values[] = {e.visible,     e.top,        e.left,       e.outerTop,     e.outerLeft,
-                          e.outerBottom, e.outerRight, e.frameWidth, e.captionHeight};
-    for (int v : values)
-        if (v < -WINDOW_VALUE_LIMIT || v > WINDOW_VALUE_LIMIT) return false;
-    return true;
-}
-
 void RegisterWindowLibrary(void) { REGISTER_PANEL_CALLBACK(PanelMoveSnapCallback); }
 
 namespace {

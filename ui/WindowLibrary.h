@@ -4,19 +4,12 @@
 // app/panels/WindowTable.
 #pragma once
 
+#include "app/panels/WindowTable.h"
+
 enum {
     WINDOW_FRAME_WIDTH = 3,
     SNAP_DISTANCE = 12,  // edges closer than this line up
-    // The bound of every value of a window entry read from a file: far
-    // beyond any screen, yet small enough that no sum of the placing and
-    // snapping overflows.
-    WINDOW_VALUE_LIMIT = 100000,
 };
-
-struct WindowEntry;
-// True when every value of an entry lies within +-WINDOW_VALUE_LIMIT. An
-// entry read from a file that is not is refused.
-bool WindowEntryInRange(const WindowEntry &entry);
 
 // Registers the snapping of moved panels with the toolkit (start-up).
 void RegisterWindowLibrary(void);

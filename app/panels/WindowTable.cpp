@@ -115,3 +115,11 @@ void DisplayActiveWindows(void) {
 }
 
 void SetWindowsShownHandler(void (*handler)(void)) { windowsShown = handler; }
+
+bool WindowEntryInRange(const WindowEntry &e) {
+    const int values[] = {e.visible,     e.top,        e.left,       e.outerTop,     e.outerLeft,
+                          e.outerBottom, e.outerRight, e.frameWidth, e.captionHeight};
+    for (int v : values)
+        if (v < -WINDOW_VALUE_LIMIT || v > WINDOW_VALUE_LIMIT) return false;
+    return true;
+}

@@ -32,6 +32,14 @@ struct WindowEntry {
     int captionHeight;  // the title bar height when the entry was made
 };
 
+// The bound of every value of a window entry read from a file: far beyond
+// any screen, yet small enough that no sum of the placing and snapping
+// (ui/WindowLibrary) overflows.
+enum { WINDOW_VALUE_LIMIT = 100000 };
+// True when every value of an entry lies within +-WINDOW_VALUE_LIMIT. An
+// entry read from a file that is not is refused.
+bool WindowEntryInRange(const WindowEntry &entry);
+
 // Entries are indexed by the WINDOW_ numbers; entry 0 is not used but kept
 // (and saved) like the others.
 const WindowEntry *GetWindowEntry(int index);  // for reading; null for a bad index

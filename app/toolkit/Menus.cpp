@@ -108,11 +108,6 @@ int BuildMenuBar(Panel &p, const PanelDesc &d) {
 
 using namespace tk;
 
-int GetPanelMenuBar(int panel) {
-    Panel *p = BuiltPanelOf(panel);
-    return p ? p->menuBar : 0;
-}
-
 int SetMenuBarAttribute(int menuBar, int item, int attribute, int value) {
     MenuItem *mi = MenuItemOf(menuBar, item);
     if (!mi || !mi->action) return -1;

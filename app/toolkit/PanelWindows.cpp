@@ -753,3 +753,10 @@ int GetSystemMetrics(int index) {
     if (g_app) return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     return 0;
 }
+
+// The menu bar is built with its panel (BuildMenuBar in Menus.cpp), which
+// keeps its handle.
+int GetPanelMenuBar(int panel) {
+    Panel *p = BuiltPanelOf(panel);
+    return p ? p->menuBar : 0;
+}

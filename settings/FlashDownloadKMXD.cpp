@@ -1,4 +1,4 @@
-#include "transfer/FlashDownloadKMXD.h"
+#include "settings/FlashDownloadKMXD.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "link/ReplyWait.h"
 #include "link/StringProcess.h"
 #include "settings/InclusionImage.h"
-#include "transfer/UIRFlash.h"
+#include "settings/TransferJobs.h"
 
 namespace {
 
@@ -54,17 +54,10 @@ int TransferHandlerKMXD(const InclusionListImage *image) {
 }
 
 int IncListKMXDErase(void) {
-    std::snprintf(body, sizeof body, "PQVRRCI,01");
-    PutFullTxStringDirect(body);
-    SetFlashProgressBar(50, 100);
-    ProcessSystemEvents();
-    int r = AwaitAck(KMXD_ERASE_TIMEOUT_MS);
-    // The outcome is logged before the bar is drawn, which can take a while.
-    AddToConnStatusBox(r == 0 ? " Erased KMX's Inclusion List successfully"
-                              : " Error during Erase of KMX's Inclusion List, no Rx acknowledge");
-    SetFlashProgressBar(100, 100);
-    ProcessDrawEvents();
-    return r == 0 ? 0 : -1;
+    int r = SendAndAwaitAck({"PQVRRCI,01", "PQVRACI", KMXD_ERASE_TIMEOUT_MS, 50,
+                             " Erased KMX's Inclusion List successfully",
+                             " Error during Erase of KMX's Inclusion List, no Rx acknowledge", nullptr});
+    return r == 1 ? 0 : -1;
 }
 
 int DataTransferHandlerKMXD(const InclusionListImage *image) {
@@ -107,15 +100,9 @@ int IncListKMXDSendCRC(const InclusionListImage *image) {
     size_t length = std::strlen(body);
     AppendByte(&length, image->bytes[INCL_CRC_OFFSET]);
     AppendByte(&length, image->bytes[INCL_CRC_OFFSET + 1]);
-    PutFullTxStringDirect(body);
-    SetFlashProgressBar(10, 100);
-    ProcessSystemEvents();
-    int r = AwaitAck(KMXD_CRC_TIMEOUT_MS);
-    AddToConnStatusBox(r == 0 ? " KMX's Inclusion list validated successfully"
-                              : " Error during CRC send of KMX's Inclusion List, no Rx acknowledge");
-    SetFlashProgressBar(100, 100);
-    ProcessDrawEvents();
-    return r == 0 ? 0 : -1;
+    int r = SendAndAwaitAck({body, "PQVRACI", KMXD_CRC_TIMEOUT_MS, 10, " KMX's Inclusion list validated successfully",
+                             " Error during CRC send of KMX's Inclusion List, no Rx acknowledge", nullptr});
+    return r == 1 ? 0 : -1;
 }
 
 int GetKMXDLinesToSend(void) { return linesToSend; }

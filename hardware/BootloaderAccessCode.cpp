@@ -1,4 +1,4 @@
-#include "settings/BootloaderAccessCode.h"
+#include "hardware/BootloaderAccessCode.h"
 
 #include <cstdio>
 #include <cstring>

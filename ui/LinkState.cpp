@@ -1,4 +1,4 @@
-#include "app/LinkState.h"
+#include "ui/LinkState.h"
 
 #include <cstdio>
 #include <cstring>
