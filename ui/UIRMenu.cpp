@@ -128,6 +128,8 @@ void InitMainMenu(void) {
     _Menu = GetPanelMenuBar(_Main);
     SetCtrlVal(_About, ABOUT_VERSION, _Version);
     SetMenuOpenCallback(_Menu, MENUBAR_COMMS, NamePortItems);
+    // A settings file loaded by hand may bring another colour scheme.
+    SetMenuOpenCallback(_Menu, MENUBAR_OPTIONS, SetColourSchemeMenuTicks);
     SetCommsMenuTicks();
     SetNmeaTcpMenuTicks();
 }
