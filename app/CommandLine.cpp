@@ -157,6 +157,133 @@ const char *CommandLineUsage(void) {
            "or did not acknowledge, 5 port error, 6 file error.\n";
 }
 
+namespace {
+
+// One option of the command line: its names, whether it takes a value (as
+// the next argument or after "="), whether it goes with --batch only, and
+// what it does with its value: false, with the message, when it is refused.
+struct OptionRow {
+    const char *name;
+    const char *shortName;  // nullptr: none
+    bool takesValue;
+    bool batchOnly;
+    bool (*apply)(const std::string &value, CommandLineOptions *o, std::string *error);
+};
+
+bool Refused(std::string *error, const std::string &message) {
+    *error = message;
+    return false;
+}
+
+bool ApplyConfigDir(const std::string &value, CommandLineOptions *o, std::string *error) {
+    if (value.empty()) return Refused(error, "--config-dir needs a directory");
+    o->configDir = value;
+    return true;
+}
+
+bool ApplyOverlayDir(const std::string &value, CommandLineOptions *o, std::string *error) {
+    if (value.empty()) return Refused(error, "--overlay-dir needs a directory");
+    o->overlayDir = value;
+    return true;
+}
+
+bool ApplyPort(const std::string &value, CommandLineOptions *o, std::string *error) {
+    if (!ReadPortNumber(value, &o->port))
+        return Refused(error, "--port needs a port number from 1 to 255, not '" + value + "'");
+    return true;
+}
+
+bool ApplySerialDevice(const std::string &value, CommandLineOptions *o, std::string *error) {
+    size_t sep = value.find('=');
+    SerialDeviceOption d{0, ""};
+    if (sep == std::string::npos || !ReadPortNumber(value.substr(0, sep), &d.number) || sep + 1 >= value.size())
+        return Refused(error, "--serial-device needs N=PATH with N from 1 to 255, not '" + value + "'");
+    d.path = value.substr(sep + 1);
+    o->devices.push_back(d);
+    return true;
+}
+
+bool ApplyNmeaTcp(const std::string &value, CommandLineOptions *o, std::string *error) {
+    char address[64];
+    if (ParseNmeaTcpEndpoint(value.c_str(), address, sizeof address, &o->nmeaTcpPort) != 0)
+        return Refused(error, "--nmea-tcp needs [ADDRESS:]PORT with PORT from 1 to 65535, not '" + value + "'");
+    o->nmeaTcp = true;
+    o->nmeaTcpAddress = address;
+    return true;
+}
+
+bool ApplyNmeaTcpMaxLength(const std::string &value, CommandLineOptions *o, std::string *error) {
+    if (!ReadNumber(value, NMEA_TCP_NMEA_LENGTH, NMEA_TCP_MAX_SENTENCE, &o->nmeaTcpMaxLength))
+        return Refused(error, "--nmea-tcp-max-length needs a length from 82 to 200, not '" + value + "'");
+    return true;
+}
+
+bool ApplyBatch(const std::string &value, CommandLineOptions *o, std::string *error) {
+    if (o->batch != BATCH_NONE) return Refused(error, "--batch is given twice");
+    for (const auto &c : batchCommands)
+        if (value == c.name) o->batch = c.command;
+    if (o->batch == BATCH_NONE)
+        return Refused(error, "unknown batch command '" + value +
+                                  "' (identify, get-config, send-config, get-inclusion, send-inclusion, record)");
+    return true;
+}
+
+bool ApplySeconds(const std::string &value, CommandLineOptions *o, std::string *error) {
+    if (!ReadNumber(value, 1, 86400, &o->seconds))
+        return Refused(error, "--seconds needs a number of seconds from 1 to 86400, not '" + value + "'");
+    return true;
+}
+
+bool ApplyTimeout(const std::string &value, CommandLineOptions *o, std::string *error) {
+    if (!ReadNumber(value, 1, 3600, &o->timeout))
+        return Refused(error, "--timeout needs a number of seconds from 1 to 3600, not '" + value + "'");
+    return true;
+}
+
+bool ApplyMode(const std::string &value, CommandLineOptions *o, std::string *error) {
+    if (value == "combiner")
+        o->mode = BATCH_MODE_COMBINER;
+    else if (value == "autoswitch")
+        o->mode = BATCH_MODE_AUTOSWITCH;
+    else
+        return Refused(error, "--mode needs combiner or autoswitch, not '" + value + "'");
+    return true;
+}
+
+// A switch ignores a value given after "=".
+const OptionRow options[] = {
+    {"--help", "-h", false, false,
+     [](const std::string &, CommandLineOptions *o, std::string *) { return o->help = true; }},
+    {"--version", nullptr, false, false,
+     [](const std::string &, CommandLineOptions *o, std::string *) { return o->version = true; }},
+    {"--demo", nullptr, false, false,
+     [](const std::string &, CommandLineOptions *o, std::string *) { return o->demo = true; }},
+    {"--config-dir", nullptr, true, false, ApplyConfigDir},
+    {"--overlay-dir", nullptr, true, false, ApplyOverlayDir},
+    {"--port", nullptr, true, false, ApplyPort},
+    {"--serial-device", nullptr, true, false, ApplySerialDevice},
+    {"--nmea-tcp", nullptr, true, false, ApplyNmeaTcp},
+    {"--nmea-tcp-max-length", nullptr, true, false, ApplyNmeaTcpMaxLength},
+    {"--nmea-tcp-serve-all", nullptr, false, false,
+     [](const std::string &, CommandLineOptions *o, std::string *) { return o->nmeaTcpServeAll = true; }},
+    {"--batch", nullptr, true, false, ApplyBatch},
+    {"--partial", nullptr, false, true,
+     [](const std::string &, CommandLineOptions *o, std::string *) { return o->partial = true; }},
+    {"--json", nullptr, false, true,
+     [](const std::string &, CommandLineOptions *o, std::string *) { return o->json = true; }},
+    {"--seconds", nullptr, true, true, ApplySeconds},
+    {"--timeout", nullptr, true, true, ApplyTimeout},
+    {"--mode", nullptr, true, true, ApplyMode},
+};
+
+const OptionRow *FindOption(const std::string &arg) {
+    for (const OptionRow &row : options)
+        if (arg == row.name || (row.shortName && arg == row.shortName)) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
 int ParseCommandLine(int argc, char **argv, CommandLineOptions *o, std::string *error) {
     bool batchOnlyGiven = false;
     std::string positional;
@@ -180,117 +307,20 @@ int ParseCommandLine(int argc, char **argv, CommandLineOptions *o, std::string *
             arg = arg.substr(0, eq);
             hasValue = true;
         }
-        auto need = [&](const char *name) -> bool {
-            if (hasValue) return true;
-            if (i + 1 >= argc) {
-                *error = std::string("option ") + name + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
-        if (arg == "--help" || arg == "-h") {
-            o->help = true;
-        } else if (arg == "--version") {
-            o->version = true;
-        } else if (arg == "--demo") {
-            o->demo = true;
-        } else if (arg == "--config-dir") {
-            if (!need("--config-dir")) return 2;
-            if (value.empty()) {
-                *error = "--config-dir needs a directory";
-                return 2;
-            }
-            o->configDir = value;
-        } else if (arg == "--overlay-dir") {
-            if (!need("--overlay-dir")) return 2;
-            if (value.empty()) {
-                *error = "--overlay-dir needs a directory";
-                return 2;
-            }
-            o->overlayDir = value;
-        } else if (arg == "--port") {
-            if (!need("--port")) return 2;
-            if (!ReadPortNumber(value, &o->port)) {
-                *error = "--port needs a port number from 1 to 255, not '" + value + "'";
-                return 2;
-            }
-        } else if (arg == "--serial-device") {
-            if (!need("--serial-device")) return 2;
-            size_t sep = value.find('=');
-            SerialDeviceOption d{0, ""};
-            if (sep == std::string::npos || !ReadPortNumber(value.substr(0, sep), &d.number) ||
-                sep + 1 >= value.size()) {
-                *error = "--serial-device needs N=PATH with N from 1 to 255, not '" + value + "'";
-                return 2;
-            }
-            d.path = value.substr(sep + 1);
-            o->devices.push_back(d);
-        } else if (arg == "--nmea-tcp") {
-            if (!need("--nmea-tcp")) return 2;
-            char address[64];
-            if (ParseNmeaTcpEndpoint(value.c_str(), address, sizeof address, &o->nmeaTcpPort) != 0) {
-                *error = "--nmea-tcp needs [ADDRESS:]PORT with PORT from 1 to 65535, not '" + value + "'";
-                return 2;
-            }
-            o->nmeaTcp = true;
-            o->nmeaTcpAddress = address;
-        } else if (arg == "--nmea-tcp-max-length") {
-            if (!need("--nmea-tcp-max-length")) return 2;
-            if (!ReadNumber(value, NMEA_TCP_NMEA_LENGTH, NMEA_TCP_MAX_SENTENCE, &o->nmeaTcpMaxLength)) {
-                *error = "--nmea-tcp-max-length needs a length from 82 to 200, not '" + value + "'";
-                return 2;
-            }
-        } else if (arg == "--nmea-tcp-serve-all") {
-            o->nmeaTcpServeAll = true;
-        } else if (arg == "--batch") {
-            if (!need("--batch")) return 2;
-            if (o->batch != BATCH_NONE) {
-                *error = "--batch is given twice";
-                return 2;
-            }
-            for (const auto &c : batchCommands)
-                if (value == c.name) o->batch = c.command;
-            if (o->batch == BATCH_NONE) {
-                *error = "unknown batch command '" + value +
-                         "' (identify, get-config, send-config, get-inclusion, send-inclusion, record)";
-                return 2;
-            }
-        } else if (arg == "--partial") {
-            o->partial = true;
-            batchOnlyGiven = true;
-        } else if (arg == "--json") {
-            o->json = true;
-            batchOnlyGiven = true;
-        } else if (arg == "--seconds") {
-            if (!need("--seconds")) return 2;
-            if (!ReadNumber(value, 1, 86400, &o->seconds)) {
-                *error = "--seconds needs a number of seconds from 1 to 86400, not '" + value + "'";
-                return 2;
-            }
-            batchOnlyGiven = true;
-        } else if (arg == "--timeout") {
-            if (!need("--timeout")) return 2;
-            if (!ReadNumber(value, 1, 3600, &o->timeout)) {
-                *error = "--timeout needs a number of seconds from 1 to 3600, not '" + value + "'";
-                return 2;
-            }
-            batchOnlyGiven = true;
-        } else if (arg == "--mode") {
-            if (!need("--mode")) return 2;
-            if (value == "combiner")
-                o->mode = BATCH_MODE_COMBINER;
-            else if (value == "autoswitch")
-                o->mode = BATCH_MODE_AUTOSWITCH;
-            else {
-                *error = "--mode needs combiner or autoswitch, not '" + value + "'";
-                return 2;
-            }
-            batchOnlyGiven = true;
-        } else {
+        const OptionRow *row = FindOption(arg);
+        if (!row) {
             *error = "unknown option '" + std::string(argv[i]) + "'";
             return 2;
         }
+        if (row->takesValue && !hasValue) {
+            if (i + 1 >= argc) {
+                *error = std::string("option ") + row->name + " needs a value";
+                return 2;
+            }
+            value = argv[++i];
+        }
+        if (!row->apply(value, o, error)) return 2;
+        if (row->batchOnly) batchOnlyGiven = true;
     }
     return CheckBatchOptions(*o, batchOnlyGiven, positional, error);
 }

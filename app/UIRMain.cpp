@@ -301,7 +301,7 @@ int QuaydeskMain(int argc, char **argv) {
     if (layout.installed) SetOverlaySearchFolders(UserOverlayFolders());
     SetCommandLinePort(port, options.demo && port != options.port ? 0 : 1);
     OpenQuaydesk();
-    if (port != 0) OpenCommPort(0, port, -1, 3);
+    if (port != 0) OpenCommPort(0, port, -1, OPEN_AS_USER);
     if (batch) {
         int code = RunBatch(options);
         CloseQuaydesk();

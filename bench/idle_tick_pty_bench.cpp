@@ -66,7 +66,7 @@ void BM_IdleTickKeepsUpWith115200(benchmark::State &state) {
         SetSerialDevicePath(kPort, far.c_str());
         InitialiseComms();
         SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);  // a fixed rate here
-        if (OpenCommPort(0, kPort, 7, 3) != 0) {
+        if (OpenCommPort(0, kPort, 7, OPEN_AS_USER) != 0) {
             state.SkipWithError("port did not open");
             return;
         }

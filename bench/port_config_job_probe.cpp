@@ -121,7 +121,7 @@ int main(int argc, char **argv) {
     static TimedBackend backend(tap);
     SetSerialBackend(&backend);
     SetSerialDevicePath(9, path);
-    if (OpenCommPort(0, 9, 5, 3) != 0) return 1;
+    if (OpenCommPort(0, 9, 5, OPEN_AS_USER) != 0) return 1;
     static double logTime = -1;
     // The connection log's panel, hidden, is built when first used: build
     // it (a read of its size) to watch its text box.

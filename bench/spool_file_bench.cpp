@@ -170,7 +170,7 @@ void BM_RecordAt115200(benchmark::State &state) {
         SetSerialDevicePath(kPort, ptsname(master));
         InitialiseComms();
         if (GetAutoBaudMode()) SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
-        if (OpenCommPort(0, kPort, 7, 3) != 0) {
+        if (OpenCommPort(0, kPort, 7, OPEN_AS_USER) != 0) {
             state.SkipWithError("port did not open");
             return;
         }

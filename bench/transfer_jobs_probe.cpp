@@ -404,7 +404,7 @@ int main(int argc, char **argv) {
         Sim sim;
         if (!sim.Start(simExe, {})) return 1;
         SetSerialDevicePath(9, sim.path.c_str());
-        if (OpenCommPort(0, 9, 5, 3) != 0) return 1;
+        if (OpenCommPort(0, 9, 5, OPEN_AS_USER) != 0) return 1;
         for (int run = 0; run < runs; ++run)
             for (size_t j = 0; j < kmxdJobs.size(); ++j) {
                 if (!Selected(kmxdJobs[j])) continue;
@@ -423,7 +423,7 @@ int main(int argc, char **argv) {
         Sim sim;
         if (!sim.Start(simExe, {"--product", "0"})) return 1;
         SetSerialDevicePath(10, sim.path.c_str());
-        if (OpenCommPort(0, 10, 5, 3) != 0) return 1;
+        if (OpenCommPort(0, 10, 5, OPEN_AS_USER) != 0) return 1;
         for (int run = 0; run < runs; ++run)
             for (size_t j = 0; j < kmxbJobs.size(); ++j) {
                 if (!Selected(kmxbJobs[j])) continue;

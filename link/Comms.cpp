@@ -139,7 +139,7 @@ int _OpenCommPort(int index, int portNumber, int baudRate, int flags) {
     if (status == 0) {
         ports[index].portNumber = portNumber;
         ports[index].baudRate = baudRate;
-    } else if (flags & 1) {
+    } else if (flags & OPEN_TELL_FAILURE) {
         // The reason goes into the text as well: a title is easily missed
         // and cut short by the window system. Its further lines (who holds a
         // busy port) go only into the text.
@@ -193,7 +193,7 @@ int OpenCommPort(int index, int portNumber, int baudCode, int flags) {
         result = -1;
     } else {
         result = _OpenCommPort(index, portNumber, rate, flags);
-        if (result != 0 && oldPort > 0 && (flags & 2)) {
+        if (result != 0 && oldPort > 0 && (flags & OPEN_FALL_BACK)) {
             Delay(0.5);
             result = _OpenCommPort(index, oldPort, oldRate, flags);
             openedCode = e.previousBaudCode;
@@ -328,12 +328,12 @@ void AutoBaudRateControl(int index) {
     int port = ports[index].portNumber;
     if (autoBaudAttempt >= AUTO_BAUD_STEPS && CalcTimeDifference(autoBaudCycleEndTime) > ScaledMs(5000)) {
         autoBaudAttempt = 1;
-        OpenCommPort(index, port, autoBaudSequence[0], 3);
+        OpenCommPort(index, port, autoBaudSequence[0], OPEN_AS_USER);
         FlushPortInputQueue(index);
     } else if (status > 0 && (status & COMSTAT_FRAMING) && autoBaudAttempt < AUTO_BAUD_STEPS &&
                CalcTimeDifference(lastAutoBaudStepTime) > ScaledMs(3000)) {
         lastAutoBaudStepTime = GetMilliseconds();
-        OpenCommPort(index, port, autoBaudSequence[autoBaudAttempt], 3);
+        OpenCommPort(index, port, autoBaudSequence[autoBaudAttempt], OPEN_AS_USER);
         autoBaudAttempt++;
         if (autoBaudAttempt == AUTO_BAUD_STEPS) autoBaudCycleEndTime = GetMilliseconds();
         FlushPortInputQueue(index);
@@ -382,7 +382,7 @@ void WatchForReturningPort(void) {
     }
     PortDevice back = awaited;
     reopening = true;
-    int r = OpenCommPort(0, back.port, back.baudCode, 0);
+    int r = OpenCommPort(0, back.port, back.baudCode, OPEN_QUIET);
     reopening = false;
     if (r == 0 && GetPortNumber(0) == back.port) {
         awaited.port = 0;

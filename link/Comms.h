@@ -29,8 +29,15 @@ extern const int32_t _BaudRateValue[NO_BAUD_CODES];
 void RegisterComms(void);
 void InitialiseComms(void);
 void CloseComms(void);
-// portNumber -1 / baudCode -1 keep the current one. flags bit 0: pop-up on a
-// failed open; bit 1: fall back to the previous port. 0 when open.
+// How an open goes about a failure; the flags combine.
+enum {
+    OPEN_QUIET = 0,                                     // the caller reports a failure, if at all
+    OPEN_TELL_FAILURE = 1,                              // a pop-up names the port and the system's reason
+    OPEN_FALL_BACK = 2,                                 // a failed open returns to the previous port
+    OPEN_AS_USER = OPEN_TELL_FAILURE | OPEN_FALL_BACK,  // what a user's choice of port or rate does
+};
+// portNumber -1 / baudCode -1 keep the current one; flags: OPEN_ values.
+// 0 when open.
 int OpenCommPort(int index, int portNumber, int baudCode, int flags);
 int _OpenCommPort(int index, int portNumber, int baudRate, int flags);
 int CloseCommPort(int index);

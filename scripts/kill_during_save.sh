@@ -6,8 +6,8 @@
 # loads it. Prints the count of kills and of bad files. FILE=serial-ports.txt
 # does the same with the serial port numbers (two sets saved in turn).
 set -e
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$here/build}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 kills=${KILLS:-300}
 file=${FILE:-Quaydesk.ini}
 case "$file" in

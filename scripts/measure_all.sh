@@ -10,8 +10,8 @@
 #
 # MONITOR_SECONDS (default 60; also the TCP serving runs) and IDLE_SECONDS (default 30) shorten the
 # longest runs. Needs xvfb-run (Debian's xvfb).
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$here/build}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 if [ "$1" = --table ] && [ -d "$2" ]; then
   out=$2
   rerun=no
@@ -36,7 +36,7 @@ run() {  # $1: script name; the rest its arguments
   name=$1
   shift
   echo "running $name $*" >&2
-  env BUILD_DIR="$build" BUILD="$build" PROBE="$build/bench/startup_probe" QUAYDESK="$build/quaydesk" \
+  env BUILD_DIR="$build" PROBE="$build/bench/startup_probe" QUAYDESK="$build/quaydesk" \
     KMX_SIM="$build/kmx-sim" sh "$here/scripts/$name" "$@" > "$out/$name.txt" 2>&1
   echo $? > "$out/$name.rc"
 }
@@ -49,7 +49,7 @@ for script in "$here"/scripts/measure_*.sh; do
     measure_startup.sh) run "$name" 15 ;;
     measure_monitoring_cpu.sh | measure_tcp_serving.sh) run "$name" "${MONITOR_SECONDS:-60}" ;;
     measure_idle_cpu.sh) run "$name" "${IDLE_SECONDS:-30}" ;;
-    measure_bootloader.sh) run "$name" "$build" 3 ;;
+    measure_bootloader.sh) run "$name" 3 ;;
     measure_transfers.sh) run "$name" 3 ;;
     measure_idle_tick.sh | measure_spool_files.sh) run "$name" --benchmark_format=json ;;
     *) run "$name" ;;

@@ -3,8 +3,9 @@
 # (default 30), under Xvfb: user + system time from /proc, as a percentage of
 # one core.
 set -e
-here=$(cd "$(dirname "$0")/.." && pwd)
-exe=${QUAYDESK:-$here/build/quaydesk}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+exe=$qd
 secs=${1:-30}
 shift 2>/dev/null || true
 dir=$(mktemp -d)

@@ -9,30 +9,14 @@
 # program runs offscreen with the port status, connection, information and
 # status panels as the start-up shows them.
 set -e
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$here/build}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 seconds=${1:-60}
-qd=${QUAYDESK:-$build/quaydesk}
-sim=${KMX_SIM:-$build/kmx-sim}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-start_sim() {  # $1: name; leaves the pty path in $work/$1.pty
-  mkfifo "$work/$1.in"
-  sleep $((seconds + 30)) > "$work/$1.in" &
-  echo $! > "$work/$1.holder"
-  "$sim" --pty --pcode --channel-baud 1:19200 --channel-baud 2:19200 --channel-baud 3:19200 \
-    --channel-baud 4:19200 < "$work/$1.in" > "$work/$1.out" 2>/dev/null &
-  echo $! > "$work/$1.pid"
-  while [ ! -s "$work/$1.out" ]; do sleep 0.1; done
-  head -n 1 "$work/$1.out" > "$work/$1.pty"
-}
-
-stop_sim() {
-  kill "$(cat "$work/$1.pid")" 2>/dev/null || true
-  kill "$(cat "$work/$1.holder")" 2>/dev/null || true
-  wait "$(cat "$work/$1.pid")" 2>/dev/null || true
-}
+# A KMX-D (the P-code on) whose four inputs fill its 38400 bit/s link.
+sim_options="--pcode --channel-baud 1:19200 --channel-baud 2:19200 --channel-baud 3:19200 --channel-baud 4:19200"
 
 report() {  # $1: label, $2: time -f output file
   # The last line holds the times (a line before it may report the signal).
@@ -41,7 +25,8 @@ report() {  # $1: label, $2: time -f output file
 }
 
 # The program.
-start_sim qd
+# shellcheck disable=SC2086 # the options are separate words
+start_sim qd $sim_options
 pty=$(cat "$work/qd.pty")
 QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%U %S" -o "$work/qd.time" \
   timeout -s TERM "$seconds" "$qd" --config-dir "$work" --serial-device "9=$pty" --port 9 \
@@ -49,7 +34,8 @@ QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%U %S" -o "$work/qd.time" \
 stop_sim qd
 
 # A plain reader of the same stream.
-start_sim cat
+# shellcheck disable=SC2086 # the options are separate words
+start_sim cat $sim_options
 pty=$(cat "$work/cat.pty")
 exec 3<>"$pty"
 stty -F "$pty" 38400 raw -echo

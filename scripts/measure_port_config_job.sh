@@ -5,7 +5,7 @@
 # the unit, and the delays the job prescribes (the half second before the
 # reopen, the two ticks before the panel closes).
 set -e
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$here/build-ci}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/port_config_job_probe" "$build/kmx-sim" "${1:-10}" 2>&1 |
   grep -v "This plugin does not support"

@@ -6,8 +6,8 @@
 # (lost_or_changed_bytes and extra_bytes should be 0). QD_BENCH_DIR is the
 # folder written to (default: the build folder, on the disk).
 set -e
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$here/build}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 cmake -S "$here" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j 2 --target spool_file_bench
 export QD_BENCH_DIR=${QD_BENCH_DIR:-$build}

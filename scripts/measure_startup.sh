@@ -4,8 +4,9 @@
 # medians and their ratio, and the median resident memory of each when the
 # window is shown (no port open) and their difference.
 set -e
-here=$(cd "$(dirname "$0")/.." && pwd)
-probe=${PROBE:-$here/build/bench/startup_probe}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+probe=${PROBE:-$build/bench/startup_probe}
 runs=${1:-15}
 xvfb-run -a -s "-screen 0 1280x860x24" sh -c '
   probe=$0; runs=$1

@@ -11,33 +11,17 @@
 # read. The program runs offscreen as scripts/measure_monitoring_cpu.sh runs
 # it.
 set -e
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$here/build}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 seconds=${1:-60}
-qd=${QUAYDESK:-$build/quaydesk}
-sim=${KMX_SIM:-$build/kmx-sim}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # A free TCP port on the loopback.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
-start_sim() {  # $1: name; leaves the pty path in $work/$1.pty
-  mkfifo "$work/$1.in"
-  sleep $((seconds + 30)) > "$work/$1.in" &
-  echo $! > "$work/$1.holder"
-  "$sim" --pty --pcode --channel-baud 1:19200 --channel-baud 2:19200 --channel-baud 3:19200 \
-    --channel-baud 4:19200 < "$work/$1.in" > "$work/$1.out" 2>/dev/null &
-  echo $! > "$work/$1.pid"
-  while [ ! -s "$work/$1.out" ]; do sleep 0.1; done
-  head -n 1 "$work/$1.out" > "$work/$1.pty"
-}
-
-stop_sim() {
-  kill "$(cat "$work/$1.pid")" 2>/dev/null || true
-  kill "$(cat "$work/$1.holder")" 2>/dev/null || true
-  wait "$(cat "$work/$1.pid")" 2>/dev/null || true
-}
+# A KMX-D (the P-code on) whose four inputs fill its 38400 bit/s link.
+sim_options="--pcode --channel-baud 1:19200 --channel-baud 2:19200 --channel-baud 3:19200 --channel-baud 4:19200"
 
 # Four readers that take everything the server sends until it closes.
 start_readers() {
@@ -74,7 +58,8 @@ stop_readers() {
 }
 
 run_program() {  # $1: label
-  start_sim "$1"
+  # shellcheck disable=SC2086 # the options are separate words
+  start_sim "$1" $sim_options
   pty=$(cat "$work/$1.pty")
   QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%U %S" -o "$work/$1.time" \
     timeout -s TERM "$seconds" "$qd" --config-dir "$work/$1.dir" --serial-device "9=$pty" --port 9 \

@@ -11,13 +11,13 @@
 # byte to the end, waiting for answers).
 #
 # Usage: scripts/measure_transfers.sh [runs] (default 5)
-# BUILD names the build folder (default build/, the default preset: the ci
+# BUILD_DIR names the build folder (default build/, the default preset: the ci
 # and asan presets build no probes); the probe and the simulator are built
 # first. QD_PROBE_JOB=TEXT[|TEXT] runs only the jobs whose names hold one of
 # the texts; QD_PROBE_TRACE=FILE keeps every byte written and read, with its
 # time, and each job's press and end.
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$here/build}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 [ -f "$build/build.ninja" ] || cmake --preset default -S "$here" >/dev/null || exit 1
 nice -n 10 cmake --build "$build" --target transfer_jobs_probe kmx-sim standin-overlays >/dev/null || exit 1
 out=$(mktemp)

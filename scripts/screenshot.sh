@@ -5,8 +5,9 @@ set -e
 out=${1:?usage: screenshot.sh OUT.png [seconds] [args...]}
 wait_s=${2:-3}
 shift; [ $# -gt 0 ] && shift
-here=$(cd "$(dirname "$0")/.." && pwd)
-exe=${QUAYDESK:-$here/build/quaydesk}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+exe=$qd
 xvfb-run -a -s "-screen 0 ${SCREEN:-1920x1080}x24" sh -c '
   "$0" "$@" &
   pid=$!

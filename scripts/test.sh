@@ -37,6 +37,8 @@ stage "dependencies"
 
 stage "format check"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+# No source of the program over 700 lines, no function over 80.
+python3 scripts/check_sizes.py
 
 stage "ci build"
 cmake --preset ci >/dev/null

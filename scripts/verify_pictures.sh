@@ -6,8 +6,8 @@
 # Usage: scripts/verify_pictures.sh [folder] (default /tmp/quaydesk-verify-pictures)
 # Needs xvfb, x11-apps (xwd) and imagemagick.
 set -e
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$here/build}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 out=${1:-/tmp/quaydesk-verify-pictures}
 mkdir -p "$out"
 QD_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" \

@@ -17,10 +17,8 @@
 #include "app/toolkit/KeptFile.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/BootloaderAccessCode.h"
-#include "link/BufferHandler.h"
 #include "link/Comms.h"
-#include "link/NmeaTcpServer.h"
-#include "settings/InclusionImage.h"
+#include "settings/ConfigKeys.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SpoolFile.h"
 #include "settings/TransferJobs.h"
@@ -30,75 +28,8 @@
 namespace {
 
 const char *const CONFIG_FILE_NAME = "Quaydesk.ini";
-const char *const VERSION_TEXT = "2.140";
 // Reading stops two short of the buffer, as files of this format always have.
 const int READ_LIMIT = CONFIG_FILE_SIZE - 2;
-
-// ---- Inclusion-list lines -------------------------------------------------
-//
-// The lines of the nine inclusion-list slots are read into and written from
-// the inclusion list's edited records (flags and counts, 8 bits each). A
-// file without them gets every channel passing everything. The functions
-// below are all that touches them.
-
-enum { FILE_INCL_SLOTS = NO_INCL_CHANNELS, FILE_INCL_SENTENCES = NO_NMEA_SENTENCES, FILE_INCL_GROUPS = NO_NMEA_GROUPS };
-
-// The file's lines are the edited copy's records, byte for byte.
-using FileInclusionRecord = InclusionListData;
-
-FileInclusionRecord *InclusionRecords(void) { return GetIncListTempData(); }
-
-void SetDefaultInclusionRecords(void) {
-    FileInclusionRecord *records = InclusionRecords();
-    for (int c = 0; c < FILE_INCL_SLOTS; ++c) {
-        FileInclusionRecord &r = records[c];
-        std::memset(r.sentence, 1, sizeof r.sentence);
-        std::memset(r.group, 1, sizeof r.group);
-        r.sentenceCount = FILE_INCL_SENTENCES;
-        r.groupCount = FILE_INCL_GROUPS;
-    }
-}
-
-// ---- Text building ---------------------------------------------------------
-
-struct TextBuilder {
-    char *buffer;
-    int length;
-};
-
-void Append(TextBuilder *t, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void Append(TextBuilder *t, const char *format, ...) {
-    int room = CONFIG_FILE_SIZE - 1 - t->length;
-    if (room <= 0) return;
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(t->buffer + t->length, static_cast<size_t>(room) + 1, format, args);
-    va_end(args);
-    if (n > 0) t->length += n < room ? n : room;
-}
-
-// Each flag as "%d", no separator; single digits without the formatter.
-void AppendFlags(TextBuilder *t, const uint8_t *flags, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (flags[i] <= 9 && t->length < CONFIG_FILE_SIZE - 1)
-            t->buffer[t->length++] = static_cast<char>('0' + flags[i]);
-        else if (flags[i] > 9)
-            Append(t, "%d", flags[i]);
-    }
-}
-
-void WriteInclusionListLines(TextBuilder *t) {
-    const FileInclusionRecord *records = InclusionRecords();
-    for (int c = 0; c < FILE_INCL_SLOTS; ++c) {
-        const FileInclusionRecord &r = records[c];
-        Append(t, "_InclusionList Channel S,%d = ", c);
-        AppendFlags(t, r.sentence, FILE_INCL_SENTENCES);
-        Append(t, ", %d\r\n", r.sentenceCount);
-        Append(t, "_InclusionList Channel G,%d = ", c);
-        AppendFlags(t, r.group, FILE_INCL_GROUPS);
-        Append(t, ", %d\r\n", r.groupCount);
-    }
-}
 
 // ---- Reading ----------------------------------------------------------------
 
@@ -122,13 +53,6 @@ int lineNumber;      // the line the next character is on
 int tokenLine;       // the line the last split line began on
 bool fieldTooLong;   // the last split stopped at a field of CONFIG_FIELD_SIZE characters
 const char *readName = "the settings";
-
-// Where the file set each value a send takes from it: the line, 0 where it
-// set none; and how many flags of each inclusion slot it set.
-int portFieldLine[CHECK_FIELDS];
-int sentencesSet[FILE_INCL_SLOTS];
-int groupsSet[FILE_INCL_SLOTS];
-int inclusionLines;
 
 int Refuse(int line, const char *format, ...) __attribute__((format(printf, 2, 3)));
 int Refuse(int line, const char *format, ...) {
@@ -176,43 +100,13 @@ int CheckConfigText(void) {
     return 0;
 }
 
-void ClearFieldLines(void) {
-    std::memset(portFieldLine, 0, sizeof portFieldLine);
-    std::memset(sentencesSet, 0, sizeof sentencesSet);
-    std::memset(groupsSet, 0, sizeof groupsSet);
-    inclusionLines = 0;
-}
-
-// A value field as a whole decimal number; false (and the refusal in
-// *result) when it is not one.
-bool WholeField(const ConfigLineTokens &t, int i, int *value, int *result) {
-    if (ReadWholeNumber(t.field[i], INT_MIN + 1, INT_MAX, value) == 0) return true;
-    if (t.field[i][0] == 0)
-        *result = Refuse(tokenLine, "%s: value missing", t.field[0]);
-    else
-        *result = Refuse(tokenLine, "%s: \"%.40s\" is not a whole decimal number", t.field[0], t.field[i]);
-    return false;
-}
-
 // A port named by the file opens once the whole file has been read, at the
 // rate channel 0 had when its line was read.
-struct PendingPort {
-    int port;
-    int baudCode;
-};
+using PendingPort = ConfigFilePort;
 
 void SetError(const char *what, const char *path, int error) {
     std::snprintf(lastError, sizeof lastError, "%s %s: %s", what, path, std::strerror(error));
 }
-
-// Truncated toward zero; values no int can hold give INT_MIN, which every
-// range test refuses.
-int ToInt(double v) {
-    if (!(v > static_cast<double>(INT_MIN) - 1.0 && v < static_cast<double>(INT_MAX) + 1.0)) return INT_MIN;
-    return static_cast<int>(v);
-}
-
-bool InRange(int v, int low, int high) { return v >= low && v <= high; }
 
 double FieldValue(const char *text) {
     const char *end = text + std::strlen(text);
@@ -223,56 +117,11 @@ double FieldValue(const char *text) {
     return v;
 }
 
-// 0, or the refusal. Flags are 0 or 1; a sentence count is the number of
-// the slot's sentence flags set once the line applies.
-int ApplyInclusionListLine(const ConfigLineTokens &t, bool groups) {
-    int c = 0, result = 0;
-    if (!WholeField(t, 1, &c, &result)) return result;
-    if (!InRange(c, 0, FILE_INCL_SLOTS - 1)) return 0;
-    FileInclusionRecord &r = InclusionRecords()[c];
-    uint8_t *flags = groups ? r.group : r.sentence;
-    int count = groups ? FILE_INCL_GROUPS : FILE_INCL_SENTENCES;
-    const char *digits = t.field[2];
-    char why[CHECK_WHY_SIZE];
-    if (CheckInclusionFlagText(digits, why, sizeof why) != 0) return Refuse(tokenLine, "%s", why);
-    int n = 0;
-    if (!WholeField(t, 3, &n, &result)) return result;
-    if (!InRange(n, 0, count)) return Refuse(tokenLine, "count %d is not 0..%d", n, count);
-    // A shorter digit field leaves the remaining flags as they were.
-    int given = 0;
-    for (; given < count && digits[given] != 0; ++given) flags[given] = static_cast<uint8_t>(digits[given] - '0');
-    (groups ? r.groupCount : r.sentenceCount) = static_cast<uint8_t>(n);
-    // A list read back from the unit counts only the groups it names (the
-    // proprietary one), so a group count need not match its flags.
-    if (CheckInclusionFlags(flags, count, groups ? -1 : n, groups ? "group" : "sentence", why, sizeof why) != 0)
-        return Refuse(tokenLine, "%s", why);
-    int &set = (groups ? groupsSet : sentencesSet)[c];
-    if (given > set) set = given;
-    ++inclusionLines;
-    return 0;
-}
-
-void ShowOldFileMessage(void) {
-    MessagePopup("Old configuration file not compatible",
-                 "Due to the added support for the Universal AIS encapsulated messages,\nall configuration files older "
-                 "than version 2.00 are not compatible with this\nmajor redesigned version of KMX Quaydesk.\n\nThe "
-                 "default factory configuration settings will be used.\n\nQuenstra apologises for any inconvenience "
-                 "this may cause.\n\nAll future configuration changes will be remembered as normal.");
-}
-
-// NMEA over TCP as the file names it. It belongs to this computer, not to a
-// settings set: only the start-up's read hands it on.
-struct FileNmeaTcp {
-    int serve;  // -1: the file has no such line
-    int source;
-    int port;
-    char address[NMEA_TCP_ADDRESS_LEN];
-    int maxLength;  // 0: no such line
-    int serveAll;   // -1: no such line
-};
-FileNmeaTcp fileNmeaTcp;
-
-int refusedWindowLines;  // of the last text applied
+// The port the command line opens at start (0: none), and whether the file
+// is to remember it; the port the file named when the program started.
+int commandLinePort;
+int commandLinePortRemembered = 1;
+int startFilePort;
 
 // Applies the lines of the read buffer: 0, or -10 at a version older than
 // 2.00 (the lines before it stay applied).
@@ -280,10 +129,8 @@ int ApplyConfigText(PendingPort *pending) {
     readPosition = 0;
     lineNumber = 1;
     fieldTooLong = false;
-    refusedWindowLines = 0;
     pending->port = -1;
-    fileNmeaTcp = FileNmeaTcp{-1, -1, 0, "", 0, -1};
-    ClearFieldLines();
+    BeginConfigKeysRead();
     int result = CheckConfigText();
     if (result != 0) return result;
     PortConfigData *config = GetConfigureTempData();
@@ -292,91 +139,15 @@ int ApplyConfigText(PendingPort *pending) {
     const bool wholeBefore = CheckPortConfig(config, CHECK_FROM_FILE, nullptr, 0, nullptr) == 0;
     ConfigLineTokens t;
     while (result == 0 && ReadConfigFileLine(&t) == 1) {
-        const char *key = t.field[0];
-        int a = ToInt(t.value[1]);
-        int number = 0;
-        if (std::strcmp(key, "_Version") == 0) {
-            if (t.value[1] < 2.0) {
-                ShowOldFileMessage();
-                return -10;
-            }
-        } else if (std::strcmp(key, "_InclusionList Channel S") == 0) {
-            result = ApplyInclusionListLine(t, false);
-        } else if (std::strcmp(key, "_InclusionList Channel G") == 0) {
-            result = ApplyInclusionListLine(t, true);
-        } else if (std::strcmp(key, "_BaudCode Channel") == 0) {
-            int index = 0;
-            if (!WholeField(t, 1, &a, &result) || !InRange(a, 0, NO_CONFIG_CHANNELS - 1)) continue;
-            if (!WholeField(t, 2, &number, &result)) continue;
-            // A line without the ring's index leaves it: the page finds it.
-            if (t.field[3][0] != 0 && !WholeField(t, 3, &index, &result)) continue;
-            if (t.field[3][0] != 0 && !InRange(index, -1, NO_BAUD_CODES - 1)) {
-                result = Refuse(tokenLine, "ring index %d is not -1..%d", index, NO_BAUD_CODES - 1);
-                continue;
-            }
-            config->baudCode[a] = number;
-            if (t.field[3][0] != 0) config->baudIndex[a] = index;
-            portFieldLine[CHECK_FIELD_BAUD + a] = tokenLine;
-        } else if (std::strcmp(key, "_RS232PcodeEnabled") == 0) {
-            if (!WholeField(t, 1, &config->pcodeEnable, &result)) continue;
-            portFieldLine[CHECK_FIELD_PCODE] = tokenLine;
-        } else if (std::strcmp(key, "_DuplicateDeleteEnabled") == 0) {
-            if (!WholeField(t, 1, &config->duplicateDelete, &result)) continue;
-            portFieldLine[CHECK_FIELD_DUPLICATE] = tokenLine;
-        } else if (std::strcmp(key, "_RS232CloneEnabled") == 0) {
-            if (!WholeField(t, 1, &config->cloneMode, &result)) continue;
-            portFieldLine[CHECK_FIELD_CLONE] = tokenLine;
-        } else if (std::strcmp(key, "_PriorityList Lvl") == 0) {
-            if (!WholeField(t, 1, &a, &result) || !InRange(a, 0, NO_CONFIG_CHANNELS - 1)) continue;
-            if (!WholeField(t, 2, &number, &result)) continue;
-            config->priority[a] = number;
-            portFieldLine[CHECK_FIELD_PRIORITY + a] = tokenLine;
-        } else if (std::strcmp(key, "_PortNumber") == 0) {
-            if (!InRange(a, 0, 255)) continue;
-            pending->port = a;
-            pending->baudCode = config->baudCode[0];
-        } else if (std::strcmp(key, "_VerifySends") == 0) {
-            SetVerifySends(a != 0);
-        } else if (std::strcmp(key, "_ColourScheme") == 0) {
-            // Before any window is shown: none comes up in other colours first.
-            if (InRange(a, 0, SCHEME_COUNT - 1)) SetColourScheme(a);
-        } else if (std::strcmp(key, "_UnsentEdits") == 0) {
-            if (a == 1) MarkPortConfigUnsentAtStart();
-            if (ToInt(t.value[2]) == 1) MarkInclusionUnsentAtStart();
-        } else if (std::strcmp(key, "_NmeaTcpServe") == 0) {
-            if (InRange(a, 0, 1)) fileNmeaTcp.serve = a;
-        } else if (std::strcmp(key, "_NmeaTcpSource") == 0) {
-            if (InRange(a, NMEA_TCP_ALL, NO_NMEA_CHANNELS)) fileNmeaTcp.source = a;
-        } else if (std::strcmp(key, "_NmeaTcpMaxLength") == 0) {
-            if (InRange(a, NMEA_TCP_NMEA_LENGTH, NMEA_TCP_MAX_SENTENCE)) fileNmeaTcp.maxLength = a;
-        } else if (std::strcmp(key, "_NmeaTcpServeAll") == 0) {
-            if (InRange(a, 0, 1)) fileNmeaTcp.serveAll = a;
-        } else if (std::strcmp(key, "_NmeaTcpEndpoint") == 0) {
-            int port = 0;
-            char address[NMEA_TCP_ADDRESS_LEN];
-            if (ParseNmeaTcpEndpoint(t.field[1], address, sizeof address, &port) == 0) {
-                fileNmeaTcp.port = port;
-                std::memcpy(fileNmeaTcp.address, address, sizeof address);
-            }
-        } else if (std::strcmp(key, "_Window") == 0) {
-            if (!InRange(a, 0, NO_WINDOWS - 1)) continue;
-            int v[9];
-            for (int i = 0; i < 9; ++i) v[i] = ToInt(t.value[2 + i]);
-            WindowEntry e{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
-            // Values no screen has would overflow the placing's sums.
-            if (!WindowEntryInRange(e)) {
-                ++refusedWindowLines;
-                continue;
-            }
-            SetWindowEntry(a, e);
-        }
+        result = ApplyConfigKeyLine(t, tokenLine, pending);
+        if (result == CONFIG_KEY_REFUSED) result = Refuse(tokenLine, "%s", ConfigKeyRefusal());
     }
     if (result != 0) return result;
     if (fieldTooLong) return Refuse(tokenLine, "a field longer than %d characters", CONFIG_FIELD_SIZE - 1);
     char why[CHECK_WHY_SIZE];
     int field = 0;
     if (CheckPortConfig(config, CHECK_FROM_FILE, why, sizeof why, &field) != 0) {
-        if (portFieldLine[field] != 0) return Refuse(portFieldLine[field], "%s", why);
+        if (ConfigKeyFieldLine(field) != 0) return Refuse(ConfigKeyFieldLine(field), "%s", why);
         if (wholeBefore) return Refuse(0, "%s, with the settings the file does not set", why);
     }
     return 0;
@@ -386,7 +157,7 @@ void OpenPendingPort(const PendingPort &pending) {
     // Port 0 was written by a program that had no port open: nothing to
     // open, and a port opened since stays as it is. A port that cannot be
     // opened is reported by the serial layer and stays closed.
-    if (pending.port > 0) OpenCommPort(0, pending.port, pending.baudCode, 3);
+    if (pending.port > 0) OpenCommPort(0, pending.port, pending.baudCode, OPEN_AS_USER);
 }
 
 // Reads path into the read buffer: 0, -1 when there is no file, -2 when it
@@ -431,15 +202,10 @@ int LoadFile(const char *path) {
     return 0;
 }
 
-// The port the command line opens at start (0: none), and whether the file
-// is to remember it; the port the file named when the program started.
-int commandLinePort;
-int commandLinePortRemembered = 1;
 // A batch run leaves the configuration file as the user's last window left
 // it, and its loads open no port: the command line names the port.
 int writeAtExit = 1;
 bool openPortOnLoad = true;
-int startFilePort;
 // The port the last file read named, opened once the file is taken.
 PendingPort lastPending{-1, 0};
 
@@ -453,9 +219,9 @@ int ReadConfigAndOpenPort(const char *path, bool openPort, int *filePort = nullp
     result = ApplyConfigText(&pending);
     readName = "the settings";
     if (result != 0) SetVerifySends(verify != 0);
-    if (refusedWindowLines > 0)
-        std::fprintf(stderr, "quaydesk: %s: %d window line%s out of range; ignored\n", path, refusedWindowLines,
-                     refusedWindowLines == 1 ? "" : "s");
+    if (RefusedWindowLines() > 0)
+        std::fprintf(stderr, "quaydesk: %s: %d window line%s out of range; ignored\n", path, RefusedWindowLines(),
+                     RefusedWindowLines() == 1 ? "" : "s");
     if (result == 0 && filePort != nullptr && pending.port > 0) *filePort = pending.port;
     lastPending = pending;
     if (result == 0 && openPort) OpenPendingPort(pending);
@@ -492,7 +258,7 @@ int InitFileHandler(void) {
     std::memset(readBuffer, 0, sizeof readBuffer);
     lastError[0] = 0;
     InitSpoolFiles();
-    SetDefaultInclusionRecords();
+    ResetFileInclusionLists();
     char path[MAX_PATHNAME_LEN];
     ConfigPath(path);
     // A run that ended in the middle of a save left its temporary file.
@@ -503,7 +269,7 @@ int InitFileHandler(void) {
     int result = ReadConfigAndOpenPort(path, commandLinePort == 0, &startFilePort);
     if (result == -2) std::fprintf(stderr, "quaydesk: %s; the default settings are used\n", GetConfigFileError());
     // The file's inclusion lines apply only when the whole file does.
-    if (result != 0) SetDefaultInclusionRecords();
+    if (result != 0) ResetFileInclusionLists();
     // No file is a first run; an old one has had its own message.
     if (result != 0 && result != -1 && result != -10) {
         // The settings written at exit must not take the place of a file
@@ -524,13 +290,9 @@ int InitFileHandler(void) {
         // Shown once the program runs: the start does not wait for a person.
         PostMessagePopup("Configuration file not loaded", text);
     }
-    if (result == 0) {
-        if (fileNmeaTcp.port > 0) SetNmeaTcpEndpoint(fileNmeaTcp.address, fileNmeaTcp.port);
-        if (fileNmeaTcp.source >= 0) SetNmeaTcpSource(fileNmeaTcp.source);
-        if (fileNmeaTcp.serve >= 0) SetNmeaTcpEnabled(fileNmeaTcp.serve);
-        if (fileNmeaTcp.maxLength > 0) SetNmeaTcpMaxLength(fileNmeaTcp.maxLength);
-        if (fileNmeaTcp.serveAll >= 0) SetNmeaTcpServeAll(fileNmeaTcp.serveAll);
-    }
+    // NMEA over TCP belongs to this computer, not to a settings set: only
+    // the start-up's read hands it on.
+    if (result == 0) HandOnFileNmeaTcp();
     return result;
 }
 
@@ -651,59 +413,11 @@ int ReadConfigFileLine(ConfigLineTokens *t) {
 void CreateConfigString(char *buffer) {
     // The shown channel's boxes are the newest word on its list.
     ScanInclusionListBoxes(GetIncListSelectedChannel());
-    std::memset(buffer, 0, CONFIG_FILE_SIZE);
-    TextBuilder t{buffer, 0};
-    Append(&t, "_Version = %s\r\n", VERSION_TEXT);
-    Append(&t, "\r\nInclusion List Parameters:\r\n");
-    WriteInclusionListLines(&t);
-    const PortConfigData *config = GetConfigureTempData();
-    Append(&t, "\r\nPort Configuration Parameters:\r\n");
-    for (int c = 0; c < NO_CONFIG_CHANNELS; ++c)
-        Append(&t, "_BaudCode Channel, %d    = %d, %d\r\n", c, config->baudCode[c], config->baudIndex[c]);
-    Append(&t, "_RS232PcodeEnabled      = %d\r\n", config->pcodeEnable);
-    Append(&t, "_DuplicateDeleteEnabled = %d\r\n", config->duplicateDelete);
-    Append(&t, "_RS232CloneEnabled      = %d\r\n", config->cloneMode);
-    for (int p = 0; p < NO_CONFIG_CHANNELS; ++p)
-        Append(&t, "_PriorityList Lvl, %d    = %d\r\n", p, config->priority[p]);
-    Append(&t, "\r\nCommunication Port Parameters:\r\n");
     // A port that is not to be remembered (the demo's pseudo-terminal, gone
     // with the demo) leaves the file naming the port it named before.
     int port = GetPortNumber(0);
     if (port != 0 && port == commandLinePort && commandLinePortRemembered == 0) port = startFilePort;
-    Append(&t, "_PortNumber = %d\r\n", port);
-    Append(&t, "\r\nTransfer Parameters:\r\n");
-    Append(&t, "_VerifySends = %d\r\n", GetVerifySends());
-    Append(&t, "\r\nDisplay Parameters:\r\n");
-    Append(&t, "_ColourScheme = %d\r\n", GetColourScheme());
-    // Settings not yet sent to the unit say so, so that the next start keeps
-    // them as edits rather than taking the unit's in their place. A file
-    // without the line holds none.
-    if (GetPortConfigModified() || GetInclusionModified())
-        Append(&t, "_UnsentEdits = %d, %d\r\n", GetPortConfigModified() ? 1 : 0, GetInclusionModified() ? 1 : 0);
-    Append(&t, "\r\nNMEA over TCP Parameters:\r\n");
-    Append(&t, "_NmeaTcpServe    = %d\r\n", GetNmeaTcpEnabled());
-    const char *address = GetNmeaTcpAddress();
-    bool v6 = std::strchr(address, ':') != nullptr;
-    Append(&t, "_NmeaTcpEndpoint = %s%s%s:%d\r\n", v6 ? "[" : "", address, v6 ? "]" : "", GetNmeaTcpPort());
-    Append(&t, "_NmeaTcpSource   = %d\r\n", GetNmeaTcpSource());
-    Append(&t, "_NmeaTcpMaxLength = %d\r\n", GetNmeaTcpMaxLength());
-    Append(&t, "_NmeaTcpServeAll = %d\r\n", GetNmeaTcpServeAll());
-    Append(&t, "\r\nWindow Co-ordinate Parameters:\r\n");
-    for (int n = 0; n < NO_WINDOWS; ++n) {
-        const WindowEntry &w = *GetWindowEntry(n);
-        Append(&t, "_Window, %2d = %d, %4d, %4d, %4d, %4d, %4d, %4d, %2d, %2d\r\n", n, w.visible, w.top, w.left,
-               w.outerTop, w.outerLeft, w.outerBottom, w.outerRight, w.frameWidth, w.captionHeight);
-    }
-    Append(&t, "\r\n*********************** CONSTANTS USED ***********************\r\n");
-    Append(&t, "NO_COMM_PORTS     = 1\r\n");
-    Append(&t, "NO_NMEA_CHANNELS  = 4\r\n");
-    Append(&t, "NO_NMEA_POINTERS  = 512\r\n");
-    Append(&t, "MAX_NMEA_LENGTH   = 140\r\n");
-    Append(&t, "NMEA_HEADER_LEN   = 10\r\n");
-    Append(&t, "MAX_DOWNLOAD_BUF  = 32\r\n");
-    Append(&t, "\r\n");
-    Append(&t, "NO_NMEA_SENTENCES = 102\r\n");
-    Append(&t, "NO_NMEA_GROUPS    = 17\r\n");
+    WriteConfigKeys(buffer, port);
 }
 
 void SetConfigFileWriter(ssize_t (*writer)(int, const void *, size_t)) { configWriter = writer; }
@@ -743,59 +457,21 @@ void UserSelectWriteConfigFile(void) {
 
 int LoadSettingsFile(const char *path) { return LoadSettingsFileFor(path, SETTINGS_NEED_NONE); }
 
-static int CheckSettingsFileSets(const char *path, int needs) {
-    if (needs & SETTINGS_NEED_ANY) {
-        bool any = inclusionLines != 0;
-        for (int line : portFieldLine) any = any || line != 0;
-        if (!any) {
-            std::snprintf(lastError, sizeof lastError, "%s holds no port configuration or inclusion list", path);
-            return SETTINGS_FILE_INCOMPLETE;
-        }
-    }
-    if (needs & SETTINGS_NEED_PORT_CONFIG) {
-        static const char *const switches[] = {"_RS232PcodeEnabled", "_DuplicateDeleteEnabled", "_RS232CloneEnabled"};
-        for (int f = 0; f < CHECK_FIELDS; ++f) {
-            if (portFieldLine[f] != 0) continue;
-            if (f < CHECK_FIELD_BAUD)
-                std::snprintf(lastError, sizeof lastError, "%s has no line _PriorityList Lvl, %d", path, f);
-            else if (f < CHECK_FIELD_PCODE)
-                std::snprintf(lastError, sizeof lastError, "%s has no line _BaudCode Channel, %d", path,
-                              f - CHECK_FIELD_BAUD);
-            else
-                std::snprintf(lastError, sizeof lastError, "%s has no line %s", path, switches[f - CHECK_FIELD_PCODE]);
-            return SETTINGS_FILE_INCOMPLETE;
-        }
-    }
-    if (needs & SETTINGS_NEED_INCLUSION) {
-        for (int c = 0; c < NO_IMAGE_CHANNELS; ++c) {
-            const int set[2] = {sentencesSet[c], groupsSet[c]};
-            const int count[2] = {FILE_INCL_SENTENCES, FILE_INCL_GROUPS};
-            for (int k = 0; k < 2; ++k) {
-                if (set[k] == count[k]) continue;
-                std::snprintf(lastError, sizeof lastError, "%s sets %d of the %d flags of _InclusionList Channel %c,%d",
-                              path, set[k], count[k], k == 0 ? 'S' : 'G', c);
-                return SETTINGS_FILE_INCOMPLETE;
-            }
-        }
-    }
-    return 0;
-}
-
 int LoadSettingsFileFor(const char *path, int needs) {
     // A file that fails part way leaves the settings as they were.
     PortConfigData config = *GetConfigureTempData();
-    FileInclusionRecord incl[FILE_INCL_SLOTS];
-    std::memcpy(incl, InclusionRecords(), sizeof incl);
+    InclusionListData incl[NO_INCL_CHANNELS];
+    std::memcpy(incl, GetIncListTempData(), sizeof incl);
     WindowEntry windows[NO_WINDOWS];
     for (int n = 0; n < NO_WINDOWS; ++n) windows[n] = *GetWindowEntry(n);
     const int verify = GetVerifySends();
     // The port is opened once the file is known to be whole.
     int result = ReadConfigAndOpenPort(path, false);
-    if (result == 0) result = CheckSettingsFileSets(path, needs);
+    if (result == 0) result = CheckConfigKeysSet(path, needs, lastError, sizeof lastError);
     if (result != 0) {
         SetVerifySends(verify);
         *GetConfigureTempData() = config;
-        std::memcpy(InclusionRecords(), incl, sizeof incl);
+        std::memcpy(GetIncListTempData(), incl, sizeof incl);
         for (int n = 0; n < NO_WINDOWS; ++n) SetWindowEntry(n, windows[n]);
         return result;
     }

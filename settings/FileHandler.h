@@ -1,7 +1,9 @@
 // The configuration file (every setting that outlives a run, in one text
 // file of the ".ini" kind) and the user's Save and Load of such files. Its
 // start and end also start and end the spool files (settings/SpoolFile) and
-// read the bootloader access code (settings/BootloaderAccessCode).
+// read the bootloader access code (settings/BootloaderAccessCode). What each
+// key of the file means, and how it is read and written, is the table of
+// settings/ConfigKeys.
 #pragma once
 
 #include <sys/types.h>

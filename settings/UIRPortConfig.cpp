@@ -601,7 +601,7 @@ int ConvertHardConfigToDisplay(const SentenceFields *fields) {
         case 5:
             // Replies arrive from a port or from a played spool file; only an
             // open port is reopened.
-            if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), confirmed.baudCode[0], 3);
+            if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), confirmed.baudCode[0], OPEN_AS_USER);
             return CONFIG_REPLY_TYPE_5;
         default: return 0;
     }
@@ -655,7 +655,7 @@ void ReopenAfterPortConfig(void) {
     double age = SecondsSinceLastRx(0);
     if (age < 0.0) age = 0.0;
     Delay(wait - (age > wait ? wait : age));
-    if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), edited.baudCode[0], 3);
+    if (GetPortNumber(0) != 0) OpenCommPort(0, GetPortNumber(0), edited.baudCode[0], OPEN_AS_USER);
 }
 
 void CommitPortConfig(void) { CopyConfigData(0); }

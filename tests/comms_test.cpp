@@ -182,7 +182,7 @@ TEST_P(OpenRules, ResultEntryPopupsAndBuffers) {
         if (s.port == -1 && s.code == -1)
             CloseCommPort(0);
         else
-            ASSERT_EQ(OpenCommPort(0, s.port, s.code, 3), 0);
+            ASSERT_EQ(OpenCommPort(0, s.port, s.code, OPEN_AS_USER), 0);
     }
     if (c.removeBeforeCall) MemorySerialRemovePort(c.removeBeforeCall);
     ToolkitClearPopups();
@@ -216,22 +216,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenRules, ::testing::ValuesIn(OpenCases()), Leg
 
 TEST_F(CommsTest, FallbackWaitsHalfASecond) {
     MemorySerialAddPort(3);
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     double before = Timer();
-    OpenCommPort(0, 9, -1, 3);
+    OpenCommPort(0, 9, -1, OPEN_AS_USER);
     EXPECT_GE(Timer() - before, 0.4999);
 }
 
 TEST_F(CommsTest, CloseSavesThePreviousSetting) {
     MemorySerialAddPort(3);
     EXPECT_EQ(CloseCommPort(0), -1);  // nothing open
-    ASSERT_EQ(OpenCommPort(0, 3, 6, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 6, OPEN_AS_USER), 0);
     EXPECT_EQ(CloseCommPort(0), 0);
     EXPECT_EQ(GetPortNumber(0), 0);
     EXPECT_EQ(GetPortBaudRate(0), 0);
     EXPECT_EQ(GetPortBaudCode(0), -1);
     EXPECT_FALSE(MemorySerialIsOpen(3));
-    EXPECT_EQ(OpenCommPort(0, 3, -1, 3), 0);
+    EXPECT_EQ(OpenCommPort(0, 3, -1, OPEN_AS_USER), 0);
     EXPECT_EQ(GetPortBaudRate(0), 57600);
 }
 
@@ -249,7 +249,7 @@ class PortLoss : public CommsTest, public ::testing::WithParamInterface<LossCase
 
 TEST_P(PortLoss, OfflineWithOnePopup) {
     MemorySerialAddPort(3);
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     MemorySerialInject(3, "ab");
     ASSERT_EQ(ReadCommsData(0), 'a');
     MemorySerialLosePort(3);
@@ -276,11 +276,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PortLoss, ::testing::Values(LossCase{"read", fal
 
 TEST_F(CommsTest, ReopenAfterLossWorks) {
     MemorySerialAddPort(3);
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     MemorySerialLosePort(3);
     EXPECT_LT(WriteCommsData(0, 'x'), 0);
     MemorySerialAddPort(3);  // plugged in again
-    EXPECT_EQ(OpenCommPort(0, 3, -1, 3), 0);
+    EXPECT_EQ(OpenCommPort(0, 3, -1, OPEN_AS_USER), 0);
     EXPECT_EQ(WriteCommsData(0, 'z'), 1);
     EXPECT_EQ(MemorySerialTakeWritten(3), "z");
 }
@@ -291,7 +291,7 @@ TEST_F(CommsTest, ReadRules) {
     EXPECT_EQ(ReadCommsData(0), -1);  // offline
     EXPECT_EQ(GetRxPortStatus(0), -1);
     MemorySerialAddPort(3);
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     EXPECT_EQ(ReadCommsData(0), -1);  // empty queue
     EXPECT_EQ(GetPortNumber(0), 3);
     std::string bytes("\x00\xFFz", 3);
@@ -309,7 +309,7 @@ TEST_F(CommsTest, ReadRules) {
 
 TEST_F(CommsTest, DirectFramingWritesTheWholeSentence) {
     MemorySerialAddPort(3);
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     char body[32] = "PQVRRCE,01";
     PutFullTxStringDirect(body);
     EXPECT_STREQ(body, "PQVRRCE,01*7C\r\n");
@@ -332,7 +332,7 @@ TEST_F(CommsTest, DirectSendingIsOneWriteASentence) {
         {"the device's queue is full once", 0, 1, 2},
     };
     MemorySerialAddPort(3);
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
         MemorySerialLimitWrites(3, c.bytesPerWrite, c.stalls);
@@ -358,7 +358,7 @@ TEST_F(CommsTest, DirectSendingIsOneWriteASentence) {
 
 TEST_F(CommsTest, DirectSendingToALostPortReportsTheLossOnce) {
     MemorySerialAddPort(3);
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     MemorySerialLosePort(3);
     char body[32] = "PQVRRCE,01";
     PutFullTxStringDirect(body);
@@ -403,7 +403,7 @@ class RateSearch : public CommsTest, public ::testing::WithParamInterface<Search
 TEST_P(RateSearch, StepsThroughTheSequenceAndRestarts) {
     const SearchCase &c = GetParam();
     MemorySerialAddPort(3);
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     double opened = Timer();
     std::vector<SearchStep> seen;
     int rate = GetPortBaudRate(0);
@@ -466,7 +466,7 @@ class WrongRateLine : public CommsTest, public ::testing::WithParamInterface<Lin
 TEST_P(WrongRateLine, FeedsTheSearchWithoutDriverErrors) {
     const LineCase &c = GetParam();
     MemorySerialAddPort(3);
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     double opened = Timer();
     std::vector<int> rates;
     std::vector<double> times;
@@ -500,7 +500,7 @@ TEST_F(CommsTest, SearchOffWhenDisabled) {
     SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
     EXPECT_EQ(GetAutoBaudMode(), 0);
     MemorySerialAddPort(3);
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     for (int i = 0; i < 400; ++i) {
         MemorySerialInjectLineErrors(3, COMSTAT_FRAMING);
         ReadCommsData(0);

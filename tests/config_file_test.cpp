@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "app/panels/WindowTable.h"
 #include "hardware/BootloaderAccessCode.h"
 #include "link/NmeaTcpServer.h"
+#include "settings/ConfigKeys.h"
 #include "settings/FileHandler.h"
 #include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
@@ -113,7 +115,7 @@ class ConfigFileTest : public UiFixture {
 
 TEST_F(ConfigFileTest, WrittenFileMatchesGolden) {
     FixedWindows();
-    ASSERT_EQ(OpenCommPort(0, 3, 6, 0), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 6, OPEN_QUIET), 0);
     ASSERT_EQ(WriteConfigFile(configPath.c_str()), 0);
     std::string written = ReadFile(configPath);
     ASSERT_EQ(written.size(), 16384u);
@@ -325,6 +327,20 @@ INSTANTIATE_TEST_SUITE_P(Lines, ReaderRules, ::testing::ValuesIn(readerCases), L
 
 // ------------------------------------------------------------- round trip --
 
+// How many lines of each key a settings text holds: the key is the text
+// before the line's first "=" or ",", without its trailing blanks.
+std::map<std::string, int> KeyLines(const std::string &text) {
+    std::map<std::string, int> keys;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] != '_') continue;
+        std::string key = line.substr(0, line.find_first_of("=,"));
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        ++keys[key];
+    }
+    return keys;
+}
+
 TEST_F(ConfigFileTest, RoundTripRestoresEverySetting) {
     std::mt19937 random(20261215);
     for (int round = 0; round < 5; ++round) {
@@ -362,7 +378,7 @@ TEST_F(ConfigFileTest, RoundTripRestoresEverySetting) {
         }
         const int port = round % 2 ? 9 : 12;
         config.baudCode[0] = 2 + static_cast<int>(random() % 6);
-        ASSERT_EQ(OpenCommPort(0, port, config.baudCode[0], 0), 0);
+        ASSERT_EQ(OpenCommPort(0, port, config.baudCode[0], OPEN_QUIET), 0);
         const PortConfigData savedConfig = config;
         WindowEntry savedWindows[NO_WINDOWS];
         CopyWindows(savedWindows);
@@ -382,6 +398,19 @@ TEST_F(ConfigFileTest, RoundTripRestoresEverySetting) {
         EXPECT_EQ(GetPortNumber(0), port);
         EXPECT_EQ(GetPortBaudCode(0), savedConfig.baudCode[0]);
         EXPECT_EQ(ConfigText(), written);  // the inclusion lines among them
+        // Every key of the file's table is written as often as it says, and
+        // nothing else: what the writer writes, the reader takes back.
+        std::map<std::string, int> keys = KeyLines(TextPart(written));
+        const bool unsent = GetPortConfigModified() || GetInclusionModified();
+        for (int i = 0; i < ConfigFileKeyCount(); ++i) {
+            int lines = 0;
+            const std::string key = ConfigFileKey(i, &lines);
+            SCOPED_TRACE(key);
+            EXPECT_EQ(keys[key], key == "_UnsentEdits" && !unsent ? 0 : lines);
+            keys.erase(key);
+        }
+        EXPECT_TRUE(keys.empty()) << "a key the table lacks: " << keys.begin()->first;
+        EXPECT_EQ(ConfigFileKey(ConfigFileKeyCount(), nullptr), nullptr);
     }
 }
 

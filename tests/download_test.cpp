@@ -60,7 +60,7 @@ class DownloadTest : public HardwareFixture {
         InitialiseComms();
         SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);  // no rate search here
         MemorySerialAddPort(kPort);
-        ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, kPort, 5, OPEN_AS_USER), 0);
         // A running job keeps the idle tick off the port (the controller's
         // active flag); here the engine runs without the controller's panel.
         SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_ENABLED, 0);

@@ -99,7 +99,7 @@ class BootloaderEndToEnd : public ::testing::Test {
     void Open(const SimProcess &sim) {
         ASSERT_FALSE(sim.path.empty());
         ASSERT_EQ(SetSerialDevicePath(9, sim.path.c_str()), 0);
-        ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, 9, 5, OPEN_AS_USER), 0);
     }
     bool Identified(const char *product) {
         return RunProgramUntil([&] { return PanelText(_KMXInfo, KMXINFO_PRODUCT) == product; }, 10);

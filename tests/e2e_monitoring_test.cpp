@@ -147,9 +147,9 @@ TEST_F(EndToEndTest, RateChangeInsideASentenceLogsNothingFalse) {
     for (int change = 0; change < 3; ++change) {
         SCOPED_TRACE(change);
         ASSERT_TRUE(RunUntil(InsideStatusSentence, 5));
-        ASSERT_EQ(OpenCommPort(0, 9, 2, 3), 0);  // 4800: the unit's bytes are noise now
+        ASSERT_EQ(OpenCommPort(0, 9, 2, OPEN_AS_USER), 0);  // 4800: the unit's bytes are noise now
         RunFor(0.2);
-        ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, 9, 5, OPEN_AS_USER), 0);
         ASSERT_TRUE(Identified("KMX-D (10)"));
     }
     for (int i = 0; i < LogLines(); ++i) EXPECT_EQ(LogLine(i).find("corrupted"), std::string::npos) << LogLine(i);
@@ -188,7 +188,7 @@ TEST_F(EndToEndTest, StatusLineTellsTheState) {
     Simulator other({"--pty", "--pcode", "--seed", "11", "--baud", "4800"});
     ASSERT_FALSE(other.path.empty());
     ASSERT_EQ(SetSerialDevicePath(10, other.path.c_str()), 0);
-    ASSERT_EQ(OpenCommPort(0, 10, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 10, 5, OPEN_AS_USER), 0);
     EXPECT_TRUE(StatusLineHas("searching 38400...", 3));
     EXPECT_NE(StatusLine().find("no status yet"), std::string::npos) << StatusLine();
 }

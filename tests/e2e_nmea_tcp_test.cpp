@@ -104,7 +104,7 @@ TEST_P(NmeaTcpEndToEnd, ReadersGetTheSourceWholeAndInOrderAndAStuckReaderIsCappe
     ASSERT_TRUE(stuck.Connect(port, false));
     ASSERT_TRUE(RunUntil([] { return GetNmeaTcpClientCount() == 3; }, 5));
     ASSERT_EQ(SetSerialDevicePath(9, sim.path.c_str()), 0);
-    ASSERT_EQ(OpenCommPort(0, 9, 7, 3), 0);  // 115200 bit/s
+    ASSERT_EQ(OpenCommPort(0, 9, 7, OPEN_AS_USER), 0);  // 115200 bit/s
     ASSERT_TRUE(Identified("KMX-D (10)"));
     EXPECT_NE(std::string(GetStatusLineText()).find("3 clients"), std::string::npos) << GetStatusLineText();
 

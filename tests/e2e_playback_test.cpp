@@ -80,7 +80,7 @@ TEST_F(PlaybackEndToEnd, PlayedSessionShowsWhatTheLiveOneDid) {
         UserCommit(_Simulate, SIMULATE_RECORD);
         ASSERT_EQ(GetRecordNMEAFileStatus(), 1);
         ASSERT_EQ(SetSerialDevicePath(9, sim.path.c_str()), 0);
-        ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, 9, 5, OPEN_AS_USER), 0);
         ASSERT_TRUE(RunUntil([] { return PanelText(_KMXInfo, KMXINFO_PRODUCT) == "KMX-D (10)"; }, 10));
         ASSERT_TRUE(RunUntil([] { return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_1) > 0; }, 6));
         RunFor(2);

@@ -112,7 +112,7 @@ TEST_F(ReconnectTest, AnAdapterPutBackIsServedWithTheMessageUnanswered) {
     ASSERT_TRUE(feed.Connect(GetNmeaTcpListeningPort(), true));
     ASSERT_EQ(AddUnitIdentifiedHandler(CountIdentification), 0);
     ASSERT_EQ(SetSerialDevicePath(9, link.c_str()), 0);
-    ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 9, 5, OPEN_AS_USER), 0);
     ASSERT_TRUE(Identified("KMX-D (10)"));
     ToolkitScriptPopups(false);  // shown, and never answered
 
@@ -173,7 +173,7 @@ TEST_F(ReconnectTest, AnotherUnitOnTheReturnedPortIsReported) {
     Link(sim.path, link);
     ASSERT_EQ(AddUnitIdentifiedHandler(CountIdentification), 0);
     ASSERT_EQ(SetSerialDevicePath(9, link.c_str()), 0);
-    ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 9, 5, OPEN_AS_USER), 0);
     ASSERT_TRUE(Identified("KMX-D (10)"));
     ToolkitScriptPopups(false);
 
@@ -199,7 +199,7 @@ TEST_F(ReconnectTest, TheSameAdapterIsOpenedAgainWithinTwoSeconds) {
     const std::string link = ById("usb-KMX_Adapter_A1-if00-port0");
     Link(sim.path, link);
     ASSERT_EQ(SetSerialDevicePath(9, link.c_str()), 0);
-    ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 9, 5, OPEN_AS_USER), 0);
     ASSERT_TRUE(Identified("KMX-D (10)"));
 
     ASSERT_EQ(sim.Ask("unplug"), "ok unplugged");
@@ -233,7 +233,7 @@ TEST_F(ReconnectTest, AnotherAdapterUnderTheSameNameIsNotOpened) {
     Link(sim.path, tty);
     Link(tty, ById("usb-KMX_Adapter_A1-if00-port0"));
     ASSERT_EQ(SetSerialDevicePath(9, tty.c_str()), 0);
-    ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 9, 5, OPEN_AS_USER), 0);
     ASSERT_TRUE(Identified("KMX-D (10)"));
 
     ASSERT_EQ(sim.Ask("unplug"), "ok unplugged");

@@ -60,7 +60,7 @@ class KmxdTransferTest : public UiFixture {
   protected:
     void SetUp() override {
         UiFixture::SetUp();
-        ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
         // A transfer job keeps the idle tick off the port, so that only its
         // waits read the acknowledgements.
         SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_ENABLED, 0);

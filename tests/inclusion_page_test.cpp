@@ -400,7 +400,7 @@ class SendTest : public InclusionPageTest, public ::testing::WithParamInterface<
 TEST_P(SendTest, ChecksBeforeStartingTheJob) {
     const SendCase &c = GetParam();
     if (c.port) {
-        ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     }
     if (c.product >= 0) {
         AttachUnit(c.product, c.firmware);
@@ -451,7 +451,7 @@ TEST_F(InclusionPageTest, SendOnAKmxDBuildsTheImageAndItsLines) {
     for (int c = 1; c < NO_INCL_CHANNELS; ++c) std::memset(&GetIncListTempData()[c], 0, sizeof(InclusionListData));
     CopyDisplayData(0);
     ShowChannel(0);
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     ToolkitQueuePopupAnswer({1, ""});  // yes, send the unchanged list
     Click(MAIN_INCL_SEND_BUTTON);
     const DownloadLine *lines = GetInclusionListPtr();

@@ -210,7 +210,7 @@ TEST(ShutdownOrder, EndOfSessionLeavesBeforeThePortCloses) {
     MemorySerialSetPollHook([] { ToolkitAdvanceClock(1.0); });
     ASSERT_EQ(LoadQuaydeskPanels(), 0);
     OpenQuaydesk();
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     MemorySerialTakeWritten(3);
     CloseQuaydesk();
     MemorySerialSetPollHook(nullptr);
@@ -243,7 +243,7 @@ TEST(ShutdownOrder, APortLostDuringShutdownOpensNoPopUp) {
     for (bool quitting : {false, true}) {
         SCOPED_TRACE(quitting ? "quitting" : "running");
         MemorySerialAddPort(3);
-        ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
         ToolkitClearPopups();
         MemorySerialLosePort(3);
         if (quitting) {

@@ -153,7 +153,7 @@ TEST_F(MainMenuTest, PortPromptReadings) {
     };
     for (const PromptCase &c : cases) {
         SCOPED_TRACE(c.legend);
-        ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
         AttachUnit(0, 0x73);
         DisplayActiveTab(1);
         ToolkitClearPopups();

@@ -36,7 +36,7 @@ class MemoryTest : public UiFixture {
     void SetUp() override {
         UiFixture::SetUp();
         SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
-        ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, kPort, 5, OPEN_AS_USER), 0);
         unit_ = new ScriptedUnit(kPort);
         unit_->SetScript([this](const std::string &line) -> std::vector<UnitReply> {
             if (line.rfind("$PQVRRCO,", 0) == 0 && clickDuringBootloaderStart_) {

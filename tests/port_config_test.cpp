@@ -37,7 +37,7 @@ class PortConfigTest : public UiFixture {
     void SetUp() override {
         UiFixture::SetUp();
         // The program's port runs at 38400, the rate channel 0 shows.
-        ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     }
     // The unit's configuration, as a reply from it leaves it: edited and
     // confirmed alike, nothing modified.
@@ -418,7 +418,7 @@ TEST_F(PortConfigTest, ChannelZeroFollowsThePortAndPendingEditsStayUnsent) {
     EXPECT_EQ(GetPortConfigModified(), 1);
 
     // The port now runs at 9600; the unit's next information brings it in.
-    ASSERT_EQ(OpenCommPort(0, -1, 3, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, -1, 3, OPEN_AS_USER), 0);
     AttachUnit(0, 0x73);
     EXPECT_EQ(CtrlInt(_Main, MAIN_BAUD_RING_0), 3);
     EXPECT_EQ(Codes(), (std::vector<int>{3, 2, 2, 3, 2}));
@@ -433,7 +433,7 @@ TEST_F(PortConfigTest, ChannelZeroFollowsThePortAndPendingEditsStayUnsent) {
 
     // Without an edit the whole edited copy becomes the confirmed one, as
     // before: nothing is left marked.
-    ASSERT_EQ(OpenCommPort(0, -1, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, -1, 5, OPEN_AS_USER), 0);
     AttachUnit(0, 0x73);
     EXPECT_EQ(Codes(), (std::vector<int>{5, 2, 2, 2, 2}));
     EXPECT_EQ(GetPortConfigModified(), 0);

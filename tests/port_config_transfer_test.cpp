@@ -21,7 +21,7 @@
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
 #include "settings/UnitRead.h"
-#include "support/FakeUnit.h"
+#include "support/ScriptedUnit.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"
 #include "transfer/UIRFlash.h"
@@ -35,9 +35,10 @@ class ConfigTransferTest : public UiFixture {
     void SetUp() override {
         UiFixture::SetUp();
         if (GetAutoBaudMode() == 1) SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
-        ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
-        unit = std::make_unique<FakeUnit>(kPort);
-        // The fake unit acknowledges and answers nothing else: these are
+        ASSERT_EQ(OpenCommPort(0, kPort, 5, OPEN_AS_USER), 0);
+        unit = std::make_unique<ScriptedUnit>(kPort);
+        unit->acknowledge = true;
+        // The unit acknowledges and answers nothing else: these are
         // the sends themselves. The read-back after them is tested end to
         // end against kmx-sim (e2e_transfer_test, e2e_transfer_faults_test).
         SetVerifySends(0);
@@ -65,7 +66,7 @@ class ConfigTransferTest : public UiFixture {
         GetCtrlAttribute(_Main, MAIN_PORTCFG_TAB, ATTR_LABEL_TEXT, text, sizeof text);
         return text;
     }
-    std::unique_ptr<FakeUnit> unit;
+    std::unique_ptr<ScriptedUnit> unit;
 };
 
 // ---- The configuration reply ----
@@ -197,7 +198,7 @@ std::string WithChecksum(const std::string &body) { return Framed(body).substr(0
 TEST_F(ConfigTransferTest, SetSentenceCarriesTheEditedCopy) {
     AttachUnit(10, 1085);
     EXPECT_EQ(TransmitPortConfigData(), 1);
-    ASSERT_EQ(unit->Count("PQVRRCP"), 1);
+    ASSERT_EQ(unit->CountLines("$PQVRRCP"), 1);
     EXPECT_EQ(unit->Sent()[0], WithChecksum("PQVRRCP,010203040005060708050202020202020202000100"));
 }
 
@@ -212,7 +213,7 @@ TEST_F(ConfigTransferTest, SessionRequestAlwaysCarriesPcode01) {
     // An unsent edit does not go into the session request.
     edited->baudCode[1] = 7;
     EXPECT_EQ(TransmitSessionPortConfigData(), 1);
-    ASSERT_EQ(unit->Count("PQVRRCQ"), 1);
+    ASSERT_EQ(unit->CountLines("$PQVRRCQ"), 1);
     EXPECT_EQ(unit->Sent()[0], WithChecksum("PQVRRCQ,000203040105060708050202020202020202010101"));
     EXPECT_EQ(LogLine(0), " P-Code's successfully enabled");
 }
@@ -254,7 +255,7 @@ TEST_F(ConfigTransferTest, AnOutOfRangeConfigurationIsNotSent) {
         // The last gate before the wire says the same.
         EXPECT_EQ(TransmitPortConfigData(), CONFIG_NOT_VALID);
         EXPECT_EQ(LogLine(0), std::string(" Port Config not sent: ") + row.why);
-        EXPECT_EQ(unit->Count("PQVRRCP"), 0);
+        EXPECT_EQ(unit->CountLines("$PQVRRCP"), 0);
     }
 }
 
@@ -474,20 +475,20 @@ TEST_F(ConfigTransferTest, IdentifiedUnitIsAskedPacedAndGivenUpOn) {
     KmxCIdentified();
     EXPECT_TRUE(Logged(" Unit identified: KMX-C, firmware 3.12, serial number 1"));
     ToolkitRunFor(200, 1.0);
-    EXPECT_EQ(unit->Count("PQVRRPC"), 0) << "the unit's information comes first";
+    EXPECT_EQ(unit->CountLines("$PQVRRPC"), 0) << "the unit's information comes first";
     ToolkitRunFor(200, 1.0);
-    EXPECT_EQ(unit->Count("PQVRRPC"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRPC"), 1);
     EXPECT_EQ(UnitReadPending(), 1);
     // No answer: asked once more two seconds later, then given up.
     ToolkitRunFor(2300, 1.0);
-    EXPECT_EQ(unit->Count("PQVRRPC"), 2);
+    EXPECT_EQ(unit->CountLines("$PQVRRPC"), 2);
     StatusArrives();
     ToolkitRunFor(2000, 1.0);
-    EXPECT_EQ(unit->Count("PQVRRPC"), 2);
+    EXPECT_EQ(unit->CountLines("$PQVRRPC"), 2);
     EXPECT_EQ(UnitReadPending(), 0);
     EXPECT_EQ(PortConfigReadFromUnit(), 0);
     EXPECT_TRUE(Logged(" Unit's settings not read (no answer): Port Config"));
-    EXPECT_EQ(unit->Count("PQVRRCP"), 0) << "nothing but requests";
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 0) << "nothing but requests";
 }
 
 TEST_F(ConfigTransferTest, TheUnitsAnswerKeepsUnsentEditsAndMarksWhereTheyDiffer) {
@@ -499,7 +500,7 @@ TEST_F(ConfigTransferTest, TheUnitsAnswerKeepsUnsentEditsAndMarksWhereTheyDiffer
     ToolkitRunFor(600, 1.0);
     ASSERT_EQ(PortConfigReadFromUnit(), 1);
     EXPECT_EQ(UnitReadPending(), 0);
-    EXPECT_EQ(unit->Count("PQVRRPC"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRPC"), 1);
     EXPECT_EQ(GetConfirmedConfigData()->baudCode[2], 5);
     EXPECT_EQ(GetConfigureTempData()->baudCode[2], 2);
     EXPECT_EQ(GetConfigureTempData()->duplicateDelete, 0);
@@ -527,10 +528,10 @@ TEST_F(ConfigTransferTest, NoRequestWhileAJobHasTheLink) {
     SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 0);  // the job never steps
     KmxCIdentified();
     ToolkitRunFor(1000, 1.0);
-    EXPECT_EQ(unit->Count("PQVRRPC"), 0);
+    EXPECT_EQ(unit->CountLines("$PQVRRPC"), 0);
     DisableFlashController();
     ToolkitRunFor(600, 1.0);
-    EXPECT_EQ(unit->Count("PQVRRPC"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRPC"), 1);
 }
 
 int LoggedStarting(const std::string &prefix) {
@@ -543,12 +544,12 @@ int LoggedStarting(const std::string &prefix) {
 // new rate for the unit identified on it; pulled out.
 TEST_F(ConfigTransferTest, TheLogTellsThePortsStory) {
     EXPECT_EQ(LoggedStarting(" Comms Port 3 opened: "), 1);
-    ASSERT_EQ(OpenCommPort(0, kPort, 2, 3), 0);
-    ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
-    ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, kPort, 2, OPEN_AS_USER), 0);
+    ASSERT_EQ(OpenCommPort(0, kPort, 5, OPEN_AS_USER), 0);
+    ASSERT_EQ(OpenCommPort(0, kPort, 5, OPEN_AS_USER), 0);
     EXPECT_EQ(LoggedStarting(" Comms Port 3 opened: "), 1);
     KmxCIdentified();
-    ASSERT_EQ(OpenCommPort(0, kPort, 6, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, kPort, 6, OPEN_AS_USER), 0);
     EXPECT_EQ(LoggedStarting(" Comms Port 3 opened: "), 2);
     EXPECT_NE(LogLine(0).find("at 57600 bit/s"), std::string::npos) << LogLine(0);
     MemorySerialLosePort(kPort);
@@ -561,14 +562,14 @@ TEST_F(ConfigTransferTest, TheLogTellsThePortsStory) {
 TEST_F(ConfigTransferTest, SessionRequestEvery3000msWhileNoUnitAndNeverDuringAJob) {
     unit->acknowledge = false;
     ToolkitRunFor(6500, 1.0);
-    int whileSearching = unit->Count("PQVRRCQ");
+    int whileSearching = unit->CountLines("$PQVRRCQ");
     EXPECT_GE(whileSearching, 2);
     EXPECT_LE(whileSearching, 3);
     // A job holds the port: no session request while its panel is up.
     EnableFlashController(TRANSFER_MODE_ID);
     SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 0);  // the job never steps
     ToolkitRunFor(6500, 1.0);
-    EXPECT_EQ(unit->Count("PQVRRCQ"), whileSearching);
+    EXPECT_EQ(unit->CountLines("$PQVRRCQ"), whileSearching);
     DisableFlashController();
 }
 
@@ -693,7 +694,7 @@ TEST_F(ConfigTransferTest, UnacknowledgedModeChangeKeepsTheMode) {
     unit->acknowledge = false;
     EnableFlashController(TRANSFER_MODE_ID);
     Tick();
-    EXPECT_EQ(unit->Count("PQVRRCN"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRCN"), 1);
     EXPECT_EQ(LogLine(0), " Aborted operating mode transfer, no Rx acknowledge");
     EXPECT_EQ(GetModeID(), MODE_COMBINER);
 }

@@ -68,7 +68,7 @@ class PortReturnTest : public UiFixture {
 TEST_F(PortReturnTest, SameByIdNameIsReopenedAtTheRateInUse) {
     Plug("usb-KMX_Adapter_A1-if00-port0");
     ASSERT_EQ(SetSerialDevicePath(9, (ById() + "/usb-KMX_Adapter_A1-if00-port0").c_str()), 0);
-    ASSERT_EQ(OpenCommPort(0, 9, 2, 3), 0);  // 4800
+    ASSERT_EQ(OpenCommPort(0, 9, 2, OPEN_AS_USER), 0);  // 4800
     Pull("usb-KMX_Adapter_A1-if00-port0");
     ASSERT_EQ(GetPortNumber(0), 0);
     EXPECT_EQ(PortErrorPopups(), 1);
@@ -96,7 +96,7 @@ TEST_F(PortReturnTest, SameByIdNameIsReopenedAtTheRateInUse) {
 TEST_F(PortReturnTest, AnotherAdapterUnderTheSamePathIsNotOpened) {
     Plug("usb-KMX_Adapter_A1-if00-port0");
     ASSERT_EQ(SetSerialDevicePath(9, Tty().c_str()), 0);
-    ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 9, 5, OPEN_AS_USER), 0);
     Pull("usb-KMX_Adapter_A1-if00-port0");
     ASSERT_EQ(GetPortAwaited(nullptr), 9);
 
@@ -123,7 +123,7 @@ TEST_F(PortReturnTest, AnotherAdapterUnderTheSamePathIsNotOpened) {
 TEST_F(PortReturnTest, KernelNameBackBeforeItsByIdName) {
     Plug("usb-KMX_Adapter_A1-if00-port0");
     ASSERT_EQ(SetSerialDevicePath(9, Tty().c_str()), 0);
-    ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 9, 5, OPEN_AS_USER), 0);
     Pull("usb-KMX_Adapter_A1-if00-port0");
     std::FILE *f = std::fopen(Tty().c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -142,7 +142,7 @@ TEST_F(PortReturnTest, KernelNameBackBeforeItsByIdName) {
 TEST_F(PortReturnTest, TheUsersChoiceEndsTheWait) {
     Plug("usb-KMX_Adapter_A1-if00-port0");
     ASSERT_EQ(SetSerialDevicePath(9, Tty().c_str()), 0);
-    ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 9, 5, OPEN_AS_USER), 0);
     Pull("usb-KMX_Adapter_A1-if00-port0");
     ASSERT_EQ(GetPortAwaited(nullptr), 9);
     UserSelectMenuItem(_Menu, MENUBAR_COMMS_OFFLINE);

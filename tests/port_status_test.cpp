@@ -31,7 +31,7 @@ class PortStatusTest : public HardwareFixture {
         HardwareFixture::TearDown();
     }
     void Open(int baudCode) {
-        ASSERT_EQ(OpenCommPort(0, 1, baudCode, 0), 0);
+        ASSERT_EQ(OpenCommPort(0, 1, baudCode, OPEN_QUIET), 0);
         MemorySerialTakeWritten(1);
     }
     void Refresh(void) { QuaydeskPortStatusUpdate(); }

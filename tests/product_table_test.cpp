@@ -355,7 +355,7 @@ std::string StepName(const FirmwareStep &step) {
 }
 
 TEST_F(ProductRowsTest, PortConfigurationFirmwareFollowsTheProduct) {
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     for (const FirmwareStep &step : kSteps) {
         SCOPED_TRACE(StepName(step));
         SetUnit(step.productId, step.firmware);
@@ -378,7 +378,7 @@ TEST_F(ProductRowsTest, PortConfigurationFirmwareFollowsTheProduct) {
 }
 
 TEST_F(ProductRowsTest, ModeFirmwareFollowsTheProduct) {
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
     for (const FirmwareStep &step : kSteps) {
         SCOPED_TRACE(StepName(step));
         SetUnit(step.productId, step.firmware);

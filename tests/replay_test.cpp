@@ -52,7 +52,7 @@ class ReplayTest : public HardwareFixture, public ::testing::WithParamInterface<
         // from it.
         UseMemorySerial();
         MemorySerialAddPort(1);
-        ASSERT_EQ(OpenCommPort(0, 1, 5, 0), 0);
+        ASSERT_EQ(OpenCommPort(0, 1, 5, OPEN_QUIET), 0);
         // The configuration the recordings were made with: port 0 at
         // 38400 bit/s, the NMEA inputs at 4800.
         PortConfigData *config = GetConfigureTempData();

@@ -34,7 +34,7 @@ class WaitTest : public ::testing::Test {
         InitialiseComms();
         SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);  // no rate search here
         MemorySerialAddPort(3);
-        ASSERT_EQ(OpenCommPort(0, 3, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_AS_USER), 0);
         // Empties the reply line a previous test may have left.
         MemorySerialInject(3, "\n");
         WaitForText("\x7F", 5);

@@ -77,7 +77,7 @@ std::string RingBytes(void) {
 }
 
 TEST_F(PtyTest, BytesBothWaysAndLossOfTheFarSide) {
-    ASSERT_EQ(OpenCommPort(0, kPort, 7, 3), 0) << (ToolkitPopups().empty() ? "" : ToolkitPopups()[0].title);
+    ASSERT_EQ(OpenCommPort(0, kPort, 7, OPEN_AS_USER), 0) << (ToolkitPopups().empty() ? "" : ToolkitPopups()[0].title);
     EXPECT_STREQ(GetSerialDevicePath(kPort), slave_.c_str());
 
     // Far side to ring 0, through the idle tick.
@@ -150,7 +150,7 @@ class OpenErrors : public PtyTest, public ::testing::WithParamInterface<OpenErro
 
 TEST_P(OpenErrors, TitleSaysWhatTheSystemReported) {
     ASSERT_EQ(SetSerialDevicePath(kPort + 1, GetParam().path), 0);
-    EXPECT_NE(OpenCommPort(0, kPort + 1, 5, 1), 0);
+    EXPECT_NE(OpenCommPort(0, kPort + 1, 5, OPEN_TELL_FAILURE), 0);
     ASSERT_EQ(ToolkitPopups().size(), 1u);
     EXPECT_NE(ToolkitPopups()[0].title.find(GetParam().textPart), std::string::npos) << ToolkitPopups()[0].title;
     // The reason is in the text too, below the fixed words.
@@ -178,7 +178,7 @@ TEST_F(PtyTest, PermissionDeniedNamesTheDialoutGroup) {
     close(fd);
     SetSerialDevicePath(kPort + 1, path.c_str());
     auto tryOpen = [] {
-        bool failed = OpenCommPort(0, kPort + 1, 5, 1) != 0;
+        bool failed = OpenCommPort(0, kPort + 1, 5, OPEN_TELL_FAILURE) != 0;
         return failed && ToolkitPopups().size() == 1u &&
                ToolkitPopups()[0].title.find("dialout") != std::string::npos &&
                ToolkitPopups()[0].text.find("dialout") != std::string::npos;
@@ -277,7 +277,7 @@ TEST_F(BusyPortTest, ABusyPortNamesItsHolder) {
             close(result[0]);
             BecomeOrdinaryUser();
             ToolkitClearPopups();
-            bool failed = OpenCommPort(0, kPort, 5, 1) != 0;
+            bool failed = OpenCommPort(0, kPort, 5, OPEN_TELL_FAILURE) != 0;
             std::string said = failed && ToolkitPopups().size() == 1u
                                    ? ToolkitPopups()[0].title + "\n--\n" + ToolkitPopups()[0].text
                                    : std::string("opened");

@@ -190,7 +190,7 @@ TEST_F(SpoolFileTest, PlaybackPaceWithAndWithoutAPort) {
     for (bool withPort : {true, false}) {
         SCOPED_TRACE(withPort ? "port open" : "no port");
         if (withPort) {
-            ASSERT_EQ(OpenCommPort(0, 3, 5, 0), 0);
+            ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_QUIET), 0);
             MemorySerialInject(3, "$GPXXX,1*00\r\n");
         } else {
             CloseComms();
@@ -215,7 +215,7 @@ TEST_F(SpoolFileTest, PlaybackPaceWithAndWithoutAPort) {
 }
 
 TEST_F(SpoolFileTest, PlaybackStartResetsTheReceiveBuffers) {
-    ASSERT_EQ(OpenCommPort(0, 3, 5, 0), 0);
+    ASSERT_EQ(OpenCommPort(0, 3, 5, OPEN_QUIET), 0);
     for (char c : std::string("$GPGGA,1*00\r\n$GPRMC,2")) PutRxByte(c);
     ASSERT_GT(GetRxNum(), 0);
     Press(SIMULATE_PLAYBACK, "");  // even a cancelled start

@@ -15,7 +15,7 @@
 #include "settings/TransferJobs.h"
 #include "settings/UIRModeIDConfig.h"
 #include "settings/UIRPortConfig.h"
-#include "support/FakeUnit.h"
+#include "support/ScriptedUnit.h"
 #include "support/TestNames.h"
 #include "support/UiFixture.h"
 #include "transfer/UIRFlash.h"
@@ -32,9 +32,10 @@ class TransferTest : public UiFixture {
         UiFixture::SetUp();
         // The unit's rate is known here; no search for it.
         if (GetAutoBaudMode() == 1) SelectAutoBaudMode(0, 0, EVENT_LEFT_CLICK, nullptr, 0, 0);
-        ASSERT_EQ(OpenCommPort(0, kPort, 5, 3), 0);
-        unit = std::make_unique<FakeUnit>(kPort);
-        // The fake unit acknowledges and answers nothing else: these are
+        ASSERT_EQ(OpenCommPort(0, kPort, 5, OPEN_AS_USER), 0);
+        unit = std::make_unique<ScriptedUnit>(kPort);
+        unit->acknowledge = true;
+        // The unit acknowledges and answers nothing else: these are
         // the sends themselves. The read-back after them is tested end to
         // end against kmx-sim (e2e_transfer_test, e2e_transfer_faults_test).
         SetVerifySends(0);
@@ -66,7 +67,7 @@ class TransferTest : public UiFixture {
         ToolkitQueuePopupAnswer({1, ""});  // Send
         UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
     }
-    std::unique_ptr<FakeUnit> unit;
+    std::unique_ptr<ScriptedUnit> unit;
 };
 
 TEST_F(TransferTest, PortConfigJobFromPressToClose) {
@@ -86,13 +87,13 @@ TEST_F(TransferTest, PortConfigJobFromPressToClose) {
     EXPECT_EQ(LogLine(0), " New Port Configuration data download.");
     EXPECT_TRUE(Led(FLASH_READY_LED));
     EXPECT_FALSE(Led(FLASH_PROGRAMMING_LED));
-    EXPECT_EQ(unit->Count("PQVRRCP"), 0);
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 0);
     int opens = MemorySerialOpenCount(kPort);
 
     // Mode 2 -> 3 -> success: the data goes out, is acknowledged, the edited
     // copy becomes the unit's, and the port follows port 0 to its new rate.
     Tick();
-    EXPECT_EQ(unit->Count("PQVRRCP"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 1);
     EXPECT_EQ(ToolkitModalDepth(), 1);
     EXPECT_TRUE(ToolkitPanelVisible(_Flash));
     EXPECT_TRUE(LogHas(" Port Config transferred to KMX successfully"));
@@ -115,7 +116,7 @@ TEST_F(TransferTest, PortConfigJobFromPressToClose) {
     EXPECT_EQ(CtrlInt(_Flash, FLASH_PROGRESS), 0);
     EXPECT_FALSE(Led(FLASH_SUCCESS_LED));
     EXPECT_EQ(GetFlashDataType(), TRANSFER_NONE);
-    EXPECT_EQ(unit->Count("PQVRRCP"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 1);
 }
 
 TEST_F(TransferTest, ThePortIsReopenedHalfASecondAfterTheAcknowledgement) {
@@ -149,7 +150,7 @@ TEST_F(TransferTest, UnacknowledgedJobKeepsItsPanelWithTheReasonAndTheEdits) {
     int opens = MemorySerialOpenCount(kPort);
     EditAndSend();
     Tick();
-    EXPECT_EQ(unit->Count("PQVRRCP"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 1);
     EXPECT_EQ(LogLine(0), " Aborted Port Config transfer, no Rx acknowledge");
     EXPECT_EQ(FlashControllerActive(), 0);
     EXPECT_EQ(GetFlashDataType(), TRANSFER_NONE);
@@ -220,7 +221,7 @@ TEST_F(TransferTest, TheFirstByteLeavesWithinOneTimerInterval) {
     EXPECT_EQ(interval, 100);
     EditAndSend();
     ToolkitRunFor(interval, 1.0);
-    EXPECT_EQ(unit->Count("PQVRRCP"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 1);
 }
 
 TEST_F(TransferTest, TheFirstStepComesWithTheFirstEventsAfterThePress) {
@@ -241,12 +242,12 @@ TEST_F(TransferTest, TheFirstStepComesWithTheFirstEventsAfterThePress) {
     AttachUnit(10, 1085);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
-        int before = unit->Count(c.tag);
+        int before = unit->CountLines(std::string("$") + c.tag);
         c.press();
         ASSERT_EQ(FlashControllerActive(), 1);
-        EXPECT_EQ(unit->Count(c.tag), before) << "nothing inside the press";
+        EXPECT_EQ(unit->CountLines(std::string("$") + c.tag), before) << "nothing inside the press";
         ProcessSystemEvents();
-        EXPECT_EQ(unit->Count(c.tag), before + 1);
+        EXPECT_EQ(unit->CountLines(std::string("$") + c.tag), before + 1);
         // The rest of the job keeps to the timer: two ticks after the success.
         EXPECT_EQ(FlashControllerActive(), 1);
         Tick();
@@ -261,7 +262,7 @@ TEST_F(TransferTest, AJobStoppedBeforeItsFirstEventsSendsNothing) {
     ASSERT_EQ(FlashControllerActive(), 1);
     SetCtrlAttribute(_Flash, FLASH_CONNECT_INTERVAL_TIMER, ATTR_ENABLED, 0);
     ProcessSystemEvents();
-    EXPECT_EQ(unit->Count("PQVRRCP"), 0) << "its timer was stopped";
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 0) << "its timer was stopped";
     // Jobs ended before their events run leave nothing behind: only the
     // last job's first step runs, once.
     DisableFlashController();
@@ -269,7 +270,7 @@ TEST_F(TransferTest, AJobStoppedBeforeItsFirstEventsSendsNothing) {
     DisableFlashController();
     EditAndSend();
     ProcessSystemEvents();
-    EXPECT_EQ(unit->Count("PQVRRCP"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 1);
     Tick();
     Tick();
     EXPECT_EQ(FlashControllerActive(), 0);
@@ -286,8 +287,8 @@ TEST_F(TransferTest, SecondRequestDuringAJobChangesNothing) {
     Tick();
     // One panel, shown once.
     EXPECT_EQ(ToolkitModalDepth(), 1);
-    EXPECT_EQ(unit->Count("PQVRRCP"), 1);
-    EXPECT_EQ(unit->Count("PQVRRCN"), 0);
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRCN"), 0);
 }
 
 TEST_F(TransferTest, CloseWorksOnlyWhileTheLinkIsDown) {
@@ -327,7 +328,7 @@ TEST_F(TransferTest, CloseDuringAStepWaitsForTheStep) {
     };
     EditAndSend();
     Tick();
-    EXPECT_EQ(unit->Count("PQVRRCP"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 1);
     EXPECT_TRUE(Led(FLASH_SUCCESS_LED));
     EXPECT_EQ(GetPortConfigModified(), 0);
     Tick();
@@ -341,7 +342,7 @@ TEST_F(TransferTest, CloseDuringAStepWaitsForTheStep) {
     ASSERT_EQ(FlashControllerActive(), 1);
     EXPECT_FALSE(Led(FLASH_SUCCESS_LED));
     Tick();
-    EXPECT_EQ(unit->Count("PQVRRCP"), 2);
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 2);
     EXPECT_EQ(LogLine(0), " Aborted Port Config transfer, no Rx acknowledge");
     EXPECT_EQ(FlashControllerActive(), 0);
     EXPECT_EQ(GetPortConfigModified(), 1);
@@ -435,7 +436,7 @@ TEST_F(TransferTest, ATickInsideARunningStepStartsNoSecondStep) {
     };
     EditAndSend();
     Tick();
-    EXPECT_EQ(unit->Count("PQVRRCP"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 1);
     EXPECT_EQ(FlashControllerActive(), 0);
 }
 
@@ -457,7 +458,7 @@ TEST_F(TransferTest, ASendPressedDuringTheSessionRequestWaitsForItsReply) {
     ToolkitQueuePopupAnswer({1, ""});  // yes, send the unchanged configuration
     ToolkitRunFor(4000, 1.0);
     ASSERT_TRUE(pressed);
-    EXPECT_EQ(unit->Count("PQVRRCP"), 1);
+    EXPECT_EQ(unit->CountLines("$PQVRRCP"), 1);
 }
 
 struct ProgressCase {
@@ -493,7 +494,7 @@ TEST_F(TransferTest, ModeJobSwitchesTheModeWithoutReopeningThePort) {
     EXPECT_EQ(LogLine(0), " New operating mode download.");
     EXPECT_EQ(Title(), "EEPROM Hardware Control");
     Tick();
-    ASSERT_EQ(unit->Count("PQVRRCN"), 1);
+    ASSERT_EQ(unit->CountLines("$PQVRRCN"), 1);
     EXPECT_EQ(unit->Sent().back().substr(0, 11), "$PQVRRCN,01");
     EXPECT_EQ(GetModeID(), MODE_AUTOSWITCH);
     EXPECT_EQ(PanelText(_KMXInfo, KMXINFO_MODE), "Autoswitch (KMX-D-AX)");

@@ -28,7 +28,8 @@
 #include "ui/UIRSentenceStats.h"
 
 int _Menu;
-const char _Version[] = "2.140";
+// The one version number is the build's (project(VERSION) in CMakeLists.txt).
+const char _Version[] = QD_VERSION;
 
 namespace {
 
@@ -283,9 +284,9 @@ void MenuCommsChange(int, int menuItem, void *, int) {
     if (menuItem == MENUBAR_COMMS_OFFLINE)
         CloseCommPort(0);
     else if (menuItem >= MENUBAR_COMMS_PORT1 && menuItem <= MENUBAR_COMMS_PORT8)
-        OpenCommPort(0, menuItem - MENUBAR_COMMS_PORT1 + FIRST_MENU_PORT, -1, 3);
+        OpenCommPort(0, menuItem - MENUBAR_COMMS_PORT1 + FIRST_MENU_PORT, -1, OPEN_AS_USER);
     else if (menuItem >= MENUBAR_COMMS_BAUD4800 && menuItem <= MENUBAR_COMMS_BAUD115200)
-        OpenCommPort(0, -1, menuItem - MENUBAR_COMMS_BAUD4800 + FIRST_MENU_BAUD_CODE, 3);
+        OpenCommPort(0, -1, menuItem - MENUBAR_COMMS_BAUD4800 + FIRST_MENU_BAUD_CODE, OPEN_AS_USER);
     StartOverAfterPortChange();
 }
 
@@ -305,7 +306,7 @@ void MenuCommsUserSelect(int, int, void *, int) {
     if (answer == VAL_OK_BUTTON) {
         int number = 0;
         if (ReadPortNumberReply(reply, &number) == 1 && number >= FIRST_USER_PORT && number <= LAST_USER_PORT)
-            OpenCommPort(0, number, -1, 3);
+            OpenCommPort(0, number, -1, OPEN_AS_USER);
         else
             MessagePopup("Error in user selection of Comm Port number",
                          "Entered Comm Port number was invalid. Please retry by entering\na number between 9 and "

@@ -71,7 +71,7 @@ class ProgramTest : public ::testing::Test {
     void Open(const Simulator &sim) {
         ASSERT_FALSE(sim.path.empty());
         ASSERT_EQ(SetSerialDevicePath(9, sim.path.c_str()), 0);
-        ASSERT_EQ(OpenCommPort(0, 9, 5, 3), 0);
+        ASSERT_EQ(OpenCommPort(0, 9, 5, OPEN_AS_USER), 0);
     }
     // The unit identified as the product, within the time; on failure what
     // the user would see instead goes to stderr.
