@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "app/CommissioningReport.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
@@ -19,6 +21,7 @@
 #include "hardware/ProductTable.h"
 #include "hardware/UnitIdentity.h"
 #include "link/Comms.h"
+#include "link/LinkCapture.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"
 #include "settings/InclusionReadBack.h"
@@ -501,6 +504,60 @@ int Record(std::string *message) {
     return 0;
 }
 
+// A timed capture of the link: what the program sends and receives, as
+// the rate search and the unit's identification go on.
+int Capture(std::string *message) {
+    if (StartLinkCapture(options->batchFile.c_str()) != 0) {
+        *message = "cannot record to " + options->batchFile + ": " + std::strerror(errno);
+        return BATCH_FILE_ERROR;
+    }
+    Progress("capturing to " + options->batchFile + " for " + std::to_string(options->seconds) + " s");
+    RunUntil([] { return GetPortNumber(0) == 0 || GetLinkCaptureError() != 0; }, options->seconds);
+    const uint64_t bytes = GetLinkCaptureBytes();
+    const int failed = StopLinkCapture();
+    result.Text("file", options->batchFile.c_str());
+    result.Number("bytes", static_cast<long long>(bytes));
+    if (interrupted) {
+        *message = "interrupted";
+        return BATCH_FAILED;
+    }
+    if (failed != 0) {
+        *message = std::string("the capture was not written: ") + std::strerror(failed);
+        return BATCH_FILE_ERROR;
+    }
+    if (GetPortNumber(0) == 0) {
+        *message = "the serial port was lost during the capture";
+        return BATCH_PORT_ERROR;
+    }
+    Progress("captured " + std::to_string(bytes) + " bytes of the link");
+    return 0;
+}
+
+// The report once the unit's settings are read and its sentences have
+// been counted long enough for their rates.
+int Report(std::string *message) {
+    // The inclusion lists as the unit holds them.
+    if (InclusionListCompatible()) {
+        int r = ReadUnitInclusion(message);
+        if (r != 0) return r;
+    }
+    const int seconds = options->seconds > 0 ? options->seconds : 15;
+    Progress("counting the unit's sentences for " + std::to_string(seconds) + " s");
+    RunUntil([] { return GetPortNumber(0) == 0; }, seconds);
+    if (interrupted) {
+        *message = "interrupted";
+        return BATCH_FAILED;
+    }
+    std::string why;
+    if (WriteCommissioningReport(options->batchFile.c_str(), &why) != 0) {
+        *message = "cannot write " + options->batchFile + ": " + why;
+        return BATCH_FILE_ERROR;
+    }
+    result.Text("file", options->batchFile.c_str());
+    Progress("commissioning report written to " + options->batchFile);
+    return 0;
+}
+
 }  // namespace
 
 void PrepareBatch(const CommandLineOptions &o) {
@@ -525,7 +582,7 @@ int RunBatch(const CommandLineOptions &o) {
     options = &o;
     std::string message;
     int code = CheckPort(&message);
-    if (code == 0 && o.batch != BATCH_RECORD) code = FindUnit(&message);
+    if (code == 0 && o.batch != BATCH_RECORD && o.batch != BATCH_CAPTURE) code = FindUnit(&message);
     if (code == 0) {
         switch (o.batch) {
             case BATCH_IDENTIFY: code = Identify(&message); break;
@@ -534,10 +591,12 @@ int RunBatch(const CommandLineOptions &o) {
             case BATCH_GET_INCLUSION: code = GetInclusion(&message); break;
             case BATCH_SEND_INCLUSION: code = SendInclusion(&message); break;
             case BATCH_RECORD: code = Record(&message); break;
+            case BATCH_CAPTURE: code = Capture(&message); break;
+            case BATCH_REPORT: code = Report(&message); break;
             case BATCH_NONE: break;
         }
     }
-    if (code == 0 && o.batch != BATCH_RECORD && o.batch != BATCH_IDENTIFY) {
+    if (code == 0 && o.batch != BATCH_RECORD && o.batch != BATCH_CAPTURE && o.batch != BATCH_IDENTIFY) {
         // Every command names the unit it worked with.
         Result saved = result;
         result = Result();

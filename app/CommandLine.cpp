@@ -53,6 +53,8 @@ const struct {
     {BATCH_GET_INCLUSION, "get-inclusion", true},
     {BATCH_SEND_INCLUSION, "send-inclusion", true},
     {BATCH_RECORD, "record", true},
+    {BATCH_CAPTURE, "capture", true},
+    {BATCH_REPORT, "report", true},
 };
 
 bool TakesFile(BatchCommand command) {
@@ -88,8 +90,10 @@ int CheckBatchOptions(const CommandLineOptions &o, bool batchOnlyGiven, const st
         *error = "--batch " + name + " takes no file, not '" + o.batchFile + "'";
         return 2;
     }
-    if ((o.batch == BATCH_RECORD) != (o.seconds > 0)) {
-        *error = o.batch == BATCH_RECORD ? "--batch record needs --seconds N" : "--seconds goes with --batch record";
+    const bool timed = o.batch == BATCH_RECORD || o.batch == BATCH_CAPTURE;
+    if (timed ? o.seconds <= 0 : o.seconds > 0 && o.batch != BATCH_REPORT) {
+        *error =
+            timed ? "--batch " + name + " needs --seconds N" : "--seconds goes with --batch record, capture or report";
         return 2;
     }
     if (o.partial && o.batch != BATCH_SEND_CONFIG && o.batch != BATCH_SEND_INCLUSION) {
@@ -145,6 +149,9 @@ const char *CommandLineUsage(void) {
            "  get-inclusion FILE.ini   read the inclusion lists into FILE\n"
            "  send-inclusion FILE.ini  send FILE's inclusion lists\n"
            "  record FILE --seconds N  record the serial traffic to a spool file for N seconds\n"
+           "  capture FILE --seconds N record the link with its times (a .qdcap capture) for N s\n"
+           "  report FILE.pdf|.html    write the commissioning report after --seconds N (default 15)\n"
+           "                           of the unit's traffic\n"
            "\n"
            "  --port N, --serial-device N=PATH, --config-dir DIR, --overlay-dir DIR as above\n"
            "  --partial                send-config, send-inclusion: change only what FILE sets,\n"
@@ -224,7 +231,8 @@ bool ApplyBatch(const std::string &value, CommandLineOptions *o, std::string *er
         if (value == c.name) o->batch = c.command;
     if (o->batch == BATCH_NONE)
         return Refused(error, "unknown batch command '" + value +
-                                  "' (identify, get-config, send-config, get-inclusion, send-inclusion, record)");
+                                  "' (identify, get-config, send-config, get-inclusion, send-inclusion, record, "
+                                  "capture, report)");
     return true;
 }
 

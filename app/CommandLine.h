@@ -20,6 +20,8 @@ enum BatchCommand {
     BATCH_GET_INCLUSION,
     BATCH_SEND_INCLUSION,
     BATCH_RECORD,
+    BATCH_CAPTURE,  // a timed capture of the link
+    BATCH_REPORT,   // the commissioning report
 };
 
 // Operating mode asked of send-config; BATCH_MODE_KEEP leaves the unit's.

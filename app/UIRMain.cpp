@@ -10,9 +10,12 @@
 #include <QSocketNotifier>
 
 #include "app/Batch.h"
+#include "app/CaptureControl.h"
 #include "app/CommandLine.h"
+#include "app/CommissioningReport.h"
 #include "app/Demo.h"
 #include "app/ProgramLayout.h"
+#include "app/SupportCapsule.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
@@ -25,7 +28,9 @@
 #include "hardware/UnitStatus.h"
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
+#include "link/CapturePlayer.h"
 #include "link/Comms.h"
+#include "link/LinkCapture.h"
 #include "link/LinkEvents.h"
 #include "link/NmeaTcpServer.h"
 #include "link/PortMap.h"
@@ -231,6 +236,9 @@ void RegisterQuaydeskModules(void) {
     RegisterFlashDownload();
     RegisterUIRFlash();
     RegisterUIRTest();
+    RegisterCaptureControl();
+    RegisterSupportCapsule();
+    RegisterCommissioningReport();
     RegisterUIRMain();
 }
 
@@ -338,6 +346,7 @@ void OpenQuaydesk(void) {
     // The log of earlier runs first: this run's lines follow it.
     LoadKeptConnectionLog();
     InitMainMenu();
+    InitCaptureControl();
     InitialiseComms();
     InitFlashFileHandler();
     int useDefaults = InitFileHandler();
@@ -364,6 +373,7 @@ void CloseQuaydesk(void) {
     // The file's window lines are made whole first: a session that never
     // showed a floating panel builds them now, not while the file is written.
     CompleteWindowPlaces();
+    CloseCaptureControl();
     CloseFileHandler();
     CloseFlashFileHandler();
     CloseInclusionController();
@@ -429,7 +439,8 @@ int IdleTimerCallback(int, int, int event, void *, int, int) {
     // A playback runs without a port too: a session recorded on board can
     // be looked at where there is no unit.
     bool open = GetPortNumber(0) != 0;
-    if (open || GetPlayNMEAFileStatus() != 0) {
+    TickLinkCapture();
+    if (open || GetPlayNMEAFileStatus() != 0 || GetCapturePlaybackStatus() != 0) {
         // A reply wait reads the port itself, whoever started it.
         if (FlashControllerActive() == 0 && ReplyWaitActive() == 0) {
             if (open && GetHardwareDetection() == 0 && CompareTimes(&lastSessionConfigTime, 3000))
@@ -441,7 +452,8 @@ int IdleTimerCallback(int, int, int event, void *, int, int) {
     uint32_t now = GetMilliseconds();
     idleTickInterval = now - lastIdleTickTime;
     lastIdleTickTime = now;
-    int wanted = IdleTickFor(GetPortNumber(0) != 0, GetPlayNMEAFileStatus() != 0, GetPortBaudRate(0));
+    int wanted = IdleTickFor(GetPortNumber(0) != 0, GetPlayNMEAFileStatus() != 0 || GetCapturePlaybackStatus() != 0,
+                             GetPortBaudRate(0));
     int interval = 0;
     if (GetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_INTERVAL_MS, &interval) == 0 && interval != wanted)
         SetCtrlAttribute(_Main, MAIN_IDLE_TIMER, ATTR_INTERVAL_MS, wanted);
@@ -454,6 +466,10 @@ uint32_t GetIdleTickInterval(void) { return idleTickInterval; }
 void RS232PortHandler(void) {
     uint32_t now = GetMilliseconds();
     bool open = GetPortNumber(0) != 0;
+    if (GetCapturePlaybackStatus() != 0) {
+        PlayCaptureTick();
+        return;
+    }
     if (!open && GetPlayNMEAFileStatus() == 0) return;
     for (;;) {
         int b = GetTxByte();
@@ -512,6 +528,7 @@ int SimUpdateTimerCallback(int, int, int event, void *, int, int) {
     SetCtrlVal(_Simulate, SIMULATE_OUTBUF_1, status->outputBufferFree[1]);
     SetCtrlVal(_Simulate, SIMULATE_OUTBUF_2, status->outputBufferFree[2]);
     SetCtrlVal(_Simulate, SIMULATE_PLAY_QUEUE, static_cast<int>(GetPlayNMEAQueueLength()));
+    ShowCapturePosition();
     return 0;
 }
 
@@ -530,7 +547,7 @@ void SetMainLED(int led, int on) {
 void QuaydeskPortStatusUpdate(void) {
     int rate = GetPortBaudRate(0);
     // A playback without a port feeds the link at the pace of 38400 bit/s.
-    if (rate == 0 && GetPlayNMEAFileStatus() != 0) rate = 38400;
+    if (rate == 0 && (GetPlayNMEAFileStatus() != 0 || GetCapturePlaybackStatus() != 0)) rate = 38400;
     if (rate == 0) return;  // offline: the last figures stay
     int capacity = rate / 10;
     SetCtrlVal(_QDStatus, QDSTATUS_BAUD, rate);

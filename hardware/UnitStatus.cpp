@@ -156,6 +156,17 @@ void SetStatusShownHandler(void (*handler)(void)) { statusShown = handler; }
 
 void SetErrorReportHandler(void (*handler)(const char *faults)) { errorReported = handler; }
 
+namespace {
+// The faults of the session's last error report, for the commissioning report.
+char lastFaults[64];
+uint32_t faultReports;
+}  // namespace
+
+const char *GetReportedFaults(uint32_t *reports) {
+    if (reports) *reports = faultReports;
+    return lastFaults;
+}
+
 void GetKMXSystemStatus(SystemStatusInfo **pointer) { *pointer = &systemStatus; }
 
 // The entries a product does not report every cycle (the upper input and
@@ -263,6 +274,10 @@ void ExtractErrorStatusValues(void) {
         std::snprintf(text, sizeof text, "%s and %s", names[0], names[1]);
     else if (n == 3)
         std::snprintf(text, sizeof text, "%s, %s and %s", names[0], names[1], names[2]);
+    if (text[0] != 0) {
+        std::snprintf(lastFaults, sizeof lastFaults, "%s", text);
+        ++faultReports;
+    }
     if (errorReported) errorReported(text);
 }
 

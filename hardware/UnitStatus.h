@@ -37,6 +37,9 @@ void RegisterUnitStatus(void);
 // with the names of the faults of an error report ("EEPROM and UART").
 void SetStatusShownHandler(void (*handler)(void));
 void SetErrorReportHandler(void (*handler)(const char *faults));
+// The faults the unit's last error report named this run ("" when none
+// did), and how many reports named one.
+const char *GetReportedFaults(uint32_t *reports);
 
 void GetKMXSystemStatus(SystemStatusInfo **pointer);
 // The entries a product does not report every cycle keep their values.

@@ -9,6 +9,7 @@
 #include "app/toolkit/Toolkit.h"
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
+#include "link/LinkCapture.h"
 #include "link/LinkEvents.h"
 #include "link/PortMap.h"
 #include "link/RS232.h"
@@ -281,6 +282,8 @@ int ReadCommsData(int index) {
         PortLost(e);
         return c;
     }
+    const uint8_t got = static_cast<uint8_t>(c);
+    CaptureLinkBytes(CAPTURE_RX, &got, 1);
     ReportLinkEvent(LINK_BYTE_RECEIVED, c);
     lastRxSeconds = Timer();
     lastRxTime = GetMilliseconds();
@@ -299,6 +302,8 @@ int WriteCommsData(int index, int byte) {
         // A failure must read as negative: callers stop at a negative result.
         return r < 0 ? r : -1;
     }
+    const uint8_t sent = static_cast<uint8_t>(byte);
+    CaptureLinkBytes(CAPTURE_TX, &sent, 1);
     ReportLinkEvent(LINK_BYTE_SENT, byte);
     return r;
 }
@@ -313,6 +318,7 @@ int WriteCommsBlock(int index, const uint8_t *bytes, int count) {
         PortLost(e);
         return r < 0 ? r : -1;
     }
+    CaptureLinkBytes(CAPTURE_TX, bytes, static_cast<size_t>(count));
     if (count > 0) ReportLinkEvent(LINK_BYTE_SENT, bytes[count - 1]);
     return r;
 }

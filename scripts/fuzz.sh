@@ -15,6 +15,13 @@
 #   FUZZ_WORKERS  "TARGET=N ...": fuzz TARGET with N processes at once
 #                 (libFuzzer's -fork=N); such a run takes N of the cores
 #                 while FUZZ_JOBS counts it as one
+#   FUZZ_FAST     1: use the build without comparison tracing (preset
+#                 fuzz-fast, build-fuzz-fast). Sanitizers and edge coverage
+#                 are the same; libFuzzer no longer learns the operands of
+#                 comparisons, so it finds compare-guarded inputs more
+#                 slowly but runs the targets 2.5-4 times as fast. For long
+#                 runs on a grown corpus; its lines carry "/fast" after the
+#                 commit
 #
 # Each run starts from fuzz/corpus/TARGET with the dictionary fuzz/TARGET.dict
 # and writes what it finds to a scratch folder. Afterwards libFuzzer's
@@ -35,6 +42,13 @@ cd "$here"
 record=fuzz/corpus/RUNS
 scratch=build-fuzz/fuzz-scratch
 goal=${FUZZ_GOAL:-100000000}
+preset=fuzz
+label=""
+if [ "$FUZZ_FAST" = 1 ]; then
+  preset=fuzz-fast
+  label=/fast
+fi
+build=build-$preset
 
 # Executions recorded for a target, failed runs left out.
 total() {
@@ -69,7 +83,7 @@ if [ "$1" = "--one" ]; then
     [ "$left" -lt "$seconds" ] && seconds=$left
     [ "$seconds" -lt 60 ] && exit 0
   fi
-  f=build-fuzz/fuzz/$name
+  f=$build/fuzz/$name
   corpus=fuzz/corpus/$name
   mkdir -p "$corpus" "$scratch/artifacts"
   rm -rf "${scratch:?}/$name" "${scratch:?}/$name.fresh"
@@ -105,7 +119,7 @@ if [ "$1" = "--one" ]; then
   cov=$(sed -n "$merged" "$scratch/$name.merge.log" | tail -n 1 | cut -d' ' -f1)
   ft=$(sed -n "$merged" "$scratch/$name.merge.log" | tail -n 1 | cut -d' ' -f2)
   size=$(find "$corpus" -type f | wc -l)
-  printf '%s %s %s %s %s %s %s %s %s\n' "$(date -u +%Y-%m-%dT%H:%M)" "$(git rev-parse --short HEAD)" "$name" \
+  printf '%s %s %s %s %s %s %s %s %s\n' "$(date -u +%Y-%m-%dT%H:%M)" "$(git rev-parse --short HEAD)$label" "$name" \
     "${execs:-0}" "$time" "${cov:-0}" "${ft:-0}" "$size" "$result" >>"$record"
   if [ "$result" != ok ]; then
     tail -n 30 "$log"
@@ -125,11 +139,11 @@ chunk=$((${FUZZ_CHUNK:-10} * 60))
 until=""
 [ -n "$FUZZ_UNTIL" ] && until=$(date -u -d "$FUZZ_UNTIL" +%s)
 ./scripts/setup-deps.sh
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-targets=${FUZZ_TARGETS:-$(cd build-fuzz/fuzz && ls -- *_fuzz)}
+cmake --preset "$preset" >/dev/null
+cmake --build "$build" -j "$jobs"
+targets=${FUZZ_TARGETS:-$(cd "$build/fuzz" && ls -- *_fuzz)}
 for name in $targets; do
-  [ -x "build-fuzz/fuzz/$name" ] || { echo "no fuzz target $name" >&2; exit 2; }
+  [ -x "$build/fuzz/$name" ] || { echo "no fuzz target $name" >&2; exit 2; }
 done
 
 failed=0

@@ -11,6 +11,7 @@
 #include "link/Comms.h"
 #include "link/NmeaTcpServer.h"
 #include "settings/InclusionImage.h"
+#include "settings/ReportDetails.h"
 #include "settings/SettingsCheck.h"
 #include "settings/TransferJobs.h"
 #include "settings/UIRInclusion.h"
@@ -312,6 +313,17 @@ int ReadNmeaTcpEndpoint(KeyRead &r, int *) {
     }
     return 0;
 }
+// The vessel and the installer, for the commissioning report: texts.
+int ReadVesselName(KeyRead &r, int *) {
+    SetVesselName(r.t.field[1]);
+    return 0;
+}
+int ReadInstaller(KeyRead &r, int *) {
+    SetInstallerName(r.t.field[1]);
+    return 0;
+}
+void WriteVesselName(TextBuilder *t) { Append(t, "_VesselName = %s\r\n", GetVesselName()); }
+void WriteInstaller(TextBuilder *t) { Append(t, "_Installer  = %s\r\n", GetInstallerName()); }
 void WriteNmeaTcpServe(TextBuilder *t) { Append(t, "_NmeaTcpServe    = %d\r\n", GetNmeaTcpEnabled()); }
 void WriteNmeaTcpEndpoint(TextBuilder *t) {
     const char *address = GetNmeaTcpAddress();
@@ -367,6 +379,9 @@ const ConfigKeyRow configKeys[] = {
     {nullptr, "_UnsentEdits", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadUnsentEdits, WriteUnsentEdits},
     {"\r\nDisplay Parameters:\r\n", "_ColourScheme", false, 0, SCHEME_COUNT - 1, NO_FIELD, 1, ReadColourScheme,
      WriteColourScheme},
+    {"\r\nCommissioning Report Parameters:\r\n", "_VesselName", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadVesselName,
+     WriteVesselName},
+    {nullptr, "_Installer", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadInstaller, WriteInstaller},
     {"\r\nNMEA over TCP Parameters:\r\n", "_NmeaTcpServe", false, 0, 1, NO_FIELD, 1, ReadNmeaTcpServe,
      WriteNmeaTcpServe},
     {nullptr, "_NmeaTcpEndpoint", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadNmeaTcpEndpoint, WriteNmeaTcpEndpoint},

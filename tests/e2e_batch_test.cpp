@@ -420,3 +420,85 @@ TEST_F(BatchTest, PartialSendsChangeOnlyWhatTheFileSets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The elements of an HTML page open and close in order (void elements and
+// the doctype aside): the page parses.
+bool HtmlBalanced(const std::string &html, std::string *why) {
+    static const char *voids[] = {"meta", "img", "br", "hr", "link", "input"};
+    std::vector<std::string> open;
+    for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+        size_t end = html.find('>', at);
+        if (end == std::string::npos) {
+            *why = "a tag is not closed";
+            return false;
+        }
+        std::string tag = html.substr(at + 1, end - at - 1);
+        if (tag[0] == '!') continue;
+        bool closing = tag[0] == '/';
+        std::string name = tag.substr(closing ? 1 : 0, tag.find_first_of(" />", closing ? 1 : 0) - (closing ? 1 : 0));
+        if (std::find_if(std::begin(voids), std::end(voids), [&](const char *v) { return name == v; }) !=
+            std::end(voids))
+            continue;
+        if (!closing) {
+            open.push_back(name);
+        } else if (open.empty() || open.back() != name) {
+            *why = "</" + name + "> closes <" + (open.empty() ? std::string("nothing") : open.back()) + ">";
+            return false;
+        } else {
+            open.pop_back();
+        }
+    }
+    if (!open.empty()) *why = "<" + open.back() + "> is never closed";
+    return open.empty();
+}
+
+}  // namespace
+
+TEST_F(BatchTest, CommissioningReportHoldsWhatTheUnitIsSetTo) {
+    Simulator sim({"--pty", "--serial", "731002"});
+    // The sends first, then the unit reports an EEPROM fault.
+    // Input 2 at 9600 bit/s, input 1 passing its first sentence type only.
+    std::string file = ReadText(QD_SOURCE_DIR "/tests/golden/Quaydesk.ini");
+    WriteText(dir + "/boat.ini", ReplaceLine(file, "_BaudCode Channel, 2", "3, 1"));
+    ASSERT_EQ(Batch(sim, {"send-config", dir + "/boat.ini"}).code, 0);
+    BatchRun got = Batch(sim, {"get-inclusion", dir + "/lists.ini"});
+    ASSERT_EQ(got.code, 0) << got.err;
+    std::string lists = ReadText(dir + "/lists.ini");
+    WriteText(dir + "/lists.ini",
+              ReplaceLine(lists, "_InclusionList Channel S,1", "1" + std::string(101, '0') + ", 1"));
+    ASSERT_EQ(Batch(sim, {"send-inclusion", dir + "/lists.ini"}).code, 0);
+    // The vessel and the installer come from the configuration file.
+    std::string config = ReplaceLine(ReplaceLine(file, "_VesselName", "Morning Star"), "_Installer", "J. Quay");
+    config.erase(config.find_last_not_of('\0') + 1);
+    WriteText(dir + "/Quaydesk.ini", config);
+
+    sim.Command("faults eeprom");
+    BatchRun pdf = Batch(sim, {"report", dir + "/report.pdf", "--seconds", "12"});
+    ASSERT_EQ(pdf.code, 0) << pdf.err;
+    const std::string cmd = "pdftotext -layout '" + dir + "/report.pdf' '" + dir + "/report.txt'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "pdftotext (poppler-utils) is needed";
+    const std::string text = ReadText(dir + "/report.txt");
+    for (const char *want :
+         {"Morning Star", "J. Quay", "731002", "KMX-D", "1.085", "38400 bit/s", "4800 bit/s", "9600 bit/s", "combiner",
+          "Input 1: 1 sentence", "WIMWV", "AIVDM", "Output 1", "The unit reported a fault: EEPROM"})
+        EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    // Input 1 passes AAM alone; the others all 102 kinds, ZTG the last.
+    size_t one = text.find("Input 1: 1 sentence"), two = text.find("Input 2: 102 sentences");
+    ASSERT_NE(one, std::string::npos) << text;
+    ASSERT_NE(two, std::string::npos) << text;
+    EXPECT_NE(text.substr(one, two - one).find("AAM"), std::string::npos);
+    EXPECT_EQ(text.substr(one, two - one).find("ABK"), std::string::npos);
+    for (const char *input : {"Input 2: 102", "Input 3: 102", "Input 4: 102"})
+        EXPECT_NE(text.find(input), std::string::npos) << input;
+    EXPECT_GE(std::count(text.begin(), text.end(), '\f'), 7) << "one page per topic";
+
+    BatchRun html = Batch(sim, {"report", dir + "/report.html", "--seconds", "3"});
+    ASSERT_EQ(html.code, 0) << html.err;
+    const std::string page = ReadText(dir + "/report.html");
+    std::string why;
+    EXPECT_TRUE(HtmlBalanced(page, &why)) << why;
+    EXPECT_NE(page.find("731002"), std::string::npos);
+    EXPECT_NE(page.find("<img src=\"data:image/png;base64,"), std::string::npos);
+}

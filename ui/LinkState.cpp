@@ -9,6 +9,7 @@
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitStatus.h"
 #include "link/BufferHandler.h"
+#include "link/CapturePlayer.h"
 #include "link/Comms.h"
 #include "link/NmeaTcpServer.h"
 #include "link/PortMap.h"
@@ -111,6 +112,7 @@ void AppendLastJobOutcome(void) {
 }  // namespace
 
 const char *GetStatusLineText(void) {
+    if (GetCapturePlaybackStatus()) return CapturePlaybackStatusText();
     int port = GetPortNumber(0);
     const char *awaitedPath = nullptr;
     int awaited = GetPortAwaited(&awaitedPath);
@@ -161,7 +163,8 @@ const char *GetStatusLineText(void) {
 void ShowUnitLinkState(void) {
     if (_Main > 0) SetCtrlVal(_Main, MAIN_STATUS_LINE, GetStatusLineText());
 
-    bool offline = GetPortNumber(0) == 0;
+    // A capture played shows its session as it was live.
+    bool offline = GetPortNumber(0) == 0 && GetCapturePlaybackStatus() == 0;
     uint32_t statusAge = 0;
     bool haveStatus = GetLastStatusAge(&statusAge) != 0;
     char unitText[160] = "";
