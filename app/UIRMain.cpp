@@ -22,6 +22,7 @@
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
+#include "hardware/InputSupplies.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitInfoDecoder.h"
@@ -39,6 +40,7 @@
 #include "settings/FileHandler.h"
 #include "settings/InclusionJob.h"
 #include "settings/InclusionReadBack.h"
+#include "settings/OutputLoad.h"
 #include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
@@ -219,6 +221,7 @@ void RegisterQuaydeskModules(void) {
     RegisterComms();
     RegisterUnitIdentity();
     RegisterUnitStatus();
+    RegisterInputSupplies();
     RegisterUnitInfoDecoder();
     RegisterUIRHardware();
     RegisterTabLibrary();
@@ -228,6 +231,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUIRPortConfig();
     RegisterUIRModeIDConfig();
     RegisterUIRInclusion();
+    RegisterOutputLoad();
     RegisterInclusionReadBack();
     RegisterInclusionJob();
     RegisterUnitRead();

@@ -3,6 +3,7 @@
 // its P-codes off; what is checked is what the user sees and what the
 // simulated unit then holds.
 #include <gtest/gtest.h>
+#include <cstdio>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -165,9 +166,21 @@ TEST_F(SendEndToEnd, SendingANewPort0RateIsFollowedByThePort) {
     ASSERT_EQ(ToolkitPopups().size(), 1u);
     EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_SEND);
     EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration transfer to hardware");
-    EXPECT_EQ(ToolkitPopups()[0].text,
-              "The send changes the unit's Port Configuration:\n\n  Port 0/RS232/USB: 38400 \u2192 57600 bit/s\n\nSend "
-              "to the unit?");
+    // The rate, then each output's predicted load before and after: the
+    // same bytes over one and a half times the capacity.
+    const std::string &text = ToolkitPopups()[0].text;
+    const std::string head =
+        "The send changes the unit's Port Configuration:\n\n  Port 0/RS232/USB: 38400 \u2192 57600 bit/s\n";
+    ASSERT_EQ(text.substr(0, head.size()), head) << text;
+    int before = 0, after = 0;
+    const size_t arrow = text.find("\u2192", head.size());
+    ASSERT_NE(arrow, std::string::npos) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + head.size(), "  RS-232 output: %d", &before), 1) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + arrow + 3, "%d", &after), 1) << text;
+    EXPECT_GT(before, 5);
+    EXPECT_NEAR(after, before * 2 / 3.0, 1.0) << text;
+    EXPECT_NE(text.find("\n  NMEA combined output: "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 19), "\n\nSend to the unit?") << text;
     EXPECT_TRUE(LogHas(" Port Config verified in KMX"));
 }
 

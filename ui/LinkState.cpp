@@ -6,6 +6,7 @@
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/InputSupplies.h"
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitStatus.h"
 #include "link/BufferHandler.h"
@@ -100,6 +101,14 @@ void AppendNmeaTcpState(void) {
                       static_cast<unsigned>(refused));
 }
 
+// A sentence that stopped coming, while it is silent.
+void AppendSupplyAlarm(void) {
+    const char *alarm = GetSupplyAlarm();
+    if (!alarm) return;
+    size_t used = std::strlen(lineText);
+    std::snprintf(lineText + used, sizeof lineText - used, "  |  %s", alarm);
+}
+
 // The last send's outcome, for a minute after it ended.
 void AppendLastJobOutcome(void) {
     uint32_t age = 0;
@@ -155,6 +164,7 @@ const char *GetStatusLineText(void) {
         std::snprintf(age, sizeof age, "no status yet");
     std::snprintf(lineText, sizeof lineText, "Port %d %s  |  %d 8N1  |  %s  |  %s", port, device ? device : "", rate,
                   unit, age);
+    AppendSupplyAlarm();
     AppendNmeaTcpState();
     AppendLastJobOutcome();
     return lineText;

@@ -226,6 +226,13 @@ const ControlDesc mainControls[] = {
     {MAIN_INCL_GET_BUTTON, "inclGetButton", "IncListGetHardwareCallback", CTRL_WIDGET, 0, PAGE_INCLUSION},
     {MAIN_INCL_SEND_BUTTON, "inclSendButton", "IncListSendHardwareCallback", CTRL_WIDGET, 0, PAGE_INCLUSION},
     {MAIN_INCL_LEARN_BUTTON, "inclLearnButton", "IncListLearnTrafficCallback", CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_FRAME, "inclLoadFrame", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_CAPTION_0, "inclLoadCaption0", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_CAPTION_1, "inclLoadCaption1", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_BAR_0, "inclLoadBar0", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_BAR_1, "inclLoadBar1", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_TEXT_0, "inclLoadText0", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_TEXT_1, "inclLoadText1", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
     // Page 2: port configuration
     {MAIN_PORTCFG_FRAME, "portCfgFrame", nullptr, CTRL_WIDGET, 0},
     {MAIN_PORTCFG_BAUD_FRAME, "portCfgBaudFrame", nullptr, CTRL_WIDGET, 0},
@@ -248,6 +255,13 @@ const ControlDesc mainControls[] = {
     {MAIN_PORTCFG_GET_BUTTON, "portCfgGetButton", "PortConfigGetHardwareCallback", CTRL_WIDGET, 0},
     {MAIN_PORTCFG_SEND_BUTTON, "portCfgSendButton", "PortConfigSendHardwareCallback", CTRL_WIDGET, 0},
     {MAIN_MODE_BUTTON, "modeButton", "PortConfigSendModeIDCallback", CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_FRAME, "portCfgLoadFrame", nullptr, CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_CAPTION_0, "portCfgLoadCaption0", nullptr, CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_CAPTION_1, "portCfgLoadCaption1", nullptr, CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_BAR_0, "portCfgLoadBar0", nullptr, CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_BAR_1, "portCfgLoadBar1", nullptr, CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_TEXT_0, "portCfgLoadText0", nullptr, CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_TEXT_1, "portCfgLoadText1", nullptr, CTRL_WIDGET, 0},
     // Page 3: hardware test
     {MAIN_TEST_FRAME, "testFrame", nullptr, CTRL_WIDGET, 0},
     {MAIN_TEST_CAPTION, "testCaption", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
@@ -483,6 +497,8 @@ const ControlDesc sentStatsControls[] = {
     {SENTSTATS_COPY_BUTTON, "copyButton", "SentenceStatsCopyCallback", CTRL_WIDGET, 0},
     {SENTSTATS_CLOSE_BUTTON, "closeButton", "SentenceStatsCloseCallback", CTRL_WIDGET, 0},
     {SENTSTATS_UPDATE_TIMER, nullptr, "SentenceStatsTimerCallback", CTRL_TIMER, 1000},
+    {SENTSTATS_SUPPLIES_TABLE, "suppliesTable", nullptr, CTRL_WIDGET, 0},
+    {SENTSTATS_SUPPLIES_WARNINGS, "suppliesWarnings", nullptr, CTRL_WIDGET, 0},
 };
 
 // The managed windows snap to each other; the About panel closes on a click.

@@ -358,7 +358,12 @@ class LookStyle : public QProxyStyle {
         } else if (auto *bar = qobject_cast<QProgressBar *>(w)) {
             QPalette pal;
             pal.setColor(QPalette::Base, g_colours.barBase);
-            pal.setColor(QPalette::Highlight, g_colours.barChunk);
+            // A bar may carry a fill colour of its own (a load past its
+            // limit), as the scheme shows it.
+            QVariant fill = bar->property("qdBarColor");
+            pal.setColor(QPalette::Highlight, fill.isValid()
+                                                  ? tk::SchemeColour(QColor::fromRgb(static_cast<QRgb>(fill.toInt())))
+                                                  : g_colours.barChunk);
             pal.setColor(QPalette::Text, g_colours.barText);
             pal.setColor(QPalette::HighlightedText, g_colours.barText);
             pal.setColor(QPalette::Disabled, QPalette::Text, g_colours.barDisabledText);

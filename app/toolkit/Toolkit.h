@@ -37,7 +37,7 @@ enum {
     ATTR_WIDTH = 8,
     ATTR_HEIGHT = 9,
     ATTR_TITLE = 10,
-    ATTR_ON_COLOR = 11,   // LED colour when lit
+    ATTR_ON_COLOR = 11,   // LED colour when lit; a gauge's fill
     ATTR_OFF_COLOR = 12,  // LED colour when dark
     ATTR_CHECKED = 13,    // menu items
     ATTR_ITEM_NAME = 14,  // menu items
@@ -177,7 +177,9 @@ struct TableCell {
     double value;
     int numeric;
 };
-// rowDimmed: one flag per row (null: none dimmed); a dimmed row is greyed.
+// rowDimmed: one flag per row (null: none dimmed); a dimmed row is greyed,
+// a row flagged TABLE_ROW_ALARM is red.
+enum { TABLE_ROW_ALARM = 2 };
 int SetTableCells(int panel, int control, int rows, int columns, const TableCell *cells, const int *rowDimmed);
 // The rows as shown, top to bottom, each as its index in the last
 // SetTableCells: the count written (at most max).
