@@ -1,13 +1,10 @@
 #include "app/UIRMain.h"
 
-#include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <QSocketNotifier>
 
 #include "app/Batch.h"
 #include "app/CaptureControl.h"
@@ -15,6 +12,7 @@
 #include "app/CommissioningReport.h"
 #include "app/Demo.h"
 #include "app/ProgramLayout.h"
+#include "app/ProgramStop.h"
 #include "app/SupportCapsule.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
@@ -34,8 +32,10 @@
 #include "link/LinkCapture.h"
 #include "link/LinkEvents.h"
 #include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
 #include "link/PortMap.h"
 #include "link/ReplyWait.h"
+#include "link/SentenceLog.h"
 #include "link/Timers.h"
 #include "settings/FileHandler.h"
 #include "settings/InclusionJob.h"
@@ -53,6 +53,7 @@
 #include "ui/LinkState.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
+#include "ui/UIRSentenceMonitor.h"
 #include "ui/UIRSentenceStats.h"
 #include "ui/WindowLibrary.h"
 
@@ -95,43 +96,6 @@ int txBytesPerSecond;
 uint32_t ledOnTime[2];
 uint32_t lastShownUpTime;
 uint32_t lastSentUpTime;  // the running time the box last wrote to the unit
-
-// SIGINT and SIGTERM end the program through the normal shutdown: the
-// handler only writes to a pipe that the event loop watches.
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    char c = 1;
-    ssize_t r = write(signalPipe[1], &c, 1);
-    (void)r;
-}
-
-// Installed before the start-up's slow part, so that a signal during it is
-// kept in the pipe and ends the program once its event loop runs.
-void InstallSignalHandlers(void) {
-    if (pipe(signalPipe) != 0) return;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-
-// Once the toolkit runs: the event loop watches the pipe.
-void WatchSignalPipe(void) {
-    if (signalPipe[0] < 0) return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, [](QSocketDescriptor, QSocketNotifier::Type) {
-        char c;
-        ssize_t r = read(signalPipe[0], &c, 1);
-        (void)r;
-        // No exit query: the edits stay and are written with the
-        // configuration file at shutdown. A batch stops at its next wait.
-        InterruptBatch();
-        QuitUserInterfaceUnattended(0);
-    });
-}
 
 // Serving over TCP as the configuration file or the command line asks; a
 // listen that fails is said on standard error and in the connection log,
@@ -227,6 +191,7 @@ void RegisterQuaydeskModules(void) {
     RegisterTabLibrary();
     RegisterUIRMenu();
     RegisterUIRSentenceStats();
+    RegisterUIRSentenceMonitor();
     RegisterWindowLibrary();
     RegisterUIRPortConfig();
     RegisterUIRModeIDConfig();
@@ -237,6 +202,7 @@ void RegisterQuaydeskModules(void) {
     RegisterUnitRead();
     RegisterSpoolFile();
     RegisterNmeaTcpServer();
+    RegisterNmeaUdpFeed();
     RegisterFlashDownload();
     RegisterUIRFlash();
     RegisterUIRTest();
@@ -266,6 +232,8 @@ int LoadQuaydeskPanels(void) {
     if (_Simulate < 0) _Simulate = 0;
     _SentStats = LoadPanelWhenUsed(0, "Quaydesk.uir", RES_SENTSTATS);
     if (_SentStats < 0) _SentStats = 0;
+    _Monitor = LoadPanelWhenUsed(0, "Quaydesk.uir", RES_MONITOR);
+    if (_Monitor < 0) _Monitor = 0;
     return 0;
 }
 
@@ -289,7 +257,9 @@ int QuaydeskMain(int argc, char **argv) {
 
     const bool batch = options.batch != BATCH_NONE;
     if (batch) PrepareBatch(options);
+    LeaveOwnConsole(batch);
     InstallSignalHandlers();
+    TellReady();
     if (InitCVIRTE(argc, argv) == 0) return -1;
     WatchSignalPipe();
     RegisterQuaydeskModules();
@@ -313,6 +283,8 @@ int QuaydeskMain(int argc, char **argv) {
     if (layout.installed) SetOverlaySearchFolders(UserOverlayFolders());
     SetCommandLinePort(port, options.demo && port != options.port ? 0 : 1);
     OpenQuaydesk();
+    // The sentence monitor opens as the configuration file left it.
+    if (GetSentenceMonitorOpen()) ShowSentenceMonitor(1);
     if (port != 0) OpenCommPort(0, port, -1, OPEN_AS_USER);
     if (batch) {
         int code = RunBatch(options);
@@ -327,10 +299,14 @@ int QuaydeskMain(int argc, char **argv) {
     if (options.nmeaTcpMaxLength != 0) SetNmeaTcpMaxLength(options.nmeaTcpMaxLength);
     if (options.nmeaTcpServeAll) SetNmeaTcpServeAll(1);
     if (GetNmeaTcpEnabled()) StartNmeaTcpFromStart();
+    if (options.nmeaUdp) {
+        SetNmeaUdpEndpoint(options.nmeaUdpAddress.c_str(), options.nmeaUdpPort);
+        SetNmeaUdpEnabled(1);
+    }
+    if (options.nmeaUdpBroadcast) SetNmeaUdpBroadcast(1);
+    if (GetNmeaUdpEnabled()) StartNmeaUdpAtStart();
     if (options.demo) {
-        // A demo shows the unit's panels from the start, those that fit on
-        // the screen beside the main panel (on a small screen the others are
-        // a Window menu item away).
+        // A demo shows the unit's panels that fit beside the main panel.
         for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS})
             if (WindowFitsBesideMain(w)) SetWindowVisible(w, 1);
         DisplayActiveWindows();
@@ -387,6 +363,7 @@ void CloseQuaydesk(void) {
     CloseTestController();
     CloseComms();
     CloseNmeaTcpServer();
+    CloseNmeaUdpFeed();
     // Kept while the windows are still there to say that it was not.
     if (SaveKeptConnectionLog() != 0) {
         const char *why = std::strerror(errno);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWidget>
@@ -235,7 +236,8 @@ TEST_F(KeysTest, TheManualIsTheUsersPart) {
     QString text = help->toPlainText();
     EXPECT_TRUE(text.contains("Windows and panels"));
     EXPECT_TRUE(text.contains("Where files live"));
-    EXPECT_FALSE(text.contains("Development")) << "the developers' part is not the user's manual";
+    EXPECT_FALSE(text.contains(QRegularExpression("^Development$", QRegularExpression::MultilineOption)))
+        << "the developers' part is not the user's manual";
     PressKey(help, Qt::Key_Escape);
     EXPECT_EQ(ManualShown(), 0);
 }

@@ -74,7 +74,18 @@ TEST_F(SendEndToEnd, ThePageTellsWhatTheUnitHolds) {
         EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_1, 630), 0);
         EXPECT_EQ(TabLabel(), unsent ? "&Port Config *" : "&Port Config");
         // NMEA Port 2's traffic is measured against 38400 bit/s, not 4800.
-        ASSERT_TRUE(RunUntil([] { return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2) > 0; }, 6));
+        // A figure shown before the read finished (a slow machine, an
+        // emulator) was measured against the default rate; the unit's next
+        // status after the read is measured against its own, and so are
+        // those that follow.
+        ASSERT_TRUE(RunUntil(
+            [] {
+                int load = CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2);
+                return load > 0 && load < 100;
+            },
+            6))
+            << CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2) << " %";
+        RunFor(1.5);
         EXPECT_LT(CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2), 100);
         EXPECT_TRUE(LogHas(" Unit's settings read: Port Config, operating mode")) << (Explain(), "");
         CloseCommPort(0);

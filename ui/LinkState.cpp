@@ -13,6 +13,7 @@
 #include "link/CapturePlayer.h"
 #include "link/Comms.h"
 #include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
 #include "link/PortMap.h"
 #include "transfer/UIRFlash.h"
 
@@ -101,6 +102,20 @@ void AppendNmeaTcpState(void) {
                       static_cast<unsigned>(refused));
 }
 
+// While sentences go out over UDP: where, how many, and datagrams refused.
+void AppendNmeaUdpState(void) {
+    if (!NmeaUdpSending()) return;
+    size_t used = std::strlen(lineText);
+    int n = std::snprintf(lineText + used, sizeof lineText - used, "  |  NMEA UDP %s:%d, %u sent", GetNmeaUdpAddress(),
+                          GetNmeaUdpPort(), static_cast<unsigned>(GetNmeaUdpSentenceCount()));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof lineText - used) return;
+    used += static_cast<size_t>(n);
+    uint32_t dropped = GetNmeaUdpDroppedCount();
+    if (dropped > 0)
+        std::snprintf(lineText + used, sizeof lineText - used, ", %u datagrams refused: %s",
+                      static_cast<unsigned>(dropped), GetNmeaUdpError());
+}
+
 // A sentence that stopped coming, while it is silent.
 void AppendSupplyAlarm(void) {
     const char *alarm = GetSupplyAlarm();
@@ -133,6 +148,7 @@ const char *GetStatusLineText(void) {
     if (port == 0) {
         std::snprintf(lineText, sizeof lineText, "Offline  |  no serial port open (Comms menu)");
         AppendNmeaTcpState();
+        AppendNmeaUdpState();
         AppendLastJobOutcome();
         return lineText;
     }
@@ -166,6 +182,7 @@ const char *GetStatusLineText(void) {
                   unit, age);
     AppendSupplyAlarm();
     AppendNmeaTcpState();
+    AppendNmeaUdpState();
     AppendLastJobOutcome();
     return lineText;
 }

@@ -188,6 +188,28 @@ int GetTableRowOrder(int panel, int control, int *order, int max);
 int GetTableCellText(int panel, int control, int row, int column, char *text, int size);
 int GetTableRowDimmed(int panel, int control, int row, int *dimmed);
 
+// Row views: a table view of the design over rows the program keeps
+// itself. The view asks for the cells of the rows it draws and of no
+// others, so a view of ten thousand rows costs what its visible rows cost.
+// The source writes a cell's text (size bytes with the terminator) and
+// gives its colour (0xRRGGBB), or -1 for the normal one. The control's
+// callback hears EVENT_VAL_CHANGED with the current row (-1: none) when
+// it changes, and EVENT_COMMIT for the copy key. widths: each column's
+// width in digits (0: the last takes the rest); null: the design's.
+typedef int (*RowViewCellPtr)(int row, int column, char *text, int size);
+int SetRowViewSource(int panel, int control, int columns, const char *const *titles, const int *widths,
+                     RowViewCellPtr cell);
+// The rows changed: dropped rows left the top and added ones came at the
+// bottom. A view scrolled to its bottom stays there.
+int UpdateRowView(int panel, int control, int dropped, int added);
+int ResetRowView(int panel, int control, int rows);  // every row may have changed
+int GetRowViewRowCount(int panel, int control);
+int GetRowViewCurrentRow(int panel, int control);  // -1: none
+// Makes the row current (and selected) as a click on it would, scrolled into view.
+int SetRowViewCurrentRow(int panel, int control, int row);
+// A cell as the view shows it, and its colour (-1: the normal one).
+int GetRowViewCell(int panel, int control, int row, int column, char *text, int size);
+
 // Plots: lines of (x, y) points over fixed ranges, drawn on a widget of the
 // design. Each call replaces what the plot shows; labels go into a legend.
 struct PlotLine {
@@ -280,8 +302,9 @@ int FileToArray(const char *path, void *array, int count);
 int ArrayToFile(const char *path, const void *array, int count);
 int DisableBreakOnLibraryErrors(void);
 int EnableBreakOnLibraryErrors(void);
-int GetSystemMetrics(int index);  // 30: the height of a window title bar
-enum { SM_CYCAPTION = 30 };
+// Named apart from Windows' GetSystemMetrics, which <windows.h> declares.
+enum { SCREEN_AREA_WIDTH = 16, SCREEN_AREA_HEIGHT = 17, SCREEN_CAPTION_HEIGHT = 30 };
+int GetScreenMetric(int index);  // SCREEN_*: the screen area windows may take, a window title bar's height
 
 // ---- Program directory (set by start-up before anything uses it) ----
 void SetProjectDir(const char *directory);
