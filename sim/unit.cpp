@@ -56,11 +56,20 @@ void Unit::setChannelBaudCode(int channel, int code) {
     options_.config.baudCode[static_cast<size_t>(channel)] = static_cast<uint8_t>(code);
 }
 
+const Selection *Unit::storedSelection() const {
+    if (!selectionRead_ || selectionImage_ != image_) {
+        selectionImage_ = image_;
+        selectionValid_ = readImage(image_, selection_);
+        selectionRead_ = true;
+    }
+    return selectionValid_ ? &selection_ : nullptr;
+}
+
 bool Unit::passes(int channel, const std::string &formatter) const {
     if (channel < 0 || channel >= kImageChannels) return false;
-    Selection sel;
-    if (!readImage(image_, sel)) return false;
-    const auto &ch = sel[static_cast<size_t>(channel)];
+    const Selection *sel = storedSelection();
+    if (sel == nullptr) return false;
+    const auto &ch = (*sel)[static_cast<size_t>(channel)];
     if (formatter == "P") return ch.proprietary;
     int idx = sentenceIndex(formatter);
     return idx >= 0 && ch.sentence[static_cast<size_t>(idx)];

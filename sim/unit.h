@@ -155,6 +155,9 @@ class Unit {
     void runTraffic(uint64_t dtMs);
     void runInjections();
     void runTalkers(uint64_t dtMs, const Selection *sel);
+    // What the stored list passes, or nullptr when it does not read: read
+    // again only when the list has changed since the last call.
+    const Selection *storedSelection() const;
     bool hasTalkers(int channel) const;
     // One sentence of an input: counted, then passed to the outputs its
     // channel's list lets it through to.
@@ -262,6 +265,9 @@ class Unit {
 
     // Inclusion list.
     ImageBytes image_{};
+    mutable ImageBytes selectionImage_{};
+    mutable Selection selection_{};
+    mutable bool selectionRead_ = false, selectionValid_ = false;
     ImageBytes staging_{};
     ImageBytes imageBeforeErase_{};  // what a held-other list goes back to
     bool stagingErased_ = false;

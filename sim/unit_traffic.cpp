@@ -186,8 +186,7 @@ void Unit::runTraffic(uint64_t dtMs) {
     auto carried = static_cast<uint32_t>(combinedCarried_);
     load_.combinedBytes += carried;
     combinedCarried_ -= carried;
-    Selection sel;
-    const Selection *selection = readImage(image_, sel) ? &sel : nullptr;
+    const Selection *selection = storedSelection();
     runTalkers(dtMs, selection);
     if (!options_.traffic) return;
     for (size_t ch = 1; ch <= 4; ++ch) {
