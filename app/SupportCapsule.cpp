@@ -83,7 +83,7 @@ std::string LoadHistoryCsv(void) {
         "seconds ago,input 0 load,input 1 load,input 2 load,input 3 load,input 4 load,"
         "input 0 buffer,input 1 buffer,input 2 buffer,input 3 buffer,input 4 buffer,"
         "output 1 load,output 2 load\n";
-    const uint32_t now = GetMilliseconds();
+    const uint32_t now = GetSessionMilliseconds();
     for (int i = 0; i < GetLoadPointCount(); ++i) {
         const LoadPoint *p = GetLoadPoint(i);
         char line[200];
@@ -102,7 +102,7 @@ std::string SentenceStatsCsv(void) {
     static char csv[65536];
     for (int channel = 1; channel <= 4; ++channel) {
         s += "input " + std::to_string(channel) + "\n";
-        FormatStatsCsv(channel, nullptr, 0, GetMilliseconds(), csv, sizeof csv);
+        FormatStatsCsv(channel, nullptr, 0, GetSessionMilliseconds(), csv, sizeof csv);
         s += csv;
         if (!s.empty() && s.back() != '\n') s += "\n";
     }

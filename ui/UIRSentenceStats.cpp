@@ -72,7 +72,7 @@ void RefreshSentenceStats(void) {
         channel = value;
     const ChannelStats *ch = GetChannelStats(channel);
     if (_SentStats <= 0 || ch == nullptr) return;
-    uint32_t now = GetMilliseconds();
+    uint32_t now = GetSessionMilliseconds();
     for (int r = 0; r < ch->rows; ++r) {
         const SentenceStatRow &row = ch->row[r];
         for (int c = 0; c < STATS_COLUMNS; ++c) {
@@ -99,7 +99,7 @@ int SentenceStatsCopyCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     int order[STATS_ROWS];
     int n = GetTableRowOrder(_SentStats, SENTSTATS_TABLE, order, STATS_ROWS);
-    FormatStatsCsv(channel, order, n < 0 ? 0 : n, GetMilliseconds(), csv, sizeof csv);
+    FormatStatsCsv(channel, order, n < 0 ? 0 : n, GetSessionMilliseconds(), csv, sizeof csv);
     CopyTextToClipboard(csv);
     return 0;
 }
