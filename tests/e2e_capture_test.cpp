@@ -28,6 +28,7 @@
 #include "link/PortMap.h"
 #include "link/SentenceStats.h"
 #include "link/Timers.h"
+#include "settings/UIRPortConfig.h"
 #include "support/ChildProcess.h"
 #include "support/EndToEnd.h"
 #include "support/SimProcess.h"
@@ -261,6 +262,7 @@ TEST_F(CaptureEndToEnd, CaptureOfAKilledProgramPlaysToItsLastWholeSecond) {
 
 TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     const std::string path = configDir + "/support.zip";
+    int unitDuplicateDelete = 0;
     {
         Simulator sim({"--pty", "--pcode", "--seed", "5", "--serial", "731002", "--uptime", "90061"});
         watching = true;
@@ -268,11 +270,17 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
         ASSERT_TRUE(Identified("KMX-D (10)"));
         ASSERT_TRUE(RunUntil([] { return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_1) > 0; }, 6));
         RunFor(3);
+        // An edit not sent: the capsule holds the settings as edited and as
+        // the unit has them.
+        ASSERT_EQ(PortConfigReadFromUnit(), 1);
+        unitDuplicateDelete = GetConfirmedConfigData()->duplicateDelete;
+        GetConfigureTempData()->duplicateDelete = !unitDuplicateDelete;
         // With a pop-up left up by the user: the link goes on meanwhile.
         PostMessagePopup("Left up", "nobody answers this one");
         ToolkitQueuePopupAnswer({1, path});
         UserSelectMenuItem(_Menu, MENUBAR_FILE_SAVE_CAPSULE);
         watching = false;
+        EXPECT_EQ(GetConfigureTempData()->duplicateDelete, !unitDuplicateDelete);
         CloseCommPort(0);
     }
     SupportCapsule c;
@@ -285,6 +293,11 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     EXPECT_EQ(CapsuleValue(c.unit, "product"), "KMX-D (10)");
     EXPECT_EQ(CapsuleValue(c.unit, "firmwareVersion"), "1.085");
     EXPECT_NE(c.settings.find("Port Configuration Parameters:"), std::string::npos) << c.settings.substr(0, 400);
+    EXPECT_NE(c.unitSettings.find("Port Configuration Parameters:"), std::string::npos);
+    const auto duplicates = [](int on) { return "_DuplicateDeleteEnabled = " + std::to_string(on) + "\r\n"; };
+    EXPECT_NE(c.settings.find(duplicates(!unitDuplicateDelete)), std::string::npos);
+    EXPECT_NE(c.unitSettings.find(duplicates(unitDuplicateDelete)), std::string::npos) << c.unitSettings;
+    EXPECT_EQ(c.unitSettings.find("_UnsentEdits"), std::string::npos);
     EXPECT_NE(c.version.find("Quaydesk " QD_VERSION), std::string::npos);
     EXPECT_NE(c.connectionLog.find("Unit identified"), std::string::npos) << c.connectionLog;
     EXPECT_GT(std::count(c.loadHistory.begin(), c.loadHistory.end(), '\n'), 3);
