@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <QString>
 #include <QtGlobal>
@@ -124,7 +127,7 @@ bool RunUntil(const std::function<bool()> &condition, double seconds) {
         ProcessSystemEvents();
         if (condition()) return true;
         if (interrupted || Timer() > end) return false;
-        usleep(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -281,8 +284,8 @@ void DescribeConfig(void) {
 }
 
 bool FileExists(const std::string &path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
+    std::error_code error;
+    return std::filesystem::exists(path, error);
 }
 
 // The settings file the command reads, which must set what needs says
@@ -568,7 +571,7 @@ void PrepareBatch(const CommandLineOptions &o) {
         if (type == QtFatalMsg) std::fprintf(stderr, "quaydesk: %s\n", text.toLocal8Bit().constData());
     });
     // No window is shown: the panels are built off screen.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     SetBatchFileRules(1);
     // From the start: opening the port may already ask or refuse.
     SetPopupAnswerer(AnswerPopup);

@@ -1,11 +1,11 @@
 #include "app/CommandLine.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "link/NmeaTcpServer.h"
 
@@ -22,14 +22,9 @@ bool ReadPortNumber(const std::string &text, int *value) {
 }
 
 bool MakeDirectories(const std::string &dir) {
-    std::string partial;
-    for (size_t i = 0; i <= dir.size(); ++i) {
-        if (i == dir.size() || (dir[i] == '/' && i > 0)) {
-            partial = dir.substr(0, i);
-            if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return true;
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    return !error;
 }
 
 bool ReadNumber(const std::string &text, long low, long high, int *value) {
@@ -80,6 +75,10 @@ int CheckBatchOptions(const CommandLineOptions &o, bool batchOnlyGiven, const st
     const std::string name = BatchCommandName(o.batch);
     if (o.nmeaTcp || o.nmeaTcpMaxLength != 0 || o.nmeaTcpServeAll) {
         *error = "--nmea-tcp and its options cannot be used with --batch";
+        return 2;
+    }
+    if (o.nmeaUdp || o.nmeaUdpBroadcast) {
+        *error = "--nmea-udp and its options cannot be used with --batch";
         return 2;
     }
     if (TakesFile(o.batch) && o.batchFile.empty()) {
@@ -137,6 +136,9 @@ const char *CommandLineUsage(void) {
            "                           (82, NMEA 0183's limit, unless given; at most 200)\n"
            "  --nmea-tcp-serve-all     serve every line as received, malformed ones too\n"
            "                           (for diagnosis)\n"
+           "  --nmea-udp [ADDRESS:]PORT  send the sentences served over TCP as UDP\n"
+           "                           datagrams (address 127.0.0.1 unless given)\n"
+           "  --nmea-udp-broadcast     allow a broadcast address for --nmea-udp\n"
            "  --version                print the version and exit\n"
            "  --help                   print this help and exit\n"
            "\n"
@@ -225,6 +227,15 @@ bool ApplyNmeaTcpMaxLength(const std::string &value, CommandLineOptions *o, std:
     return true;
 }
 
+bool ApplyNmeaUdp(const std::string &value, CommandLineOptions *o, std::string *error) {
+    char address[64];
+    if (ParseNmeaTcpEndpoint(value.c_str(), address, sizeof address, &o->nmeaUdpPort) != 0)
+        return Refused(error, "--nmea-udp needs [ADDRESS:]PORT with PORT from 1 to 65535, not '" + value + "'");
+    o->nmeaUdp = true;
+    o->nmeaUdpAddress = address;
+    return true;
+}
+
 bool ApplyBatch(const std::string &value, CommandLineOptions *o, std::string *error) {
     if (o->batch != BATCH_NONE) return Refused(error, "--batch is given twice");
     for (const auto &c : batchCommands)
@@ -274,6 +285,9 @@ const OptionRow options[] = {
     {"--nmea-tcp-max-length", nullptr, true, false, ApplyNmeaTcpMaxLength},
     {"--nmea-tcp-serve-all", nullptr, false, false,
      [](const std::string &, CommandLineOptions *o, std::string *) { return o->nmeaTcpServeAll = true; }},
+    {"--nmea-udp", nullptr, true, false, ApplyNmeaUdp},
+    {"--nmea-udp-broadcast", nullptr, false, false,
+     [](const std::string &, CommandLineOptions *o, std::string *) { return o->nmeaUdpBroadcast = true; }},
     {"--batch", nullptr, true, false, ApplyBatch},
     {"--partial", nullptr, false, true,
      [](const std::string &, CommandLineOptions *o, std::string *) { return o->partial = true; }},

@@ -41,6 +41,11 @@ struct CommandLineOptions {
     int nmeaTcpPort = 0;
     int nmeaTcpMaxLength = 0;      // --nmea-tcp-max-length N; 0: not given
     bool nmeaTcpServeAll = false;  // --nmea-tcp-serve-all
+    // --nmea-udp [ADDRESS:]PORT, --nmea-udp-broadcast
+    bool nmeaUdp = false;
+    std::string nmeaUdpAddress;
+    int nmeaUdpPort = 0;
+    bool nmeaUdpBroadcast = false;
     // --batch COMMAND [FILE] and its options
     BatchCommand batch = BATCH_NONE;
     std::string batchFile;

@@ -1,10 +1,5 @@
 #include "app/Demo.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -13,6 +8,147 @@
 
 #include "app/ProgramLayout.h"
 #include "link/PortMap.h"
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "link/RS232.h"
+#include "link/Win32Serial.h"
+#include "sim/unit.h"
+
+// Windows has no pseudo-terminals for kmx-sim to serve: the simulated unit
+// runs in the program, behind a serial device of its own that the port
+// manager opens like any other. Bytes leave the unit at its port's rate
+// (8N1, ten bit times a byte); at another rate than the unit's the line
+// carries garbage, as a real one does, which the rate search must see.
+namespace {
+
+const char kDemoDevice[] = "demo:kmx-sim";
+
+std::unique_ptr<kmxsim::Unit> unit;
+const auto demoStart = std::chrono::steady_clock::now();
+
+uint64_t NowMs(void) {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - demoStart).count());
+}
+
+class DemoDevice : public SerialDevice {
+  public:
+    explicit DemoDevice(long rate) : rate_(rate), last_(NowMs()) {}
+
+    int Read(uint8_t *buffer, int size) override {
+        Advance();
+        size_t allowed = static_cast<size_t>(credit_);
+        if (allowed > static_cast<size_t>(size)) allowed = static_cast<size_t>(size);
+        if (allowed == 0 || unit->pendingOutput() == 0) return 0;
+        std::string bytes = unit->takeOutput(allowed);
+        credit_ -= static_cast<double>(bytes.size());
+        bool garbled = Mismatched();
+        for (size_t i = 0; i < bytes.size(); ++i)
+            buffer[i] = garbled ? static_cast<uint8_t>(bytes[i] | 0x80) : static_cast<uint8_t>(bytes[i]);
+        if (garbled) errors_ |= COMSTAT_FRAMING;
+        return static_cast<int>(bytes.size());
+    }
+
+    void WaitReadable(int ms) override {
+        for (int waited = 0; waited < ms; ++waited) {
+            Advance();
+            if (credit_ >= 1.0 && unit->pendingOutput() > 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    int Write(const uint8_t *buffer, int size) override {
+        Advance();
+        // What arrives at another rate is noise to the unit's UART.
+        if (!Mismatched())
+            unit->feed(std::string_view(reinterpret_cast<const char *>(buffer), static_cast<size_t>(size)));
+        return size;
+    }
+
+    void WaitWritable(int) override {}
+    int OutputQueueLength(void) override { return 0; }
+
+    int LineErrors(void) override {
+        int bits = errors_;
+        errors_ = 0;
+        return bits;
+    }
+
+    void DiscardInput(void) override {
+        Advance();
+        unit->takeOutput();
+    }
+
+  private:
+    bool Mismatched(void) const { return rate_ != unit->outputBaudRate() || rate_ != unit->inputBaudRate(); }
+
+    void Advance(void) {
+        uint64_t now = NowMs();
+        unit->tick(now);
+        credit_ += static_cast<double>(now - last_) * static_cast<double>(unit->outputBaudRate()) / 10000.0;
+        // A burst of at most a fifth of a second's bytes.
+        double burst = static_cast<double>(unit->outputBaudRate()) / 50.0;
+        if (credit_ > burst) credit_ = burst;
+        last_ = now;
+    }
+
+    long rate_;
+    uint64_t last_;
+    double credit_ = 0.0;
+    int errors_ = 0;
+};
+
+// The demo's device by its name; every other one through the COM ports.
+class DemoBackend : public SerialBackend {
+  public:
+    SerialDevice *Open(int port, const char *path, long baudRate) override {
+        if (std::strcmp(path, kDemoDevice) != 0) return Win32SerialBackend()->Open(port, path, baudRate);
+        return new DemoDevice(baudRate);
+    }
+};
+
+DemoBackend demoBackend;
+
+}  // namespace
+
+std::string DemoOverlayDirectory(void) {
+    return ReadProgramLayout(ExecutableDirectory(nullptr)).dataDir + "/standin-overlays";
+}
+
+int StartDemoUnit(char *error, int errorSize) {
+    for (int n = 1; n <= MAX_SERIAL_PORT_NUMBER; ++n) {
+        if (GetSerialDevicePath(n)[0] == 0) {
+            unit = std::make_unique<kmxsim::Unit>();
+            unit->tick(NowMs());
+            SetSerialBackend(&demoBackend);
+            SetSerialDevicePath(n, kDemoDevice);
+            return n;
+        }
+    }
+    std::snprintf(error, static_cast<size_t>(errorSize), "no free serial port number");
+    return 0;
+}
+
+void StopDemoUnit(void) {
+    if (!unit) return;
+    SetSerialBackend(nullptr);
+    unit.reset();
+}
+
+#else
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,3 +289,5 @@ void StopDemoUnit(void) {
     waitpid(simPid, nullptr, 0);
     simPid = -1;
 }
+
+#endif

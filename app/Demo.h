@@ -1,5 +1,7 @@
 // Demo mode: a simulated unit (kmx-sim) on a new pseudo-terminal, behind a
-// free serial port number, for trying the program without hardware.
+// free serial port number, for trying the program without hardware. On
+// Windows, which has no pseudo-terminals, the simulated unit runs in the
+// program behind a serial device of its own.
 #pragma once
 
 #include <string>

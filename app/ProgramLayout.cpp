@@ -1,17 +1,26 @@
 #include "app/ProgramLayout.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <QStandardPaths>
+#include <QString>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
 bool IsDirectory(const std::string &path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
 }
+
+#ifndef _WIN32
 
 // An XDG variable's value, or home + fallback when it is unset, empty or
 // not an absolute path.
@@ -22,18 +31,27 @@ std::string XdgHome(const char *variable, const char *fallback) {
     return std::string(home && *home ? home : "/tmp") + fallback;
 }
 
+#endif
+
 }  // namespace
 
 std::string ExecutableDirectory(const char *argv0) {
+    std::string exe;
+#ifdef _WIN32
+    // The folders are written with '/', which Windows takes as well.
+    wchar_t buf[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH * 4);
+    if (n > 0 && n < MAX_PATH * 4)
+        exe = QString::fromWCharArray(buf, static_cast<int>(n)).replace('\\', '/').toStdString();
+#else
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe;
     if (n > 0) {
         buf[n] = 0;
         exe = buf;
-    } else if (argv0) {
-        exe = argv0;
     }
+#endif
+    if (exe.empty() && argv0) exe = argv0;
     size_t slash = exe.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : exe.substr(0, slash);
@@ -56,6 +74,21 @@ ProgramLayout ReadProgramLayout(const std::string &exeDir) {
     return layout;
 }
 
+#ifdef _WIN32
+
+std::string UserConfigDirectory(void) {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() + "/Quaydesk";
+}
+
+std::vector<std::string> UserOverlayFolders(void) {
+    std::vector<std::string> folders;
+    const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString &dir : all) folders.push_back(dir.toStdString() + "/Quaydesk/overlays");
+    return folders;
+}
+
+#else
+
 std::string UserConfigDirectory(void) { return XdgHome("XDG_CONFIG_HOME", "/.config") + "/quaydesk"; }
 
 std::vector<std::string> UserOverlayFolders(void) {
@@ -74,3 +107,5 @@ std::vector<std::string> UserOverlayFolders(void) {
     }
     return folders;
 }
+
+#endif

@@ -1,7 +1,9 @@
 // Where the program's own files are: beside the executable in the build
 // tree, or under <prefix>/share/quaydesk when installed (the executable in
 // <prefix>/bin). And the folders the user's files go to on an installed
-// program (the XDG base directories).
+// program (the XDG base directories; on Windows the user's and the
+// machine's application data folders, %LOCALAPPDATA%\Quaydesk and
+// %ProgramData%\Quaydesk).
 #pragma once
 
 #include <string>

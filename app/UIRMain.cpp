@@ -1,13 +1,10 @@
 #include "app/UIRMain.h"
 
-#include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <QSocketNotifier>
 
 #include "app/Batch.h"
 #include "app/CaptureControl.h"
@@ -15,6 +12,7 @@
 #include "app/CommissioningReport.h"
 #include "app/Demo.h"
 #include "app/ProgramLayout.h"
+#include "app/ProgramStop.h"
 #include "app/SupportCapsule.h"
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
@@ -22,6 +20,7 @@
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ConnectionLog.h"
+#include "hardware/InputSupplies.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitInfoDecoder.h"
@@ -33,12 +32,15 @@
 #include "link/LinkCapture.h"
 #include "link/LinkEvents.h"
 #include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
 #include "link/PortMap.h"
 #include "link/ReplyWait.h"
+#include "link/SentenceLog.h"
 #include "link/Timers.h"
 #include "settings/FileHandler.h"
 #include "settings/InclusionJob.h"
 #include "settings/InclusionReadBack.h"
+#include "settings/OutputLoad.h"
 #include "settings/SpoolFile.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
@@ -51,6 +53,7 @@
 #include "ui/LinkState.h"
 #include "ui/TabLibrary.h"
 #include "ui/UIRMenu.h"
+#include "ui/UIRSentenceMonitor.h"
 #include "ui/UIRSentenceStats.h"
 #include "ui/WindowLibrary.h"
 
@@ -93,43 +96,6 @@ int txBytesPerSecond;
 uint32_t ledOnTime[2];
 uint32_t lastShownUpTime;
 uint32_t lastSentUpTime;  // the running time the box last wrote to the unit
-
-// SIGINT and SIGTERM end the program through the normal shutdown: the
-// handler only writes to a pipe that the event loop watches.
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    char c = 1;
-    ssize_t r = write(signalPipe[1], &c, 1);
-    (void)r;
-}
-
-// Installed before the start-up's slow part, so that a signal during it is
-// kept in the pipe and ends the program once its event loop runs.
-void InstallSignalHandlers(void) {
-    if (pipe(signalPipe) != 0) return;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-
-// Once the toolkit runs: the event loop watches the pipe.
-void WatchSignalPipe(void) {
-    if (signalPipe[0] < 0) return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, [](QSocketDescriptor, QSocketNotifier::Type) {
-        char c;
-        ssize_t r = read(signalPipe[0], &c, 1);
-        (void)r;
-        // No exit query: the edits stay and are written with the
-        // configuration file at shutdown. A batch stops at its next wait.
-        InterruptBatch();
-        QuitUserInterfaceUnattended(0);
-    });
-}
 
 // Serving over TCP as the configuration file or the command line asks; a
 // listen that fails is said on standard error and in the connection log,
@@ -219,20 +185,24 @@ void RegisterQuaydeskModules(void) {
     RegisterComms();
     RegisterUnitIdentity();
     RegisterUnitStatus();
+    RegisterInputSupplies();
     RegisterUnitInfoDecoder();
     RegisterUIRHardware();
     RegisterTabLibrary();
     RegisterUIRMenu();
     RegisterUIRSentenceStats();
+    RegisterUIRSentenceMonitor();
     RegisterWindowLibrary();
     RegisterUIRPortConfig();
     RegisterUIRModeIDConfig();
     RegisterUIRInclusion();
+    RegisterOutputLoad();
     RegisterInclusionReadBack();
     RegisterInclusionJob();
     RegisterUnitRead();
     RegisterSpoolFile();
     RegisterNmeaTcpServer();
+    RegisterNmeaUdpFeed();
     RegisterFlashDownload();
     RegisterUIRFlash();
     RegisterUIRTest();
@@ -262,6 +232,8 @@ int LoadQuaydeskPanels(void) {
     if (_Simulate < 0) _Simulate = 0;
     _SentStats = LoadPanelWhenUsed(0, "Quaydesk.uir", RES_SENTSTATS);
     if (_SentStats < 0) _SentStats = 0;
+    _Monitor = LoadPanelWhenUsed(0, "Quaydesk.uir", RES_MONITOR);
+    if (_Monitor < 0) _Monitor = 0;
     return 0;
 }
 
@@ -285,7 +257,9 @@ int QuaydeskMain(int argc, char **argv) {
 
     const bool batch = options.batch != BATCH_NONE;
     if (batch) PrepareBatch(options);
+    LeaveOwnConsole(batch);
     InstallSignalHandlers();
+    TellReady();
     if (InitCVIRTE(argc, argv) == 0) return -1;
     WatchSignalPipe();
     RegisterQuaydeskModules();
@@ -309,6 +283,8 @@ int QuaydeskMain(int argc, char **argv) {
     if (layout.installed) SetOverlaySearchFolders(UserOverlayFolders());
     SetCommandLinePort(port, options.demo && port != options.port ? 0 : 1);
     OpenQuaydesk();
+    // The sentence monitor opens as the configuration file left it.
+    if (GetSentenceMonitorOpen()) ShowSentenceMonitor(1);
     if (port != 0) OpenCommPort(0, port, -1, OPEN_AS_USER);
     if (batch) {
         int code = RunBatch(options);
@@ -323,6 +299,12 @@ int QuaydeskMain(int argc, char **argv) {
     if (options.nmeaTcpMaxLength != 0) SetNmeaTcpMaxLength(options.nmeaTcpMaxLength);
     if (options.nmeaTcpServeAll) SetNmeaTcpServeAll(1);
     if (GetNmeaTcpEnabled()) StartNmeaTcpFromStart();
+    if (options.nmeaUdp) {
+        SetNmeaUdpEndpoint(options.nmeaUdpAddress.c_str(), options.nmeaUdpPort);
+        SetNmeaUdpEnabled(1);
+    }
+    if (options.nmeaUdpBroadcast) SetNmeaUdpBroadcast(1);
+    if (GetNmeaUdpEnabled()) StartNmeaUdpAtStart();
     if (options.demo) {
         // A demo shows the unit's panels from the start.
         for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
@@ -378,6 +360,7 @@ void CloseQuaydesk(void) {
     CloseTestController();
     CloseComms();
     CloseNmeaTcpServer();
+    CloseNmeaUdpFeed();
     // Kept while the windows are still there to say that it was not.
     if (SaveKeptConnectionLog() != 0) {
         const char *why = std::strerror(errno);

@@ -9,6 +9,7 @@
 
 #include "link/BufferDispatch.h"
 #include "link/BufferHandler.h"
+#include "link/SentenceLog.h"
 #include "support/Sentences.h"
 
 namespace {
@@ -76,7 +77,7 @@ BENCHMARK(BM_RxIndexOnly);
 // As the idle tick does it: up to 251 bytes into ring 0, then one dispatch
 // pass. No module has registered a row, so the status sentences go the data
 // sentences' way as well; the channel indicators set the channel.
-void BM_RxDispatch(benchmark::State &state) {
+void Dispatch(benchmark::State &state) {
     const std::string &s = Stream();
     const size_t tick = 251;
     for (auto _ : state) {
@@ -91,6 +92,20 @@ void BM_RxDispatch(benchmark::State &state) {
     if (GetSentenceRing(1)->head == GetSentenceRing(1)->tail) state.SkipWithError("channel 1 received nothing");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
 }
+
+void BM_RxDispatch(benchmark::State &state) { Dispatch(state); }
 BENCHMARK(BM_RxDispatch);
+
+// The same with the sentence monitor's record capturing every sentence, as
+// the program runs: what the record adds to the receive path. Its handler
+// stays registered, so this one runs last.
+void BM_RxDispatchRecorded(benchmark::State &state) {
+    static bool registered = false;
+    if (!registered) RegisterSentenceLog();
+    registered = true;
+    Dispatch(state);
+    if (SentenceLogNewest() == 0) state.SkipWithError("the record took nothing");
+}
+BENCHMARK(BM_RxDispatchRecorded);
 
 }  // namespace

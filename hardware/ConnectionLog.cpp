@@ -54,7 +54,11 @@ void AddToConnStatusBox(const char *text) {
     if (previous > LOG_LINES - 1) DeleteTextBoxLine(_KMXConnex, KMXCONNEX_LOG, LOG_LINES - 1);
     std::time_t now = logClock ? static_cast<std::time_t>(logClock()) : std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     char stamp[LOG_STAMP_SIZE] = "";
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     static char line[VIEW_LINE_SIZE];

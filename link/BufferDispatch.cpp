@@ -139,7 +139,16 @@ void SeperateNMEAChannels(void) {
 void CopyToNMEAStoreChannel(void) {
     if (currentChannel < 1 || currentChannel > NO_NMEA_CHANNELS) return;
     const char *header = GetRxSentenceHeader(0, dispatchSlot);
-    ReportLinkEvent(LINK_CHANNEL_SENTENCE, currentChannel, 0, header);
+    const SentenceRing &to = *GetSentenceRing(currentChannel);
+    int32_t before = to.writeIndex;
     int check = CopyRxSentence(dispatchSlot, currentChannel);
-    if (header != nullptr) CountSentence(currentChannel, header, check, passTime);
+    int length = to.writeIndex - before;
+    if (length < 0) length += RX_RING_SIZE;
+    // A hash of the whole sentence (FNV-1a) tells one input's sentence
+    // repeated on another.
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<uint8_t>(to.bytes[(before + i) % RX_RING_SIZE])) * 16777619u;
+    ReportLinkEvent(LINK_CHANNEL_SENTENCE, currentChannel, static_cast<int>(hash), header);
+    if (header != nullptr) CountSentence(currentChannel, header, check, passTime, length);
 }

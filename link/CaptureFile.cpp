@@ -69,7 +69,7 @@ bool ReadChunkRecords(const uint8_t *p, uint32_t size, uint32_t count, uint64_t 
         int direction = p[at + 4];
         uint32_t length = Get16(p + at + 6);
         at += CAPTURE_RECORD_HEADER_SIZE;
-        if (direction > CAPTURE_TX || length > size - at) break;
+        if (direction > CAPTURE_TX || length == 0 || length > size - at) break;
         // Times run forward, within a chunk too (and never wrap).
         const uint64_t timeUs = baseUs + offsetUs;
         if (timeUs < baseUs || timeUs < out->durationUs) break;

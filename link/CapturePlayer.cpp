@@ -53,6 +53,12 @@ size_t Take(void (*put)(int), size_t max, bool toLineEnd) {
     while (n < max && nextRecord < capture.records.size()) {
         const CaptureRecord &r = capture.records[nextRecord];
         if (!toLineEnd && r.timeUs > positionUs) break;
+        if (r.length == 0) {  // holds no byte to play
+            ++nextRecord;
+            nextByte = 0;
+            SkipSent();
+            continue;
+        }
         uint8_t b = capture.bytes[r.offset + nextByte];
         put(b);
         ++n;

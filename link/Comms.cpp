@@ -1,7 +1,5 @@
 #include "link/Comms.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -365,10 +363,9 @@ double SecondsSinceLastRx(int index) {
 void WatchForReturningPort(void) {
     if (awaited.port == 0 || GetPortNumber(0) != 0) return;
     if (!CompareTimes(&lastReturnLook, 1000)) return;
-    // One stat a second while the device is away; who it is only once it
+    // One look a second while the device is away; who it is only once it
     // is there.
-    struct stat st {};
-    if (stat(awaited.path, &st) != 0) {
+    if (!SerialDevicePresent(awaited.path)) {
         refusedById[0] = 0;
         return;
     }

@@ -15,7 +15,8 @@ enum LinkEvent {
     LINK_RATE_SEARCH,       // the rate search was switched; value: 1 on, 0 off
     LINK_BUFFERS_EMPTIED,   // the rings and the dispatch started afresh (a port opened or changed)
     LINK_SENTENCE_TAKEN,    // the dispatcher took the next sentence of ring 0
-    LINK_CHANNEL_SENTENCE,  // a data sentence went to an input channel; value: the channel, text: its header
+    LINK_CHANNEL_SENTENCE,  // a data sentence went to an input channel; value: the channel, value2: a hash of it, text:
+                            // its header
     LINK_DISPATCH_DONE,     // a dispatch pass is over
     LINK_BYTE_COUNTS,       // once a second: value bytes received, value2 bytes sent since the last one
     LINK_PORT_RETURNED,  // a lost port's adapter came back and the port was reopened; value: the port, text: its device

@@ -1,8 +1,12 @@
 #include "link/NmeaTcpServer.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -22,13 +26,96 @@
 
 namespace {
 
+// The few socket calls made here, as one set for POSIX and Winsock: a
+// socket is its descriptor (Winsock's SOCKET fits, as in Qt), a failed
+// call says whether it is only "not now" (would block, interrupted),
+// "no descriptor free" or another error.
+enum SocketFailure { SOCKET_AGAIN, SOCKET_INTERRUPTED, SOCKET_NO_DESCRIPTOR, SOCKET_ABORTED, SOCKET_OTHER };
+
+#ifdef _WIN32
+
+SocketFailure LastFailure(void) {
+    switch (WSAGetLastError()) {
+        case WSAEWOULDBLOCK: return SOCKET_AGAIN;
+        case WSAEINTR: return SOCKET_INTERRUPTED;
+        case WSAEMFILE:
+        case WSAENOBUFS: return SOCKET_NO_DESCRIPTOR;
+        case WSAECONNRESET:
+        case WSAECONNABORTED: return SOCKET_ABORTED;
+        default: return SOCKET_OTHER;
+    }
+}
+
+void CloseSocket(qintptr fd) { ::closesocket(static_cast<SOCKET>(fd)); }
+
+qintptr AcceptSocket(qintptr listening) {
+    SOCKET s = ::accept(static_cast<SOCKET>(listening), nullptr, nullptr);
+    if (s == INVALID_SOCKET) return -1;
+    u_long nonBlocking = 1;
+    ::ioctlsocket(s, FIONBIO, &nonBlocking);
+    return static_cast<qintptr>(s);
+}
+
+ssize_t ReceiveSome(qintptr fd, char *buffer, size_t size) {
+    return ::recv(static_cast<SOCKET>(fd), buffer, static_cast<int>(size), 0);
+}
+
+ssize_t SendSome(qintptr fd, const char *data, size_t size) {
+    return ::send(static_cast<SOCKET>(fd), data, static_cast<int>(size), 0);
+}
+
+void SetSendBuffer(qintptr fd, int size) {
+    ::setsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char *>(&size), sizeof size);
+}
+
+// Winsock has no per-process descriptor limit to keep a spare for.
+int OpenSpareDescriptor(void) { return -1; }
+void CloseSpareDescriptor(int) {}
+#else
+SocketFailure LastFailure(void) {
+    switch (errno) {
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            return SOCKET_AGAIN;
+        case EINTR: return SOCKET_INTERRUPTED;
+        case EMFILE:
+        case ENFILE: return SOCKET_NO_DESCRIPTOR;
+        case ECONNABORTED: return SOCKET_ABORTED;
+        default: return SOCKET_OTHER;
+    }
+}
+
+void CloseSocket(qintptr fd) { ::close(static_cast<int>(fd)); }
+
+qintptr AcceptSocket(qintptr listening) {
+    return ::accept4(static_cast<int>(listening), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+}
+
+ssize_t ReceiveSome(qintptr fd, char *buffer, size_t size) {
+    return ::recv(static_cast<int>(fd), buffer, size, MSG_DONTWAIT);
+}
+
+ssize_t SendSome(qintptr fd, const char *data, size_t size) {
+    return ::send(static_cast<int>(fd), data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+void SetSendBuffer(qintptr fd, int size) {
+    setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
+int OpenSpareDescriptor(void) { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+void CloseSpareDescriptor(int fd) { ::close(fd); }
+#endif
+
 // The kernel's own send buffer is kept small, so that what a stuck client
 // holds up is mostly this module's queue, which drops whole sentences,
 // rather than megabytes in the kernel that the cap would not see.
 const int kSocketSendBuffer = 16384;
 
 struct Client {
-    int fd;  // -1: a free slot
+    qintptr fd;  // -1: a free slot
     QSocketNotifier *readable;
     QSocketNotifier *writable;  // enabled only while the socket refused bytes
     NmeaTcpQueue queue;
@@ -51,7 +138,7 @@ char lastError[200];
 void CloseClient(Client &c);
 void FlushClient(Client &c);
 
-void TakeConnection(int fd) {
+void TakeConnection(qintptr fd) {
     Client *slot = nullptr;
     for (Client &c : clients)
         if (c.fd < 0) {
@@ -59,10 +146,10 @@ void TakeConnection(int fd) {
             break;
         }
     if (slot == nullptr) {
-        ::close(fd);
+        CloseSocket(fd);
         return;
     }
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
+    SetSendBuffer(fd, kSocketSendBuffer);
     slot->fd = fd;
     ResetNmeaTcpQueue(&slot->queue);
     Client *client = slot;
@@ -72,11 +159,13 @@ void TakeConnection(int fd) {
     slot->readable = new QSocketNotifier(fd, QSocketNotifier::Read);
     QObject::connect(slot->readable, &QSocketNotifier::activated, [client](QSocketDescriptor, QSocketNotifier::Type) {
         char scrap[512];
-        ssize_t n = ::recv(client->fd, scrap, sizeof scrap, MSG_DONTWAIT);
-        if (n == 0)
+        ssize_t n = ReceiveSome(client->fd, scrap, sizeof scrap);
+        if (n == 0) {
             client->readable->setEnabled(false);
-        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            CloseClient(*client);
+        } else if (n < 0) {
+            SocketFailure failure = LastFailure();
+            if (failure != SOCKET_AGAIN && failure != SOCKET_INTERRUPTED) CloseClient(*client);
+        }
     });
     slot->writable = new QSocketNotifier(fd, QSocketNotifier::Write);
     slot->writable->setEnabled(false);
@@ -98,35 +187,36 @@ int spareFd = -1;
 uint32_t connectionsRefused;
 
 void OpenSpare(void) {
-    if (spareFd < 0) spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (spareFd < 0) spareFd = OpenSpareDescriptor();
 }
 
 void AcceptWaiting(void) {
-    const int lfd = static_cast<int>(listener->socketDescriptor());
+    const qintptr lfd = listener->socketDescriptor();
     // A bounded number per wake-up, so a flood of connections cannot hold
     // the loop.
     for (int i = 0; i < 2 * MAX_NMEA_TCP_CLIENTS; ++i) {
-        int fd = ::accept4(lfd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        qintptr fd = AcceptSocket(lfd);
         if (fd >= 0) {
             TakeConnection(fd);
             continue;
         }
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        SocketFailure failure = LastFailure();
+        if (failure == SOCKET_INTERRUPTED || failure == SOCKET_ABORTED) continue;
+        if (failure == SOCKET_AGAIN) return;
         // The kernel looks for a free descriptor before it looks for a
         // connection: EMFILE does not say that one is waiting.
-        if ((errno == EMFILE || errno == ENFILE) && spareFd >= 0) {
-            ::close(spareFd);
+        if (failure == SOCKET_NO_DESCRIPTOR && spareFd >= 0) {
+            CloseSpareDescriptor(spareFd);
             spareFd = -1;
-            fd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
-            int error = errno;
-            if (fd >= 0) ::close(fd);
+            fd = AcceptSocket(lfd);
+            SocketFailure again = fd >= 0 ? SOCKET_OTHER : LastFailure();
+            if (fd >= 0) CloseSocket(fd);
             OpenSpare();
             if (fd >= 0) {
                 ++connectionsRefused;
                 continue;
             }
-            if (error == EAGAIN || error == EWOULDBLOCK) return;
+            if (again == SOCKET_AGAIN) return;
         }
         // No descriptor to spare, or another failure of the listening
         // socket: try again later.
@@ -155,7 +245,7 @@ void StopAccepting(void) {
     if (acceptPause) acceptPause->stop();
     delete acceptNotifier;
     acceptNotifier = nullptr;
-    if (spareFd >= 0) ::close(spareFd);
+    if (spareFd >= 0) CloseSpareDescriptor(spareFd);
     spareFd = -1;
 }
 
@@ -183,7 +273,7 @@ void CloseClient(Client &c) {
     }
     c.readable = nullptr;
     c.writable = nullptr;
-    ::close(c.fd);
+    CloseSocket(c.fd);
     c.fd = -1;
     ResetNmeaTcpQueue(&c.queue);
     --clientCount;
@@ -195,13 +285,14 @@ void FlushClient(Client &c) {
         const char *data = nullptr;
         int count = PeekNmeaTcpQueue(&c.queue, &data);
         if (count == 0) break;
-        ssize_t n = ::send(c.fd, data, static_cast<size_t>(count), MSG_DONTWAIT | MSG_NOSIGNAL);
+        ssize_t n = SendSome(c.fd, data, static_cast<size_t>(count));
         if (n > 0) {
             ConsumeNmeaTcpQueue(&c.queue, static_cast<int>(n));
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        SocketFailure failure = n < 0 ? LastFailure() : SOCKET_OTHER;
+        if (failure == SOCKET_INTERRUPTED) continue;
+        if (failure == SOCKET_AGAIN) {
             c.writable->setEnabled(true);
             return;
         }

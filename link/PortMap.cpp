@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "app/toolkit/KeptFile.h"
 #include "app/toolkit/Toolkit.h"
@@ -16,17 +17,12 @@ namespace {
 
 constexpr int kFirstAssigned = 5;  // 1-4 are the built-in ports
 constexpr int kMaxCandidates = 64;
+constexpr int kMaxBuiltIn = 16;
 
 char given[MAX_SERIAL_PORT_NUMBER + 1][MAX_SERIAL_PATH];       // command line, this run only
 char remembered[MAX_SERIAL_PORT_NUMBER + 1][MAX_SERIAL_PATH];  // serial-ports.txt
 bool loaded;
 char deviceDir[MAX_SERIAL_PATH] = "/dev";
-char builtIn[MAX_SERIAL_PATH];
-
-bool Exists(const char *path) {
-    struct stat st {};
-    return stat(path, &st) == 0;
-}
 
 // a/b into out; false (and out empty) when it does not fit.
 bool JoinPath(char *out, size_t size, const char *a, const char *b) {
@@ -158,6 +154,49 @@ int ListNames(const char *dir, const char *prefix, char (*names)[MAX_SERIAL_PATH
     return count;
 }
 
+// The computer's own UARTs by number from 1, an empty name where a number
+// has no device; the count of numbers filled. A PC's ttyS0-3 are 1-4 by
+// their names. A board with the Raspberry Pi's names numbers its UARTs in
+// this order instead: /dev/serial0 and serial1 (the Pi's primary and
+// secondary UART, links to ttyS0 or ttyAMA0), its other PL011 UARTs
+// (ttyAMA*), UART HATs (ttySC*), then any ttyS0-3 left; a device reached
+// by two of these names is listed once, under the first. Those past the
+// fourth are numbered like adapters.
+int ListBuiltInPorts(char (*ports)[MAX_SERIAL_PATH], int max) {
+    static char names[kMaxCandidates][MAX_SERIAL_PATH];
+    static char real[kMaxBuiltIn][PATH_MAX];
+    const char *const pc[] = {"ttyS0", "ttyS1", "ttyS2", "ttyS3"};
+    int count = 0;
+    auto add = [&](const char *name) {
+        char path[MAX_SERIAL_PATH], resolved[PATH_MAX];
+        if (count == max || !JoinPath(path, sizeof path, deviceDir, name) || realpath(path, resolved) == nullptr)
+            return;
+        for (int k = 0; k < count; ++k)
+            if (std::strcmp(real[k], resolved) == 0) return;
+        std::snprintf(ports[count], MAX_SERIAL_PATH, "%s", path);
+        std::snprintf(real[count++], PATH_MAX, "%s", resolved);
+    };
+    add("serial0");
+    add("serial1");
+    for (const char *prefix : {"ttyAMA", "ttySC"}) {
+        int n = ListNames(deviceDir, prefix, names, kMaxCandidates);
+        for (int i = 0; i < n; ++i) add(names[i]);
+    }
+    if (count > 0) {
+        for (const char *name : pc) add(name);
+        return count;
+    }
+    for (const char *name : pc) {
+        ports[count][0] = 0;
+        char path[MAX_SERIAL_PATH];
+        struct stat st {};
+        if (JoinPath(path, sizeof path, deviceDir, name) && stat(path, &st) == 0)
+            std::snprintf(ports[count], MAX_SERIAL_PATH, "%s", path);
+        ++count;
+    }
+    return count;
+}
+
 void Scan(void) {
     static char names[kMaxCandidates][MAX_SERIAL_PATH];
     static char linked[kMaxCandidates][PATH_MAX];
@@ -173,6 +212,9 @@ void Scan(void) {
         if (realpath(path, linked[nLinked]) && nLinked + 1 < kMaxCandidates) ++nLinked;
         changed |= Assign(path);
     }
+    static char ports[kMaxBuiltIn][MAX_SERIAL_PATH];
+    int nBuiltIn = ListBuiltInPorts(ports, kMaxBuiltIn);
+    for (int i = kFirstAssigned - 1; i < nBuiltIn; ++i) changed |= Assign(ports[i]);
     const char *const prefixes[] = {"ttyACM", "ttyUSB"};
     for (const char *prefix : prefixes) {
         n = ListNames(deviceDir, prefix, names, kMaxCandidates);
@@ -204,8 +246,8 @@ const char *GetSerialDevicePath(int number) {
     if (!remembered[number][0] && number >= kFirstAssigned) Scan();
     if (remembered[number][0]) return remembered[number];
     if (number < kFirstAssigned) {
-        const char *names[] = {"ttyS0", "ttyS1", "ttyS2", "ttyS3"};
-        if (JoinPath(builtIn, sizeof builtIn, deviceDir, names[number - 1]) && Exists(builtIn)) return builtIn;
+        static char builtIn[kMaxBuiltIn][MAX_SERIAL_PATH];
+        if (number <= ListBuiltInPorts(builtIn, kMaxBuiltIn)) return builtIn[number - 1];
     }
     return "";
 }
@@ -217,8 +259,15 @@ int FindSerialPortNumber(const char *path) {
         if (std::strcmp(given[n], path) == 0) return n;
     for (int n = 1; n <= MAX_SERIAL_PORT_NUMBER; ++n)
         if (!given[n][0] && std::strcmp(remembered[n], path) == 0) return n;
-    for (int n = 1; n < kFirstAssigned; ++n)
-        if (!given[n][0] && !remembered[n][0] && std::strcmp(GetSerialDevicePath(n), path) == 0) return n;
+    // A built-in port by any of its names (/dev/ttyS0 for /dev/serial0).
+    char real[PATH_MAX], builtIn[PATH_MAX];
+    bool resolved = realpath(path, real) != nullptr;
+    for (int n = 1; n < kFirstAssigned; ++n) {
+        if (given[n][0] || remembered[n][0]) continue;
+        const char *device = GetSerialDevicePath(n);
+        if (std::strcmp(device, path) == 0) return n;
+        if (resolved && *device && realpath(device, builtIn) && std::strcmp(builtIn, real) == 0) return n;
+    }
     return 0;
 }
 
@@ -267,6 +316,11 @@ int GetSerialDeviceIdentity(const char *path, char *byId, int size) {
         }
     }
     return 0;
+}
+
+bool SerialDevicePresent(const char *path) {
+    struct stat st {};
+    return path != nullptr && *path && stat(path, &st) == 0;
 }
 
 void SetSerialDeviceDirectory(const char *directory) {

@@ -1,8 +1,15 @@
 // Serial port numbers 1..255 and the devices behind them.
 //
+// On Windows (link/ComPortMap.cpp) a number is the COM port of that number,
+// \\.\COMn, as Windows numbers its ports, and an adapter's identity comes
+// from SetupAPI; the rest of this note is the POSIX map (link/PortMap.cpp).
+//
 // A number given on the command line (--serial-device N=PATH) is used as
-// given for this run. Otherwise numbers 1-4 are the built-in ports
-// /dev/ttyS0-3, and every other adapter gets a number the first time it is
+// given for this run. Otherwise numbers 1-4 are the computer's own UARTs
+// that are there, in this order: /dev/serial0 and /dev/serial1 (the
+// Raspberry Pi's names), /dev/ttyAMA*, /dev/ttySC* (UART HATs), then
+// /dev/ttyS0-3 (a PC's); one device under two names counts once. Any further
+// UART, and every other adapter, gets a number the first time it is
 // seen: the lowest free number from 5 up, kept for it in "serial-ports.txt"
 // in the program directory, so the same adapter has the same number from run
 // to run. Adapters are known by their /dev/serial/by-id name, which carries
@@ -36,5 +43,10 @@ void ResetSerialPortMap(void);
 // the device has no such name (a built-in port, a pseudo-terminal), -1
 // when path leads to no device.
 int GetSerialDeviceIdentity(const char *path, char *byId, int size);
-// The directory searched for devices, "/dev" unless a test says otherwise.
+// Whether the device at path is there now (it may have gone since it
+// was opened).
+bool SerialDevicePresent(const char *path);
+// The directory searched for devices, "/dev" unless a test says otherwise
+// (null: back to it). On Windows a test's folder hides the system's COM
+// ports: only the numbers given are there.
 void SetSerialDeviceDirectory(const char *directory);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,7 +19,7 @@ namespace {
 
 // The error counters cost a system call; a reader asks for the line status
 // before every byte, so the driver is asked at most this often.
-constexpr long kCountPollNs = 10 * 1000 * 1000;
+constexpr int64_t kCountPollNs = 10 * 1000 * 1000;
 
 const char *Hint(int err) {
     switch (err) {
@@ -62,10 +63,11 @@ void Append(char *text, size_t size, const char *more) {
     text[used + n] = 0;
 }
 
-long NowNs(void) {
+// 64 bits wide on every build: a 32-bit long holds only 2.1 s of nanoseconds.
+int64_t NowNs(void) {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000000000L + ts.tv_nsec;
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 class PosixDevice : public SerialDevice {
@@ -73,7 +75,7 @@ class PosixDevice : public SerialDevice {
     PosixDevice(int fd, const char *path) : fd_(fd), path_(path) {
         countsWork_ = ReadSerialErrorCounts(fd_, &counts_) == 0;
     }
-    ~PosixDevice() override { close(fd_); }
+    ~PosixDevice() override { CloseSerialDevice(fd_); }
 
     int Read(uint8_t *buffer, int size) override {
         ssize_t n = read(fd_, buffer, static_cast<size_t>(size));
@@ -101,7 +103,7 @@ class PosixDevice : public SerialDevice {
 
     int LineErrors(void) override {
         if (!countsWork_) return 0;
-        long now = NowNs();
+        int64_t now = NowNs();
         if (now - lastPoll_ < kCountPollNs) return 0;
         lastPoll_ = now;
         SerialErrorCounts c{};
@@ -137,7 +139,7 @@ class PosixDevice : public SerialDevice {
     std::string path_;
     bool countsWork_ = false;
     SerialErrorCounts counts_{};
-    long lastPoll_ = 0;
+    int64_t lastPoll_ = 0;
 };
 
 class PosixBackend : public SerialBackend {
@@ -177,7 +179,7 @@ class PosixBackend : public SerialBackend {
             } else {
                 std::snprintf(text, sizeof text, "Cannot set up %s: %s%s", path, std::strerror(err), Hint(err));
             }
-            close(fd);
+            CloseSerialDevice(fd);
             RecordRS232Error(code, text);
             return nullptr;
         }

@@ -5,7 +5,11 @@
 #include <memory>
 
 #include "link/PortMap.h"
+#ifdef _WIN32
+#include "link/Win32Serial.h"
+#else
 #include "link/PosixSerial.h"
+#endif
 #include "link/StringProcess.h"
 #include "link/Timers.h"
 
@@ -109,7 +113,14 @@ SerialBackend *backend;
 int lastError;
 char lastErrorText[512];
 
-SerialBackend *Backend(void) { return backend ? backend : PosixSerialBackend(); }
+SerialBackend *Backend(void) {
+    if (backend) return backend;
+#ifdef _WIN32
+    return Win32SerialBackend();
+#else
+    return PosixSerialBackend();
+#endif
+}
 
 int Fail(int code, const char *fmt, int port) {
     char text[128];

@@ -1,6 +1,7 @@
 // Serial layer: the RS-232 library calls the port manager is written
 // against, over one device interface with exchangeable backends: the
-// program's is POSIX termios (link/PosixSerial); the tests and fuzz targets
+// program's is POSIX termios (link/PosixSerial), or on Windows the COM port API
+// (link/Win32Serial); the tests and fuzz targets
 // also have an in-memory one (tests/support/MemorySerial).
 //
 // Ports are numbered 1..255; link/PortMap says which device each number is.
@@ -89,7 +90,7 @@ class SerialBackend {
     virtual SerialDevice *Open(int port, const char *path, long baudRate) = 0;
 };
 
-// null: back to the POSIX backend. Closes every open port first.
+// null: back to the system's backend. Closes every open port first.
 void SetSerialBackend(SerialBackend *backend);
 // For backends: records a failure and its text; returns code.
 int RecordRS232Error(int code, const char *text);

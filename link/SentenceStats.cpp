@@ -82,7 +82,7 @@ void ResetSentenceStats(uint32_t nowMs) {
     startMs = nowMs;
 }
 
-void CountSentence(int channel, const char *header, int check, uint32_t nowMs) {
+void CountSentence(int channel, const char *header, int check, uint32_t nowMs, int length) {
     if (!ValidChannel(channel) || header == nullptr) return;
     SentenceStatRow &row = *FindRow(channels[channel - 1], header);
     uint32_t s = nowMs / 1000u;
@@ -90,6 +90,7 @@ void CountSentence(int channel, const char *header, int check, uint32_t nowMs) {
     if (row.perSecond[s % kBuckets] != UINT16_MAX) ++row.perSecond[s % kBuckets];
     if (row.count != 0 && nowMs - row.lastMs > row.longestGapMs) row.longestGapMs = nowMs - row.lastMs;
     ++row.count;
+    if (length > 0) row.bytes += static_cast<uint32_t>(length);
     row.lastMs = nowMs;
     if (check == SENTENCE_CHECK_BAD)
         ++row.checksumErrors;
@@ -122,6 +123,10 @@ double SentenceRate(const SentenceStatRow &row, uint32_t nowMs) {
         if (age <= window) sum += row.perSecond[x % kBuckets];
     }
     return span > 0.0 ? sum / span : 0.0;
+}
+
+double MeanSentenceLength(const SentenceStatRow &row) {
+    return row.count == 0 ? 0.0 : static_cast<double>(row.bytes) / row.count;
 }
 
 void SplitSentenceTag(const char *tag, char *talker, char *formatter) {

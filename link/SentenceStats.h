@@ -31,6 +31,7 @@ struct SentenceStatRow {
     uint16_t key1;  // and its ninth and tenth
     char tag[STATS_TAG_LEN + 1];
     uint32_t count;
+    uint64_t bytes;  // of every sentence counted, with its CR LF
     uint32_t checksumErrors;
     uint32_t noChecksum;
     uint32_t lastMs;
@@ -51,8 +52,9 @@ extern const char STATS_OTHER_TAG[];
 void ResetSentenceStats(uint32_t nowMs);
 // One data sentence on a channel (1..4): header is the text after the start
 // character (at least its address field and the character after it), check
-// a SentenceCheck. Other channels are ignored.
-void CountSentence(int channel, const char *header, int check, uint32_t nowMs);
+// a SentenceCheck, length the bytes the sentence took on the link (0 when
+// not known). Other channels are ignored.
+void CountSentence(int channel, const char *header, int check, uint32_t nowMs, int length = 0);
 // A channel's table, in the order the kinds first came; null for a bad channel.
 const ChannelStats *GetChannelStats(int channel);
 uint32_t GetSentenceStatsStart(void);
@@ -61,6 +63,8 @@ uint32_t GetSentenceStatsStart(void);
 // current one (fewer while the port has been open for less than that; before
 // the first whole second, over the time since it opened).
 double SentenceRate(const SentenceStatRow &row, uint32_t nowMs);
+// The mean length in bytes of the row's sentences as they came (0 for none).
+double MeanSentenceLength(const SentenceStatRow &row);
 // Talker and formatter of a tag: "GP" and "GGA"; a proprietary sentence's
 // "P" and maker ("PGRM") and the rest ("E"). Each out holds STATS_TAG_LEN + 1.
 void SplitSentenceTag(const char *tag, char *talker, char *formatter);

@@ -4,6 +4,7 @@
 #include <asm/termbits.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,29 +26,63 @@ unsigned ClassicCode(long rate) {
     return BOTHER;
 }
 
-}  // namespace
+// Raw 8N1, no flow control, reads that wait for one byte; the rate bits
+// cleared (the input speed field left 0: "as the output").
+template <typename Termios>
+void MakeRaw(Termios *t) {
+    t->c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    t->c_oflag &= ~OPOST;
+    t->c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t->c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
+    t->c_cflag |= CS8 | CREAD | CLOCAL;
+    t->c_cc[VMIN] = 1;
+    t->c_cc[VTIME] = 0;
+}
 
-int ConfigureSerialLine(int fd, long baudRate) {
+// 0 when the rate the driver reports is within 3 % of the one asked for.
+int CheckRate(long got, long baudRate) {
+    if (got != 0 && std::labs(got - baudRate) * 100 > baudRate * 3) return EDOM;
+    return 0;
+}
+
+// A rate without a classic code, through termios2.
+int ConfigureFreeRate(int fd, long baudRate) {
     struct termios2 t {};
     if (ioctl(fd, TCGETS2, &t) != 0) return errno;
-    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
-    t.c_oflag &= ~OPOST;
-    t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
-    // An input speed field of 0 means "as the output".
-    t.c_cflag |= CS8 | CREAD | CLOCAL | ClassicCode(baudRate);
+    MakeRaw(&t);
+    t.c_cflag |= BOTHER;
     t.c_ispeed = static_cast<speed_t>(baudRate);
     t.c_ospeed = static_cast<speed_t>(baudRate);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
     if (ioctl(fd, TCSETS2, &t) != 0) return errno;
     // A driver that cannot make the rate picks the nearest one it can and
     // says so on read-back.
     struct termios2 back {};
     if (ioctl(fd, TCGETS2, &back) != 0) return errno;
-    long got = static_cast<long>(back.c_ospeed);
-    if (got != 0 && std::labs(got - baudRate) * 100 > baudRate * 3) return EDOM;
-    return 0;
+    return CheckRate(static_cast<long>(back.c_ospeed), baudRate);
+}
+
+}  // namespace
+
+// Classic rates go through the classic requests (TCGETS/TCSETS, as
+// tcsetattr does), which every emulator and compatibility layer knows;
+// termios2 only for the rates that need it.
+int ConfigureSerialLine(int fd, long baudRate) {
+    unsigned code = ClassicCode(baudRate);
+    if (code == BOTHER) return ConfigureFreeRate(fd, baudRate);
+    struct termios t {};
+    if (ioctl(fd, TCGETS, &t) != 0) return errno;
+    MakeRaw(&t);
+    t.c_cflag |= code;
+    if (ioctl(fd, TCSETS, &t) != 0) return errno;
+    struct termios back {};
+    if (ioctl(fd, TCGETS, &back) != 0) return errno;
+    if ((back.c_cflag & CBAUD) == code) return 0;
+    // The driver settled on another rate: how far off it is, where termios2
+    // can tell.
+    struct termios2 exact {};
+    if ((back.c_cflag & CBAUD) == BOTHER && ioctl(fd, TCGETS2, &exact) == 0)
+        return CheckRate(static_cast<long>(exact.c_ospeed), baudRate);
+    return EDOM;
 }
 
 int ReadSerialErrorCounts(int fd, SerialErrorCounts *counts) {
@@ -70,3 +105,11 @@ int SerialOutputQueueLength(int fd) {
 }
 
 void MakeSerialExclusive(int fd) { ioctl(fd, TIOCEXCL); }
+
+// The kernel keeps the exclusive flag on the device, not the descriptor: a
+// pseudo-terminal whose far side stays open, or a driver that keeps its
+// state, would refuse every later open by a user who is not root.
+void CloseSerialDevice(int fd) {
+    ioctl(fd, TIOCNXCL);
+    close(fd);
+}

@@ -1,7 +1,7 @@
-// Line settings of a serial device through Linux's termios2 interface, which
-// takes any bit rate (BOTHER for those without a classic code), and the
-// driver's line error counters. Kept
-// apart because <asm/termbits.h> clashes with the C library's <termios.h>.
+// Line settings of a serial device through Linux's own termios requests: the
+// classic ones for rates with a classic code, termios2 (BOTHER) for any
+// other rate; and the driver's line error counters. Kept apart because
+// <asm/termbits.h> clashes with the C library's <termios.h>.
 #pragma once
 
 // Raw 8N1 at the rate, no XON/XOFF, no RTS/CTS, reads that wait for one
@@ -24,3 +24,4 @@ int ReadSerialErrorCounts(int fd, SerialErrorCounts *counts);
 void DiscardSerialInput(int fd);
 int SerialOutputQueueLength(int fd);  // bytes not yet sent, 0 when unknown
 void MakeSerialExclusive(int fd);     // other programs cannot open the device meanwhile
+void CloseSerialDevice(int fd);       // clears the exclusive flag, then closes

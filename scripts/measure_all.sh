@@ -82,6 +82,12 @@ for script in "$here"/scripts/measure_*.sh; do
       c=$(awk '$1 == "cat" && $3 == "s" { print $2 }' "$f")
       rr=$(ratio "$q" "$c")
       row "CPU monitoring a full 38400 bit/s link" "$q s vs cat $c s" "<= cat" "$rr" "$(verdict "$rr")"
+      d=$(awk '$1 == "drawn" { print $2 }' "$f")
+      if [ -n "$d" ]; then
+        rr=$(ratio "$d" "$c")
+        row "CPU monitoring it drawn (demo panels, monitor open, Xvfb)" "$d s vs cat $c s" "<= 1.0 x cat" "$rr" \
+          "$(verdict "$rr")"
+      fi
       ;;
     measure_tcp_serving.sh)
       a=$(awk '/^four clients add/ { print $4 }' "$f")

@@ -6,8 +6,10 @@
 #   scripts/measure_monitoring_cpu.sh [SECONDS]   (default 60)
 #
 # Prints user + system CPU seconds and the share of one core for each. The
-# program runs offscreen with the port status, connection, information and
-# status panels as the start-up shows them.
+# program runs twice: offscreen in a fresh folder, where only the main panel
+# is drawn ("quaydesk"), and drawn under Xvfb with the panels a first --demo
+# run leaves shown and the sentence monitor open ("drawn"), as a user sees
+# it. DRAWN=no leaves the second out.
 set -e
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -33,6 +35,24 @@ QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%U %S" -o "$work/qd.time" \
   > "$work/qd.log" 2>&1 || true
 stop_sim qd
 
+# Drawn: the layout a first demo run leaves in its folder, the monitor
+# opened in it, then the full link under Xvfb.
+if [ "${DRAWN:-yes}" = yes ]; then
+  mkdir -p "$work/drawn"
+  xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
+    timeout -s TERM 8 "$0" --demo --config-dir "$1" > /dev/null 2>&1 || true' "$qd" "$work/drawn"
+  ini=$(ls "$work"/drawn/*.ini | head -n 1)
+  sed -i 's/^_SentenceMonitor = 0/_SentenceMonitor = 1/' "$ini"
+  grep -q '^_SentenceMonitor = 1' "$ini" || { echo "no sentence monitor line in $ini" >&2; exit 1; }
+  # shellcheck disable=SC2086 # the options are separate words
+  start_sim drawn $sim_options
+  pty=$(cat "$work/drawn.pty")
+  xvfb-run -a -s "-screen 0 1920x1080x24" /usr/bin/time -f "%U %S" -o "$work/drawn.time" \
+    timeout -s TERM "$seconds" "$qd" --config-dir "$work/drawn" --serial-device "9=$pty" --port 9 \
+    > "$work/drawn.log" 2>&1 || true
+  stop_sim drawn
+fi
+
 # A plain reader of the same stream.
 # shellcheck disable=SC2086 # the options are separate words
 start_sim cat $sim_options
@@ -44,5 +64,6 @@ exec 3>&-
 stop_sim cat
 
 report quaydesk "$work/qd.time"
+[ -f "$work/drawn.time" ] && report drawn "$work/drawn.time"
 report cat "$work/cat.time"
 echo "cat read $(wc -c < "$work/cat.bytes") bytes ($(($(wc -c < "$work/cat.bytes") / seconds)) bytes/s)"

@@ -1,9 +1,17 @@
 #!/bin/sh
 # Installs, builds and runs every test: format check, the normal build with
-# warnings as errors, the sanitizer build (ASan + UBSan), and a bounded run of
-# every fuzz target from a copy of its corpus. FUZZ_SECONDS sets the time per
-# fuzz target (default 30). At the end (also after a failure) it prints each
-# stage's wall time.
+# warnings as errors, the serial tests as a user who is not root, the
+# sanitizer build (ASan + UBSan), a bounded run of every fuzz target from a
+# copy of its corpus, and the Raspberry Pi builds: arm64 cross-built and
+# packaged with the whole suite run under qemu-user, armhf with its unit
+# tests (scripts/cross.sh; QD_CROSS=0 leaves them out), and the Windows
+# build: Qt for Windows (cached), the program and its unit tests cross-built
+# with mingw-w64 and run under Wine, a --batch identify through Wine's COM5,
+# the installer made, installed under Wine and run (scripts/windows.sh;
+# only with QD_WINDOWS=1 until the support capsule's libzip has a Windows
+# build). FUZZ_SECONDS sets the
+# time per fuzz target (default 30). At the end (also after a failure) it
+# prints each stage's wall time.
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -46,6 +54,18 @@ cmake --build --preset ci -j "$jobs"
 stage "ci tests"
 ctest --preset ci -j "$jobs"
 
+# CI runs as root, whom the kernel lets past a device another has for
+# itself: the serial tests once more as nobody, from a copy of the programs
+# (the checkout may be closed to other users).
+stage "serial tests as nobody"
+nobody_dir=$(mktemp -d)
+cp build-ci/tests/serial_pty_test build-ci/tests/port_map_test "$nobody_dir/"
+chmod 755 "$nobody_dir"
+for t in serial_pty_test port_map_test; do
+  setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$nobody_dir" "$nobody_dir/$t" --gtest_brief=1
+done
+rm -rf "$nobody_dir"
+
 stage "sanitizer build"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
@@ -86,4 +106,33 @@ for name in $names; do
   fi
 done
 [ -z "$failed" ] || exit 1
+
+if [ "${QD_CROSS:-1}" != 0 ]; then
+  stage "bookworm cross root"
+  ./scripts/cross-root.sh
+  stage "arm64 build, package"
+  deb=$(JOBS=$jobs ./scripts/package.sh arm64)
+  echo "$deb"
+  stage "arm64 tests (qemu)"
+  # Left out under emulation for now: the capture's end-to-end cases reopen
+  # a pseudo-terminal after a SIGKILL (its exclusive flag stays; only real
+  # root gets past it, not root of the emulation's user namespace) and time
+  # the playback to 60 ms, which qemu-user does not hold. They run natively.
+  ./scripts/cross.sh arm64 ctest --preset arm64 -j "$jobs" -E '^CaptureEndToEnd[.]'
+  QD_CROSS_USER=nobody ./scripts/cross.sh arm64 build-arm64/tests/serial_pty_test --gtest_brief=1
+  stage "arm64 package check"
+  ./scripts/check-package.sh "$deb" build-ci/quaydesk build-ci/kmx-sim
+  stage "armhf build, package"
+  deb=$(JOBS=$jobs ./scripts/package.sh armhf)
+  echo "$deb"
+  stage "armhf unit tests (qemu)"
+  ./scripts/cross.sh armhf ctest --preset armhf -L unit -j "$jobs"
+  ./scripts/check-package.sh "$deb" build-ci/quaydesk build-ci/kmx-sim
+fi
+
+if [ "${QD_WINDOWS:-0}" != 0 ]; then
+  # scripts/windows.sh prints the times of its own stages as well.
+  stage "windows (mingw, wine)"
+  PACKAGE=1 JOBS=$jobs ./scripts/windows.sh
+fi
 stage ""

@@ -10,6 +10,8 @@
 #include "link/BufferHandler.h"
 #include "link/Comms.h"
 #include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
+#include "link/SentenceLog.h"
 #include "settings/InclusionImage.h"
 #include "settings/ReportDetails.h"
 #include "settings/SettingsCheck.h"
@@ -183,6 +185,16 @@ struct FileNmeaTcp {
     int serveAll;   // -1: no such line
 };
 FileNmeaTcp fileNmeaTcp;
+// NMEA over UDP likewise, and whether the sentence monitor was open.
+struct FileNmeaUdp {
+    int send;  // -1: the file has no such line
+    int source;
+    int port;
+    char address[NMEA_TCP_ADDRESS_LEN];
+    int broadcast;  // -1: no such line
+    int monitor;    // -1: no such line
+};
+FileNmeaUdp fileNmeaUdp;
 
 int refusedWindowLines;  // of the last text applied
 
@@ -327,6 +339,30 @@ void WriteNmeaTcpSource(TextBuilder *t) { Append(t, "_NmeaTcpSource   = %d\r\n",
 void WriteNmeaTcpMaxLength(TextBuilder *t) { Append(t, "_NmeaTcpMaxLength = %d\r\n", GetNmeaTcpMaxLength()); }
 void WriteNmeaTcpServeAll(TextBuilder *t) { Append(t, "_NmeaTcpServeAll = %d\r\n", GetNmeaTcpServeAll()); }
 
+int ReadNmeaUdpSend(KeyRead &r, int *) { return fileNmeaUdp.send = r.first, 0; }
+int ReadNmeaUdpSource(KeyRead &r, int *) { return fileNmeaUdp.source = r.first, 0; }
+int ReadNmeaUdpBroadcast(KeyRead &r, int *) { return fileNmeaUdp.broadcast = r.first, 0; }
+int ReadNmeaUdpEndpoint(KeyRead &r, int *) {
+    int port = 0;
+    char address[NMEA_TCP_ADDRESS_LEN];
+    if (ParseNmeaTcpEndpoint(r.t.field[1], address, sizeof address, &port) == 0) {
+        fileNmeaUdp.port = port;
+        std::memcpy(fileNmeaUdp.address, address, sizeof address);
+    }
+    return 0;
+}
+void WriteNmeaUdpSend(TextBuilder *t) { Append(t, "_NmeaUdpSend      = %d\r\n", GetNmeaUdpEnabled()); }
+void WriteNmeaUdpEndpoint(TextBuilder *t) {
+    const char *address = GetNmeaUdpAddress();
+    bool v6 = std::strchr(address, ':') != nullptr;
+    Append(t, "_NmeaUdpEndpoint  = %s%s%s:%d\r\n", v6 ? "[" : "", address, v6 ? "]" : "", GetNmeaUdpPort());
+}
+void WriteNmeaUdpSource(TextBuilder *t) { Append(t, "_NmeaUdpSource    = %d\r\n", GetNmeaUdpSource()); }
+void WriteNmeaUdpBroadcast(TextBuilder *t) { Append(t, "_NmeaUdpBroadcast = %d\r\n", GetNmeaUdpBroadcast()); }
+
+int ReadSentenceMonitor(KeyRead &r, int *) { return fileNmeaUdp.monitor = r.first, 0; }
+void WriteSentenceMonitor(TextBuilder *t) { Append(t, "_SentenceMonitor = %d\r\n", GetSentenceMonitorOpen()); }
+
 int ReadWindow(KeyRead &r, int *) {
     int v[9];
     for (int i = 0; i < 9; ++i) v[i] = ToInt(r.t.value[2 + i]);
@@ -381,8 +417,14 @@ const ConfigKeyRow configKeys[] = {
     {nullptr, "_NmeaTcpMaxLength", false, NMEA_TCP_NMEA_LENGTH, NMEA_TCP_MAX_SENTENCE, NO_FIELD, 1,
      ReadNmeaTcpMaxLength, WriteNmeaTcpMaxLength},
     {nullptr, "_NmeaTcpServeAll", false, 0, 1, NO_FIELD, 1, ReadNmeaTcpServeAll, WriteNmeaTcpServeAll},
+    {"\r\nNMEA over UDP Parameters:\r\n", "_NmeaUdpSend", false, 0, 1, NO_FIELD, 1, ReadNmeaUdpSend, WriteNmeaUdpSend},
+    {nullptr, "_NmeaUdpEndpoint", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadNmeaUdpEndpoint, WriteNmeaUdpEndpoint},
+    {nullptr, "_NmeaUdpSource", false, NMEA_TCP_ALL, NO_NMEA_CHANNELS, NO_FIELD, 1, ReadNmeaUdpSource,
+     WriteNmeaUdpSource},
+    {nullptr, "_NmeaUdpBroadcast", false, 0, 1, NO_FIELD, 1, ReadNmeaUdpBroadcast, WriteNmeaUdpBroadcast},
     {"\r\nWindow Co-ordinate Parameters:\r\n", "_Window", false, 0, NO_WINDOWS - 1, NO_FIELD, NO_WINDOWS, ReadWindow,
      WriteWindows},
+    {nullptr, "_SentenceMonitor", false, 0, 1, NO_FIELD, 1, ReadSentenceMonitor, WriteSentenceMonitor},
 };
 
 // Written after the keys for the reader of the file; reading ignores it.
@@ -413,6 +455,7 @@ void BeginConfigKeysRead(void) {
     inclusionLines = 0;
     refusedWindowLines = 0;
     fileNmeaTcp = FileNmeaTcp{-1, -1, 0, "", 0, -1};
+    fileNmeaUdp = FileNmeaUdp{-1, -1, 0, "", -1, -1};
     refusal[0] = 0;
 }
 
@@ -442,6 +485,11 @@ void HandOnFileNmeaTcp(void) {
     if (fileNmeaTcp.serve >= 0) SetNmeaTcpEnabled(fileNmeaTcp.serve);
     if (fileNmeaTcp.maxLength > 0) SetNmeaTcpMaxLength(fileNmeaTcp.maxLength);
     if (fileNmeaTcp.serveAll >= 0) SetNmeaTcpServeAll(fileNmeaTcp.serveAll);
+    if (fileNmeaUdp.port > 0) SetNmeaUdpEndpoint(fileNmeaUdp.address, fileNmeaUdp.port);
+    if (fileNmeaUdp.source >= 0) SetNmeaUdpSource(fileNmeaUdp.source);
+    if (fileNmeaUdp.send >= 0) SetNmeaUdpEnabled(fileNmeaUdp.send);
+    if (fileNmeaUdp.broadcast >= 0) SetNmeaUdpBroadcast(fileNmeaUdp.broadcast);
+    if (fileNmeaUdp.monitor >= 0) SetSentenceMonitorOpen(fileNmeaUdp.monitor);
 }
 
 void WriteConfigKeys(char *buffer, int portNumber) {

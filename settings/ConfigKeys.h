@@ -30,7 +30,8 @@ const char *ConfigKeyRefusal(void);
 int ConfigKeyFieldLine(int field);
 // Window lines of the last text ignored for values out of range.
 int RefusedWindowLines(void);
-// NMEA over TCP as the last text named it, handed to the server.
+// NMEA over TCP and UDP as the last text named them, handed to the server
+// and the feed, and whether the sentence monitor was open.
 void HandOnFileNmeaTcp(void);
 // 0 when the last text set what needs asks (SETTINGS_NEED_), else
 // SETTINGS_FILE_INCOMPLETE with what it lacks, naming path, in error.

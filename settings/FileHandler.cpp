@@ -1,9 +1,6 @@
 #include "settings/FileHandler.h"
 
-#include <fcntl.h>
-#include <glob.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -26,6 +23,16 @@
 #include "settings/UIRPortConfig.h"
 
 namespace {
+
+// Windows has no sockets among its files.
+bool IsSocket(unsigned mode) {
+#ifdef S_ISSOCK
+    return S_ISSOCK(mode);
+#else
+    (void)mode;
+    return false;
+#endif
+}
 
 const char *const CONFIG_FILE_NAME = "Quaydesk.ini";
 // Reading stops two short of the buffer, as files of this format always have.
@@ -176,7 +183,7 @@ int LoadFile(const char *path) {
                        : S_ISFIFO(st.st_mode) ? "a FIFO"
                        : S_ISCHR(st.st_mode)  ? "a character device"
                        : S_ISBLK(st.st_mode)  ? "a block device"
-                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : IsSocket(st.st_mode) ? "a socket"
                        : S_ISREG(st.st_mode)  ? nullptr
                                               : "not a regular file";
     if (kind) {
@@ -278,7 +285,7 @@ int InitFileHandler(void) {
         struct stat st {};
         if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
             std::snprintf(kept, sizeof kept, "%s.refused", path);
-            if (std::rename(path, kept) != 0) kept[0] = 0;
+            if (MoveKeptFile(path, kept) != 0) kept[0] = 0;
         }
         char text[sizeof lastError + sizeof kept + 160];
         int n =

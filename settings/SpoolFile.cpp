@@ -1,10 +1,9 @@
 #include "settings/SpoolFile.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "app/toolkit/Toolkit.h"
 #include "link/LinkEvents.h"
@@ -101,7 +100,8 @@ int RecordNMEAFileHandler(int stop) {
     }
     recordError[0] = 0;
     SpoolDirectory(recordDirectory);
-    mkdir(recordDirectory, 0777);  // the dialog opens in it; it may exist already
+    std::error_code exists;  // the dialog opens in it; it may exist already
+    std::filesystem::create_directory(recordDirectory, exists);
     if (FileSelectPopup(recordDirectory, SPOOL_SPEC, SPOOL_FILTER, "Save Spool File As", VAL_SAVE_BUTTON, recordPath) <=
         0)
         return -1;

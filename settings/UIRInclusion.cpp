@@ -1,4 +1,5 @@
 #include "settings/UIRInclusion.h"
+#include "settings/OutputLoad.h"
 
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,7 @@ void ShowUnitReadNote(void) {
 
 void UpdateSelectorMark(void) {
     ShowUnitReadNote();
+    RefreshOutputLoadDisplay();
     if (selectorLabel[0] == 0) return;
     char label[sizeof selectorLabel + 4];
     std::snprintf(label, sizeof label, EditsDiffer() ? "%s *" : "%s", selectorLabel);
@@ -453,12 +455,16 @@ int IncListSendHardwareCallback(int, int, int event, void *, int, int) {
     // changes nothing, whether to send anyway.
     static SettingsDiff diff;
     DiffInclusionList(confirmed, edited, DIFF_UNICODE, &diff);
+    // The outputs' load before and after goes with the changes.
+    if (unitRead != 0 && diff.count > 0) AddOutputLoadLines(&diff);
     const int asked = AskBeforeSend(title, "Inclusion List",
                                     "The unit's Inclusion List has not been read yet ('Get from hardware' reads it): "
                                     "what this send changes is not known.",
                                     unitRead, &diff);
     if (asked == 0) return 0;
     if (asked == 2) SetInclusionModified(1);
+    if (ConfirmOutputOverflow(title) != 1) return 0;
+    NoteSettingsSent(1);
     if (route == INCLUSION_SENTENCES) SaveInclusionListStructFiles(GenerateInclusionListStruct());
     StartTransferJob(TRANSFER_INCLUSION_LIST);
     return 0;

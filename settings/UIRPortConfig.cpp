@@ -1,4 +1,5 @@
 #include "settings/UIRPortConfig.h"
+#include "settings/OutputLoad.h"
 
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,7 @@ bool PriorityDiffers(int position) { return edited.priority[position] != confirm
 // The page selector carries "*" and each control that differs from the
 // confirmed copy is marked while edits have not reached the unit.
 void ShowUnsentMarks(void) {
+    RefreshOutputLoadDisplay();
     for (int c = 0; c < NO_SHOWN_CHANNELS; ++c)
         SetCtrlAttribute(_Main, Ring(c), ATTR_UNSENT_MARK, edited.baudCode[c] != confirmed.baudCode[c] ? 1 : 0);
     SetCtrlAttribute(_Main, MAIN_PCODE_SWITCH, ATTR_UNSENT_MARK, edited.pcodeEnable != confirmed.pcodeEnable);
@@ -519,9 +521,13 @@ void AskAndSendPortConfig(void) {
     if (RefusedBeforeSend()) return;
     static SettingsDiff diff;
     DiffPortConfig(&confirmed, &edited, DIFF_UNICODE, &diff);
+    // The outputs' load before and after goes with the changes.
+    if (unitRead != 0 && diff.count > 0) AddOutputLoadLines(&diff);
     const int asked = AskBeforeSend(title, "Port Configuration", kPortConfigUnreadText, unitRead, &diff);
     if (asked == 0) return;
     if (asked == 2) modified = 1;
+    if (ConfirmOutputOverflow(title) != 1) return;
+    NoteSettingsSent(0);
     StartTransferJob(TRANSFER_PORT_CONFIG);
 }
 

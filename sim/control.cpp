@@ -83,6 +83,12 @@ std::string Control::help() {
            "                             its checksum wrong (bad) or left out (none); a BODY\n"
            "                             that begins with '!' goes out as !BODY*hh (AIS)\n"
            "  inject clear               stop every injected sentence\n"
+           "  talker CH TAG RATE [burst MS]  input CH (1..4) carries sentence TAG (HEHDT, AIVDM) at RATE\n"
+           "                             a second, in place of its ordinary traffic; with burst,\n"
+           "                             all of MS milliseconds' worth at once every MS\n"
+           "  talker CH clear            input CH back to its ordinary traffic (0: every input)\n"
+           "  talker-silent CH TAG on|off  the talker stops sending, or starts again\n"
+           "  mirror CH FROM|off         input CH repeats every sentence of input FROM (a loop)"
            "  log-traffic on|off         also log status, traffic and every download line\n"
            "  drop-acks N                drop the next N acknowledgements\n"
            "  drop-acks-after K N        let K acknowledgements through, then drop the next N\n"
@@ -200,6 +206,28 @@ std::string Control::execute(const std::string &rawLine) {
         }
         if (parseNumber(arg(2), period) && period > 0 && period <= 600000 &&
             unit_.addInjection(static_cast<int>(n), static_cast<uint32_t>(period), arg(3), check))
+            return "ok";
+    }
+    if (cmd == "talker" && arg(2) == "clear" && w.size() == 3 && parseNumber(arg(1), n) && n >= 0 && n <= 4) {
+        unit_.clearTalkers(static_cast<int>(n));
+        return "ok";
+    }
+    if (cmd == "talker" && (w.size() == 4 || (w.size() == 6 && arg(4) == "burst")) && parseNumber(arg(1), n)) {
+        const std::string rateText = arg(3);
+        char *end = nullptr;
+        double rate = std::strtod(rateText.c_str(), &end);
+        long long burst = 0;
+        bool good = end != nullptr && *end == '\0' &&
+                    (w.size() == 4 || (parseNumber(arg(5), burst) && burst > 0 && burst <= 60000));
+        if (good && unit_.addTalker(static_cast<int>(n), arg(2), rate, static_cast<uint32_t>(burst))) return "ok";
+    }
+    if (cmd == "talker-silent" && parseNumber(arg(1), n) && parseSwitch(arg(3), on) &&
+        unit_.setTalkerSilent(static_cast<int>(n), arg(2), on))
+        return "ok";
+    if (cmd == "mirror" && w.size() == 3 && parseNumber(arg(1), n)) {
+        long long from = 0;
+        if ((arg(2) == "off" || parseNumber(arg(2), from)) &&
+            unit_.setMirror(static_cast<int>(n), static_cast<int>(from)))
             return "ok";
     }
     if (cmd == "log-traffic" && parseSwitch(arg(1), on)) {

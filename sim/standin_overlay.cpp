@@ -1,11 +1,10 @@
 #include "sim/standin_overlay.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace kmxsim {
@@ -60,8 +59,10 @@ std::string standinOverlayText(OverlayRole role) {
 }
 
 bool writeStandinOverlays(const std::string &dir, std::string *error) {
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-        *error = dir + ": " + std::strerror(errno);
+    std::error_code made;
+    std::filesystem::create_directory(dir, made);
+    if (made) {
+        *error = dir + ": " + made.message();
         return false;
     }
     const struct {

@@ -154,6 +154,53 @@ std::string Traffic::next(int channel, uint64_t nowMs) {
     }
 }
 
+std::string Traffic::sentenceFor(const std::string &tag, uint64_t nowMs) {
+    advance(nowMs);
+    const std::string f = tag.size() == 5 ? tag.substr(2) : std::string();
+    const std::string t = utcTime();
+    std::string body;
+    if (f == "VDM" || f == "VDO") {
+        const size_t n = sizeof kAisPayloads / sizeof kAisPayloads[0];
+        return aisFrame(format("%s,1,1,,%c,%s,0", tag.c_str(), (random() % 2) ? 'A' : 'B', kAisPayloads[random() % n]));
+    }
+    if (f == "GGA")
+        body = format(",%s,%s,%s,1,09,0.9,%.1f,M,47.0,M,,", t.c_str(), latText().c_str(), lonText().c_str(),
+                      uniform(8.0, 12.0));
+    else if (f == "RMC")
+        body =
+            format(",%s,A,%s,%s,%.1f,%.1f,010624,2.1,W,A", t.c_str(), latText().c_str(), lonText().c_str(), sog_, cog_);
+    else if (f == "GLL")
+        body = format(",%s,%s,%s,A,A", latText().c_str(), lonText().c_str(), t.c_str());
+    else if (f == "VTG")
+        body = format(",%.1f,T,%.1f,M,%.1f,N,%.1f,K,A", cog_, std::fmod(cog_ + 2.1, 360.0), sog_, sog_ * 1.852);
+    else if (f == "ZDA")
+        body = format(",%s,01,06,2024,00,00", t.c_str());
+    else if (f == "HDG")
+        body = format(",%.1f,,,2.1,W", heading_);
+    else if (f == "HDT")
+        body = format(",%.1f,T", heading_);
+    else if (f == "HDM")
+        body = format(",%.1f,M", std::fmod(heading_ + 2.1, 360.0));
+    else if (f == "MWV")
+        body = format(",%.1f,R,%.1f,N,A", windAngle_, windSpeed_);
+    else if (f == "VWR")
+        body = format(",%.1f,R,%.1f,N,,,,", windAngle_, windSpeed_);
+    else if (f == "MWD")
+        body = format(",%.1f,T,%.1f,M,%.1f,N,,", heading_, heading_, windSpeed_);
+    else if (f == "DBT")
+        body = format(",%.1f,f,%.1f,M,%.1f,F", depth_ * 3.2808, depth_, depth_ * 0.5468);
+    else if (f == "DPT")
+        body = format(",%.1f,0.5", depth_);
+    else if (f == "DBS")
+        body = format(",%.1f,f,%.1f,M,%.1f,F", depth_ * 3.2808 + 1.6, depth_ + 0.5, depth_ * 0.5468 + 0.3);
+    else if (f == "VHW")
+        body = format(",%.1f,T,%.1f,M,%.1f,N,%.1f,K", heading_, std::fmod(heading_ + 2.1, 360.0), sog_ - 0.3,
+                      (sog_ - 0.3) * 1.852);
+    else
+        body = ",A";
+    return frameSentence(tag + body);
+}
+
 std::string Traffic::formatterOf(const std::string &sentence) {
     if (sentence.size() < 2) return {};
     if (sentence[1] == 'P') return "P";

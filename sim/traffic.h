@@ -17,6 +17,9 @@ class Traffic {
     // The next framed sentence (with CR LF) of input channel 1..4 at the given
     // time in milliseconds since the unit started.
     std::string next(int channel, uint64_t nowMs);
+    // A framed sentence with the given address field ("HEHDT", "AIVDM"),
+    // its fields from the same drifting values.
+    std::string sentenceFor(const std::string &tag, uint64_t nowMs);
 
     // The formatter of a framed sentence ("GGA" for "$GPGGA,..."), or "P" for a
     // proprietary one.

@@ -128,7 +128,7 @@ void Unit::tick(uint64_t nowMs) {
     switch (stage_) {
         case Stage::Firmware:
             runStatus();
-            if (options_.traffic) runTraffic(dt);
+            runTraffic(dt);
             runInjections();
             break;
         case Stage::Bootloader: runBootloader(); break;

@@ -93,6 +93,16 @@ class Unit {
     enum class Check { Good, Bad, None };
     bool addInjection(int channel, uint32_t periodMs, const std::string &body, Check check);
     void clearInjections() { injections_.clear(); }
+    // Talkers: a channel that has any carries their sentences in place of
+    // its ordinary traffic, each at its rate (sentences per second), all of
+    // a burst at once every burstMs when that is not 0 (an AIS receiver).
+    // They go through the inclusion list to the outputs like any input.
+    bool addTalker(int channel, const std::string &tag, double perSecond, uint32_t burstMs);
+    void clearTalkers(int channel);  // 0: of every channel
+    bool setTalkerSilent(int channel, const std::string &tag, bool silent);
+    // Input channel repeats every sentence of input from, just after it
+    // (a loop, or one talker wired to two inputs); from 0 ends it.
+    bool setMirror(int channel, int from);
     void setAccessCode(const std::string &code) { options_.accessCode = code; }
     const std::string &accessCode() const { return options_.accessCode; }
     void setPortBaudCode(int code);  // port 0, at once
@@ -144,6 +154,12 @@ class Unit {
     void runStatus();
     void runTraffic(uint64_t dtMs);
     void runInjections();
+    void runTalkers(uint64_t dtMs, const Selection *sel);
+    bool hasTalkers(int channel) const;
+    // One sentence of an input: counted, then passed to the outputs its
+    // channel's list lets it through to.
+    void routeInput(int channel, const std::string &framed, const Selection *sel);
+    void routeMirrored(int channel, const std::string &framed, const Selection *sel);
     void emitOnChannel(int channel, const std::string &framed);
     std::string fmtValue(uint32_t v) const;
 
@@ -231,6 +247,17 @@ class Unit {
         uint64_t nextMs;
     };
     std::vector<Injection> injections_;
+    struct Talker {
+        int channel;
+        std::string tag;
+        double perSecond;
+        uint32_t burstMs;
+        bool silent = false;
+        double owed = 0.0;  // sentences due and not yet sent
+        uint64_t nextBurstMs = 0;
+    };
+    std::vector<Talker> talkers_;
+    std::array<int, 5> mirrorOf_{};
     uint64_t injectedSent_ = 0;  // injected sentences sent since the start
 
     // Inclusion list.

@@ -179,48 +179,122 @@ double Unit::combinedBufferBytes(const PortConfig &config) {
 }
 
 void Unit::runTraffic(uint64_t dtMs) {
-    size_t queueCap = std::max<size_t>(512, static_cast<size_t>(outputBaudRate() / 10));
     double combinedCapacity = std::max(0, baudRateForCode(options_.config.baudCode[1])) / 10.0;
-    double combinedBuffer = combinedBufferBytes(options_.config);
     double drained = std::min(combinedQueued_, static_cast<double>(dtMs) * combinedCapacity / 1000.0);
     combinedQueued_ -= drained;
     combinedCarried_ += drained;
     auto carried = static_cast<uint32_t>(combinedCarried_);
     load_.combinedBytes += carried;
     combinedCarried_ -= carried;
+    Selection sel;
+    const Selection *selection = readImage(image_, sel) ? &sel : nullptr;
+    runTalkers(dtMs, selection);
+    if (!options_.traffic) return;
     for (size_t ch = 1; ch <= 4; ++ch) {
         double capacity = std::max(0, baudRateForCode(options_.config.baudCode[ch])) / 10.0;
         credit_[ch] = std::min(credit_[ch] + static_cast<double>(dtMs) * capacity * kTrafficLoad / 1000.0,
                                capacity * 0.5 + 100.0);
     }
-    Selection sel;
-    bool haveSel = readImage(image_, sel);
     for (int round = 0; round < 200; ++round) {
         bool any = false;
         for (int i = 0; i < 4; ++i) {
             int ch = 1 + (trafficTurn_ + i) % 4;
             auto c = static_cast<size_t>(ch);
+            if (hasTalkers(ch)) continue;
             if (nextSentence_[c].empty()) nextSentence_[c] = traffic_.next(ch, now_);
             const std::string &s = nextSentence_[c];
             if (credit_[c] < static_cast<double>(s.size())) continue;
             credit_[c] -= static_cast<double>(s.size());
-            load_.inBytes[c] += static_cast<uint32_t>(s.size());
             any = true;
-            std::string fmt = Traffic::formatterOf(s);
-            bool pass = haveSel && (fmt == "P" ? sel[c].proprietary && pcodeOutput()
-                                               : sentenceIndex(fmt) >= 0 &&
-                                                     sel[c].sentence[static_cast<size_t>(sentenceIndex(fmt))]);
-            if (pass) {
-                if (combinedQueued_ + static_cast<double>(s.size()) <= combinedBuffer)
-                    combinedQueued_ += static_cast<double>(s.size());
-                else
-                    ++combinedDropped_;
-            }
-            if (pass && out_.size() < queueCap) emitOnChannel(ch, s);
+            routeMirrored(ch, s, selection);
             nextSentence_[c].clear();
         }
         trafficTurn_ = (trafficTurn_ + 1) % 4;
         if (!any) break;
+    }
+}
+
+void Unit::routeInput(int ch, const std::string &s, const Selection *sel) {
+    auto c = static_cast<size_t>(ch);
+    load_.inBytes[c] += static_cast<uint32_t>(s.size());
+    std::string fmt = Traffic::formatterOf(s);
+    bool pass = sel != nullptr &&
+                (fmt == "P" ? (*sel)[c].proprietary && pcodeOutput()
+                            : sentenceIndex(fmt) >= 0 && (*sel)[c].sentence[static_cast<size_t>(sentenceIndex(fmt))]);
+    if (!pass) return;
+    // The combined output keeps a sentence whole or turns it away.
+    if (combinedQueued_ + static_cast<double>(s.size()) <= combinedBufferBytes(options_.config))
+        combinedQueued_ += static_cast<double>(s.size());
+    else
+        ++combinedDropped_;
+    size_t queueCap = std::max<size_t>(512, static_cast<size_t>(outputBaudRate() / 10));
+    if (out_.size() < queueCap) emitOnChannel(ch, s);
+}
+
+void Unit::routeMirrored(int ch, const std::string &s, const Selection *sel) {
+    routeInput(ch, s, sel);
+    for (int m = 1; m <= 4; ++m)
+        if (mirrorOf_[static_cast<size_t>(m)] == ch) routeInput(m, s, sel);
+}
+
+bool Unit::setMirror(int channel, int from) {
+    if (channel < 1 || channel > 4 || from < 0 || from > 4 || from == channel) return false;
+    mirrorOf_[static_cast<size_t>(channel)] = from;
+    return true;
+}
+
+bool Unit::hasTalkers(int channel) const {
+    for (const Talker &t : talkers_)
+        if (t.channel == channel) return true;
+    return false;
+}
+
+bool Unit::addTalker(int channel, const std::string &tag, double perSecond, uint32_t burstMs) {
+    if (channel < 1 || channel > 4 || tag.size() != 5 || !(perSecond > 0.0) || perSecond > 200.0 ||
+        talkers_.size() >= 32)
+        return false;
+    for (Talker &t : talkers_)
+        if (t.channel == channel && t.tag == tag) {
+            t.perSecond = perSecond;
+            t.burstMs = burstMs;
+            return true;
+        }
+    Talker t{channel, tag, perSecond, burstMs};
+    t.nextBurstMs = now_ + burstMs;
+    talkers_.push_back(t);
+    return true;
+}
+
+void Unit::clearTalkers(int channel) {
+    std::erase_if(talkers_, [channel](const Talker &t) { return channel == 0 || t.channel == channel; });
+}
+
+bool Unit::setTalkerSilent(int channel, const std::string &tag, bool silent) {
+    bool found = false;
+    for (Talker &t : talkers_)
+        if (t.channel == channel && t.tag == tag) {
+            t.silent = silent;
+            t.owed = 0.0;
+            t.nextBurstMs = now_ + t.burstMs;
+            found = true;
+        }
+    return found;
+}
+
+void Unit::runTalkers(uint64_t dtMs, const Selection *sel) {
+    for (Talker &t : talkers_) {
+        if (t.silent) continue;
+        if (t.burstMs == 0) {
+            t.owed += static_cast<double>(dtMs) * t.perSecond / 1000.0;
+        } else if (now_ >= t.nextBurstMs) {
+            t.owed += t.perSecond * t.burstMs / 1000.0;
+            t.nextBurstMs += t.burstMs;
+            if (now_ >= t.nextBurstMs) t.nextBurstMs = now_ + t.burstMs;
+        }
+        for (int n = 0; t.owed >= 1.0 && n < 400; ++n) {
+            t.owed -= 1.0;
+            routeMirrored(t.channel, traffic_.sentenceFor(t.tag, now_), sel);
+        }
     }
 }
 

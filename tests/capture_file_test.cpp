@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/toolkit/ToolkitTest.h"
@@ -153,6 +154,40 @@ TEST(CaptureFile, RefusesAnotherVersion) {
     CaptureData c;
     EXPECT_EQ(ReadCaptureBytes(reinterpret_cast<const uint8_t *>(h.data()), h.size(), &c), -1);
     EXPECT_EQ(ReadCaptureBytes(reinterpret_cast<const uint8_t *>(h.data()), 12, &c), -1);
+}
+
+// A chunk as a writer makes it, its records given as (offset us, bytes).
+std::string Chunk(uint64_t startUs, const std::vector<std::pair<uint32_t, std::string>> &records) {
+    std::string payload;
+    auto put = [](std::string *s, uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) s->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    for (const auto &r : records) {
+        put(&payload, r.first, 4);
+        payload += std::string("\0\0", 2);
+        put(&payload, r.second.size(), 2);
+        payload += r.second;
+    }
+    std::string c = "CHNK";
+    put(&c, payload.size(), 4);
+    put(&c, records.size(), 4);
+    put(&c, CaptureCrc32(reinterpret_cast<const uint8_t *>(payload.data()), payload.size()), 4);
+    put(&c, startUs, 8);
+    return c + payload;
+}
+
+TEST(CaptureFile, AChunkWithAnEmptyRecordIsNotWhole) {
+    std::string h(CAPTURE_MAGIC, 8);
+    h += std::string("\x01\x00\x20\x00", 4) + std::string(20, '\0');
+    const std::string good = h + Chunk(0, {{0, "$GPGLL*00\r\n"}});
+    CaptureData c;
+    ASSERT_EQ(ReadCaptureBytes(reinterpret_cast<const uint8_t *>(good.data()), good.size(), &c), 0);
+    EXPECT_EQ(c.records.size(), 1u);
+    EXPECT_EQ(c.complete, 1);
+    const std::string bad = good + Chunk(1000, {{0, "$GP"}, {5, ""}, {9, "RMC*00\r\n"}});
+    ASSERT_EQ(ReadCaptureBytes(reinterpret_cast<const uint8_t *>(bad.data()), bad.size(), &c), 0);
+    EXPECT_EQ(c.records.size(), 1u);
+    EXPECT_EQ(c.complete, 0);
 }
 
 TEST(CaptureFile, SpoolFilesBothWays) {

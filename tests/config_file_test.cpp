@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -24,6 +25,8 @@
 #include "app/panels/WindowTable.h"
 #include "hardware/BootloaderAccessCode.h"
 #include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
+#include "link/SentenceLog.h"
 #include "settings/ConfigKeys.h"
 #include "settings/FileHandler.h"
 #include "settings/TransferJobs.h"
@@ -476,7 +479,7 @@ TEST_F(ConfigFileTest, StartUpResults) {
     ASSERT_EQ(ReadText(version + "_RS232PcodeEnabled = 1\r\n"), 0);
     Config().pcodeEnable = 0;
     unlink(configPath.c_str());
-    ASSERT_EQ(mkdir(configPath.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(configPath));
     EXPECT_LT(ReadConfigFile(configPath.c_str()), 0);
     EXPECT_EQ(Config().pcodeEnable, 0);
     EXPECT_NE(std::string(GetConfigFileError()), "");
@@ -535,6 +538,7 @@ TEST_F(ConfigFileTest, SaveIntoAMissingFolderReports) {
     EXPECT_NE(std::string(GetConfigFileError()).find(std::strerror(ENOENT)), std::string::npos);
 }
 
+#ifndef _WIN32  // POSIX permissions and FIFOs
 TEST_F(ConfigFileTest, SaveKeepsTheOldFilesPermissions) {
     WriteFile(configPath, "x");
     ASSERT_EQ(chmod(configPath.c_str(), 0640), 0);
@@ -543,6 +547,7 @@ TEST_F(ConfigFileTest, SaveKeepsTheOldFilesPermissions) {
     ASSERT_EQ(stat(configPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+#endif
 
 // ------------------------------------------------------- user save, load --
 
@@ -688,6 +693,53 @@ TEST_F(ConfigFileTest, NmeaTcpFeedCheckIsKept) {
     }
     SetNmeaTcpMaxLength(NMEA_TCP_NMEA_LENGTH);
     SetNmeaTcpServeAll(0);
+}
+
+// The UDP feed's switch, address, source and broadcast setting, and whether
+// the sentence monitor is open, come from the file within their ranges and
+// are written back.
+TEST_F(ConfigFileTest, NmeaUdpFeedAndMonitorAreKept) {
+    struct Row {
+        const char *lines;
+        int send;
+        const char *address;
+        int port, source, broadcast, monitor;
+    } rows[] = {
+        {"_NmeaUdpSend = 1\r\n_NmeaUdpEndpoint = 192.168.1.255:2000\r\n_NmeaUdpSource = 3\r\n"
+         "_NmeaUdpBroadcast = 1\r\n_SentenceMonitor = 1\r\n",
+         1, "192.168.1.255", 2000, 3, 1, 1},
+        {"_NmeaUdpEndpoint = [::1]:10111\r\n_NmeaUdpSource = 5\r\n_NmeaUdpBroadcast = 2\r\n_SentenceMonitor = 2\r\n", 0,
+         "::1", 10111, NMEA_TCP_ALL, 0, 0},
+        {"_NmeaUdpSend = 2\r\n_NmeaUdpEndpoint = 127.0.0.1:0\r\n", 0, "127.0.0.1", NMEA_UDP_DEFAULT_PORT, NMEA_TCP_ALL,
+         0, 0},
+        {"", 0, "127.0.0.1", NMEA_UDP_DEFAULT_PORT, NMEA_TCP_ALL, 0, 0},
+    };
+    auto defaults = [] {
+        SetNmeaUdpEnabled(0);
+        SetNmeaUdpEndpoint("127.0.0.1", NMEA_UDP_DEFAULT_PORT);
+        SetNmeaUdpSource(NMEA_TCP_ALL);
+        SetNmeaUdpBroadcast(0);
+        SetSentenceMonitorOpen(0);
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.lines);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass ? "as written back" : "as given");
+            defaults();
+            if (pass == 0) WriteFile(configPath, version + r.lines);
+            InitFileHandler();
+            EXPECT_EQ(GetNmeaUdpEnabled(), r.send);
+            EXPECT_STREQ(GetNmeaUdpAddress(), r.address);
+            EXPECT_EQ(GetNmeaUdpPort(), r.port);
+            EXPECT_EQ(GetNmeaUdpSource(), r.source);
+            EXPECT_EQ(GetNmeaUdpBroadcast(), r.broadcast);
+            EXPECT_EQ(GetSentenceMonitorOpen(), r.monitor);
+            if (pass == 0) {
+                ASSERT_EQ(WriteConfigFile(configPath.c_str()), 0);
+            }
+        }
+    }
+    defaults();
 }
 
 }  // namespace
@@ -844,6 +896,7 @@ TEST_F(ConfigFileTest, TheToolsOwnFileIsTakenForEverySend) {
     EXPECT_EQ(Config().baudCode[0], -1);
 }
 
+#ifndef _WIN32  // POSIX permissions and FIFOs
 // What is not a file is told as what it is.
 TEST_F(ConfigFileTest, NotAFileIsToldAsWhatItIs) {
     const std::string folder = dir_ + "/folder.ini", fifo = dir_ + "/fifo.ini";
@@ -868,6 +921,7 @@ TEST_F(ConfigFileTest, NotAFileIsToldAsWhatItIs) {
     EXPECT_NE(ToolkitPopups()[1].text.find(fifo + " is a FIFO, not a settings file"), std::string::npos)
         << ToolkitPopups()[1].text;
 }
+#endif
 
 // A refused file at start-up is told, and the defaults are used.
 TEST_F(ConfigFileTest, StartUpTellsARefusedFile) {

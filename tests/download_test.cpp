@@ -352,12 +352,12 @@ TEST_F(DownloadTest, ConnectionWithFailedOverlayDownloadStartsOver) {
 }
 
 TEST_F(DownloadTest, ConnectionRefusesAnInvalidOverlay) {
-    char dir[] = "/tmp/qd-overlay-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    SetOverlayDirectory(dir);  // empty: both files missing
+    const std::string dir = FreshDirectory("qd-overlay-");
+    ASSERT_FALSE(dir.empty());
+    SetOverlayDirectory(dir.c_str());  // empty: both files missing
     InitFlashFileHandler();
     SetOverlayDirectory(QD_BINARY_DIR "/standin-overlays");
-    rmdir(dir);
+    RemoveFreshDirectory(dir);
     ASSERT_EQ(_ProgramOverlayDataValid, 0);
     ConnectToKMXBootloader();
     EXPECT_EQ(GetLinkMode(), LINK_SEARCHING);

@@ -29,25 +29,13 @@ std::string ReadFile(const std::string &path) {
 
 void WriteFile(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-// True once the program has its SIGTERM handler, i.e. has started up.
-bool Ready(pid_t pid) {
-    for (int i = 0; i < 1000; ++i) {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("SigCgt:", 0) == 0 && ((std::strtoull(line.c_str() + 7, nullptr, 16) >> (SIGTERM - 1)) & 1u))
-                return true;
-        usleep(10000);
-    }
-    return false;
-}
-
 // Runs the program on a folder for a while, then ends it with SIGTERM.
 int RunProgram(const std::string &dir, const std::vector<std::string> &extra, double seconds) {
     std::vector<std::string> args = {"--config-dir", dir};
     args.insert(args.end(), extra.begin(), extra.end());
     ChildProcess program;
-    if (!program.Start(programExe, args) || !Ready(program.Pid())) return -1;
+    program.AskReadyLine(true);
+    if (!program.Start(programExe, args) || !program.WaitReady(20000)) return -1;
     usleep(static_cast<useconds_t>(seconds * 1e6));
     program.Signal(SIGTERM);
     return program.WaitOrKill(20000);
@@ -168,6 +156,19 @@ TEST_F(SettingsEndToEnd, AfterAKilledSendTheNextStartShowsTheUnitsSettings) {
     batch.Wait(5000);
     ASSERT_TRUE(acknowledged);
     ASSERT_EQ(ReadFile(file).find("_BaudCode"), std::string::npos) << "the file holds the old settings";
+    // The killed program could not clear its exclusive flag, and on a
+    // pseudo-terminal whose far side stays open the kernel keeps it (a real
+    // adapter's last close clears it): only a process with CAP_SYS_ADMIN
+    // over the whole system opens it again, not a normal user nor root of a
+    // user namespace (the emulated runs). So the next start is on the
+    // simulator's port put back, as a user re-plugs the adapter after a
+    // crash; the unit keeps what it was sent.
+    sim_.Send("unplug");
+    ASSERT_EQ(sim_.ReadLine(5000), "ok unplugged");
+    sim_.Send("replug");
+    std::string replugged = sim_.ReadLine(5000);
+    ASSERT_EQ(replugged.rfind("ok /", 0), 0u) << replugged;
+    pty = replugged.substr(3);
     ASSERT_EQ(RunProgram(dir_, {"--serial-device", "9=" + pty}, 2.5), 0);
     std::string written = ReadFile(file);
     EXPECT_EQ(LineOf(written, "_BaudCode Channel, 2"), "_BaudCode Channel, 2    = 3, 1");

@@ -16,25 +16,13 @@
 
 namespace {
 
-// True once the process has its handler for sig installed (SigCgt).
-bool Catches(pid_t pid, int sig) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) == 0) {
-            unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
-            return (mask >> (sig - 1)) & 1u;
-        }
-    }
-    return false;
-}
-
 const std::string programExe = std::string(QD_BINARY_DIR) + "/quaydesk";
 
 // The program on the offscreen platform; a missing program fails the test.
 void Start(ChildProcess &program, const std::vector<std::string> &args, const char *platform = "offscreen") {
     ASSERT_EQ(access(programExe.c_str(), X_OK), 0) << programExe << " not built";
     setenv("QT_QPA_PLATFORM", platform, 1);
+    program.AskReadyLine(true);
     ASSERT_TRUE(program.Start(programExe, args));
 }
 
@@ -45,12 +33,25 @@ TEST(EndToEnd, SignalsShutDownCleanly) {
         ASSERT_NE(mkdtemp(dir), nullptr);
         ChildProcess program;
         Start(program, {"--config-dir", dir});
-        pid_t pid = program.Pid();
-        for (int i = 0; i < 1000 && !Catches(pid, sig); ++i) usleep(10000);
-        ASSERT_TRUE(Catches(pid, sig)) << "the program never got ready";
+        ASSERT_TRUE(program.WaitReady(20000)) << "the program never got ready";
         program.Signal(sig);
         EXPECT_EQ(program.WaitOrKill(20000), 0);
     }
+}
+
+// A port that will not open at start-up raises its pop-up before the main
+// loop runs; a signal while it waits, unanswered, still ends the program.
+TEST(EndToEnd, ASignalEndsTheStartUpsUnansweredPopup) {
+    char dir[] = "/tmp/qd-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::ofstream(std::string(dir) + "/Quaydesk.ini") << "_Version = 2.140\r\n_PortNumber = 9\r\n";
+    ChildProcess program;
+    Start(program, {"--config-dir", dir, "--serial-device", "9=/dev/quaydesk-no-such-device"});
+    ASSERT_TRUE(program.WaitReady(20000));
+    usleep(1500000);  // the pop-up is up
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitOrKill(10000), 0);
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
 TEST(EndToEnd, BadArgumentsExitWithCode2) {
@@ -78,8 +79,7 @@ TEST(EndToEnd, DemoRunsAndEndsItsSimulator) {
     ChildProcess program;
     Start(program, {"--config-dir", dir, "--demo"});
     pid_t pid = program.Pid();
-    for (int i = 0; i < 1000 && !Catches(pid, SIGTERM); ++i) usleep(10000);
-    ASSERT_TRUE(Catches(pid, SIGTERM));
+    ASSERT_TRUE(program.WaitReady(20000));
     // The simulator is the program's child while it runs.
     std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
     pid_t sim = 0;
@@ -138,8 +138,7 @@ TEST(EndToEnd, FloatingPanelsFitTheScreen) {
         std::string platform = "offscreen:configfile=" + config;
         ChildProcess program;
         Start(program, {"--config-dir", dir, "--demo"}, platform.c_str());
-        pid_t pid = program.Pid();
-        for (int i = 0; i < 1000 && !Catches(pid, SIGTERM); ++i) usleep(10000);
+        EXPECT_TRUE(program.WaitReady(20000));
         usleep(500000);
         program.Signal(SIGTERM);
         ASSERT_EQ(program.WaitOrKill(20000), 0);
@@ -204,8 +203,7 @@ bool OnThePortAtStart(const char *dir, int number, std::vector<std::string> extr
     args.insert(args.end(), extra.begin(), extra.end());
     ChildProcess program;
     Start(program, args);
-    pid_t pid = program.Pid();
-    for (int i = 0; i < 1000 && !Catches(pid, SIGTERM); ++i) usleep(10000);
+    EXPECT_TRUE(program.WaitReady(20000));
     std::string got = ReadPty(near, kPortOpenMs);
     program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitOrKill(20000), 0);
@@ -246,8 +244,7 @@ TEST(EndToEnd, CtrlCOnTheDemoEndsItWithinTwoSeconds) {
     program.SetOwnGroup(true);
     Start(program, {"--config-dir", dir, "--demo"});
     pid_t pid = program.Pid();
-    for (int i = 0; i < 1000 && !Catches(pid, SIGINT); ++i) usleep(10000);
-    ASSERT_TRUE(Catches(pid, SIGINT));
+    ASSERT_TRUE(program.WaitReady(20000));
     // Long enough for the demo unit to be talking and logged.
     usleep(2000000);
     ASSERT_EQ(kill(-pid, SIGINT), 0);
@@ -267,8 +264,7 @@ TEST(EndToEnd, DemoLeavesThePortSettingAsItFoundIt) {
     ASSERT_TRUE(OnThePortAtStart(dir, 9));
     ChildProcess program;
     Start(program, {"--config-dir", dir, "--demo"});
-    pid_t pid = program.Pid();
-    for (int i = 0; i < 1000 && !Catches(pid, SIGTERM); ++i) usleep(10000);
+    EXPECT_TRUE(program.WaitReady(20000));
     usleep(300000);
     program.Signal(SIGTERM);
     ASSERT_EQ(program.WaitOrKill(20000), 0);

@@ -3,6 +3,7 @@
 // its P-codes off; what is checked is what the user sees and what the
 // simulated unit then holds.
 #include <gtest/gtest.h>
+#include <cstdio>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,7 +74,18 @@ TEST_F(SendEndToEnd, ThePageTellsWhatTheUnitHolds) {
         EXPECT_EQ(CtrlAttr(_Main, MAIN_BAUD_RING_1, 630), 0);
         EXPECT_EQ(TabLabel(), unsent ? "&Port Config *" : "&Port Config");
         // NMEA Port 2's traffic is measured against 38400 bit/s, not 4800.
-        ASSERT_TRUE(RunUntil([] { return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2) > 0; }, 6));
+        // A figure shown before the read finished (a slow machine, an
+        // emulator) was measured against the default rate; the unit's next
+        // status after the read is measured against its own, and so are
+        // those that follow.
+        ASSERT_TRUE(RunUntil(
+            [] {
+                int load = CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2);
+                return load > 0 && load < 100;
+            },
+            6))
+            << CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2) << " %";
+        RunFor(1.5);
         EXPECT_LT(CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_2), 100);
         EXPECT_TRUE(LogHas(" Unit's settings read: Port Config, operating mode")) << (Explain(), "");
         CloseCommPort(0);
@@ -165,9 +177,21 @@ TEST_F(SendEndToEnd, SendingANewPort0RateIsFollowedByThePort) {
     ASSERT_EQ(ToolkitPopups().size(), 1u);
     EXPECT_EQ(ToolkitPopups()[0].kind, POPUP_SEND);
     EXPECT_EQ(ToolkitPopups()[0].title, "Port Configuration transfer to hardware");
-    EXPECT_EQ(ToolkitPopups()[0].text,
-              "The send changes the unit's Port Configuration:\n\n  Port 0/RS232/USB: 38400 \u2192 57600 bit/s\n\nSend "
-              "to the unit?");
+    // The rate, then each output's predicted load before and after: the
+    // same bytes over one and a half times the capacity.
+    const std::string &text = ToolkitPopups()[0].text;
+    const std::string head =
+        "The send changes the unit's Port Configuration:\n\n  Port 0/RS232/USB: 38400 \u2192 57600 bit/s\n";
+    ASSERT_EQ(text.substr(0, head.size()), head) << text;
+    int before = 0, after = 0;
+    const size_t arrow = text.find("\u2192", head.size());
+    ASSERT_NE(arrow, std::string::npos) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + head.size(), "  RS-232 output: %d", &before), 1) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + arrow + 3, "%d", &after), 1) << text;
+    EXPECT_GT(before, 5);
+    EXPECT_NEAR(after, before * 2 / 3.0, 1.0) << text;
+    EXPECT_NE(text.find("\n  NMEA combined output: "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 19), "\n\nSend to the unit?") << text;
     EXPECT_TRUE(LogHas(" Port Config verified in KMX"));
 }
 

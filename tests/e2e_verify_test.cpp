@@ -109,8 +109,11 @@ class VerifiedSend : public e2e::ProgramTest, public ::testing::WithParamInterfa
     void EditAndSend(Job job) {
         switch (job) {
             case JOB_PORT_CONFIG:
+                // The Get's own reply (the button is dimmed until it
+                // comes), not the identification's: a reply still to come
+                // would replace the edits made meanwhile.
                 ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_GET_BUTTON), 0);
-                ASSERT_TRUE(RunUntil([] { return LogHas(" Port Config Received"); }, 3));
+                ASSERT_TRUE(RunUntil([] { return CtrlAttr(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED) == 0; }, 3));
                 ASSERT_EQ(UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH), 0);
                 ToolkitQueuePopupAnswer({1, ""});  // Send
                 ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON), 0);
@@ -291,7 +294,7 @@ TEST_F(VerifyOption, DISABLED_PicturesOfAVerifiedSend) {
     SetPanelPos(_KMXConnex, 30, 960);
     SetPanelPos(_KMXInfo, 560, 960);
     ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_GET_BUTTON), 0);
-    ASSERT_TRUE(RunUntil([] { return LogHas(" Port Config Received"); }, 3));
+    ASSERT_TRUE(RunUntil([] { return CtrlAttr(_Main, MAIN_PORTCFG_GET_BUTTON, ATTR_DIMMED) == 0; }, 3));
     UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH);
     UserSetCtrlIndex(_Main, MAIN_BAUD_RING_2, RingIndexOf(_Main, MAIN_BAUD_RING_2, 5));
     UserCheckListItem(_Main, MAIN_PRIORITY_LIST, 0, 1);

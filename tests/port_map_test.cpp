@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/toolkit/Toolkit.h"
 #include "link/PortMap.h"
@@ -110,6 +112,51 @@ TEST_F(PortMapTest, BuiltInPortsAreOneToFour) {
     EXPECT_EQ(Path(2), "");
     EXPECT_EQ(Path(4), Dev("ttyS3"));
     EXPECT_EQ(FindSerialPortNumber(Dev("ttyS3").c_str()), 4);
+}
+
+// The computer's own UARTs as a Raspberry Pi and a PC name them, with
+// adapters beside them.
+TEST_F(PortMapTest, BuiltInPortsByTheNamesTheBoardGives) {
+    // clang-format off
+    const struct {
+        const char *board;
+        std::vector<std::string> devices;           // "name" or "link>target"
+        std::vector<std::string> numbered;          // 1, 2, ...: the device's name, "" for none
+        std::vector<std::pair<std::string, int>> found;  // a name and the number it has
+    } boards[] = {
+        {"Pi 4 with a UART HAT",
+         {"ttyS0", "ttyAMA0", "serial0>ttyS0", "serial1>ttyAMA0", "ttySC0", "ttySC1", "ttyUSB0", "ttyACM0"},
+         {"serial0", "serial1", "ttySC0", "ttySC1", "ttyACM0", "ttyUSB0"},
+         {{"ttyS0", 1}, {"ttyAMA0", 2}, {"serial0", 1}, {"ttySC1", 4}, {"ttyUSB0", 6}}},
+        {"Pi 4 with its four extra UARTs",
+         {"ttyAMA0", "serial0>ttyAMA0", "ttyAMA1", "ttyAMA2", "ttyAMA3", "ttyAMA4"},
+         {"serial0", "ttyAMA1", "ttyAMA2", "ttyAMA3", "ttyAMA4", ""},
+         {{"ttyAMA0", 1}, {"ttyAMA4", 5}}},
+        {"PC",
+         {"ttyS1", "ttyUSB0"},
+         {"", "ttyS1", "", "", "ttyUSB0", ""},
+         {{"ttyS1", 2}, {"ttyUSB0", 5}}},
+    };
+    // clang-format on
+    for (const auto &b : boards) {
+        SCOPED_TRACE(b.board);
+        std::string cmd = "rm -rf " + dev_ + "/tty* " + dev_ + "/serial? " + root_ + "/serial-ports.txt";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        Restart();
+        for (const std::string &d : b.devices) {
+            size_t arrow = d.find('>');
+            if (arrow == std::string::npos)
+                Device(d);
+            else
+                ASSERT_EQ(symlink(d.substr(arrow + 1).c_str(), Dev(d.substr(0, arrow)).c_str()), 0);
+        }
+        RefreshSerialPortMap();
+        for (size_t i = 0; i < b.numbered.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            EXPECT_EQ(Path(static_cast<int>(i) + 1), b.numbered[i].empty() ? "" : Dev(b.numbered[i]));
+        }
+        for (const auto &[name, number] : b.found) EXPECT_EQ(FindSerialPortNumber(Dev(name).c_str()), number) << name;
+    }
 }
 
 TEST_F(PortMapTest, CommandLineEntriesWinForThisRunOnly) {

@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,9 +29,47 @@
 #include "support/ChildProcess.h"
 #include "support/MemorySerial.h"
 
+// The kernel's termios with free bit rates, to ask whether the system has
+// it (<asm/termbits.h> cannot be included beside <termios.h>).
+struct termios2 {
+    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+    speed_t c_ispeed, c_ospeed;
+};
+
 namespace {
 
 constexpr int kPort = 42;
+
+// Why the system these tests run on cannot carry a rate on a terminal, or
+// nullptr when it can. Asked of the system itself, through the C library
+// and the kernel, not through the code under test: an emulator (qemu-user
+// 7.2) has no termios2 (free rates) and drops the classic codes above
+// B460800. The tests pass such a rate over and say so.
+const char *WhyTheSystemCannotCarry(int fd, long rate) {
+    static const struct {
+        long rate;
+        speed_t code;
+    } classic[] = {{1200, B1200},     {2400, B2400},     {4800, B4800},      {9600, B9600},     {19200, B19200},
+                   {38400, B38400},   {57600, B57600},   {115200, B115200},  {230400, B230400}, {460800, B460800},
+                   {500000, B500000}, {921600, B921600}, {1000000, B1000000}};
+    for (const auto &c : classic) {
+        if (c.rate != rate) continue;
+        termios saved{}, t{}, back{};
+        if (tcgetattr(fd, &saved) != 0) return "the terminal's settings cannot be read";
+        t = saved;
+        cfsetospeed(&t, c.code);
+        cfsetispeed(&t, c.code);
+        bool carried = tcsetattr(fd, TCSANOW, &t) == 0 && tcgetattr(fd, &back) == 0 && cfgetospeed(&back) == c.code;
+        tcsetattr(fd, TCSANOW, &saved);
+        return carried ? nullptr : "the system drops this rate's classic code (an emulator's termios)";
+    }
+    termios2 t2{};
+    return ioctl(fd, TCGETS2, &t2) == 0 ? nullptr : "the system has no termios2 for free rates (an emulator)";
+}
+
+void SayPassedOver(long rate, const char *why) { std::printf("[ PASSED OVER ] %ld bit/s: %s\n", rate, why); }
 
 class PtyTest : public ::testing::Test {
   protected:
@@ -119,6 +158,10 @@ TEST_F(PtyTest, ClassicRatesShowInTheClassicSpeedField) {
     } rows[] = {{4800, B4800}, {38400, B38400}, {115200, B115200}, {921600, B921600}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.rate);
+        if (const char *why = WhyTheSystemCannotCarry(master_, row.rate)) {
+            SayPassedOver(row.rate, why);
+            continue;
+        }
         ASSERT_EQ(OpenComConfig(kPort, "", row.rate, 0, 8, 1, 40000, 40000), 0);
         termios t{};
         ASSERT_EQ(tcgetattr(master_, &t), 0);
@@ -131,10 +174,63 @@ TEST_F(PtyTest, EveryRateOfTheTableOpens) {
     for (int code = 0; code < NO_BAUD_CODES; ++code) {
         if (_BaudRateValue[code] < 0) continue;
         SCOPED_TRACE(_BaudRateValue[code]);
+        if (const char *why = WhyTheSystemCannotCarry(master_, _BaudRateValue[code])) {
+            SayPassedOver(_BaudRateValue[code], why);
+            continue;
+        }
         EXPECT_EQ(OpenComConfig(kPort, "", _BaudRateValue[code], 0, 8, 1, 40000, 40000), 0)
             << GetRS232ErrorString(ReturnRS232Err());
         EXPECT_EQ(CloseCom(kPort), 0);
     }
+}
+
+// The device is closed and opened again at every rate of the table, classic
+// and free, as a user who is not root too: the exclusive flag set at the
+// open must be gone from the device after the close, or the kernel refuses
+// the next open with "Device or resource busy" (root it lets through).
+TEST_F(PtyTest, ReopensAtEveryRateAsAnyUser) {
+    std::vector<long> rates;
+    for (int code = 0; code < NO_BAUD_CODES; ++code) {
+        if (_BaudRateValue[code] < 0) continue;
+        if (const char *why = WhyTheSystemCannotCarry(master_, _BaudRateValue[code]))
+            SayPassedOver(_BaudRateValue[code], why);
+        else
+            rates.push_back(_BaudRateValue[code]);
+    }
+    auto reopenAll = [&rates](std::string *failed) {
+        for (long rate : rates) {
+            if (OpenComConfig(kPort, "", rate, 0, 8, 1, 40000, 40000) != 0 || CloseCom(kPort) != 0) {
+                *failed = std::to_string(rate) + ": " + GetRS232ErrorString(ReturnRS232Err());
+                return false;
+            }
+        }
+        return true;
+    };
+    std::string failed;
+    EXPECT_TRUE(reopenAll(&failed)) << failed;
+    if (geteuid() != 0) return;  // this user is the ordinary one
+    chmod(slave_.c_str(), 0666);
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(result[0]);
+        const uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+        std::string why;
+        bool ok = reopenAll(&why);
+        _exit(write(result[1], why.data(), why.size()) == static_cast<ssize_t>(why.size()) && ok ? 0 : 1);
+    }
+    close(result[1]);
+    char buffer[512];
+    ssize_t n = read(result[0], buffer, sizeof buffer);
+    close(result[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "as nobody: " << std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0)
+                                      << " (2: could not give up root)";
 }
 
 struct OpenErrorCase {

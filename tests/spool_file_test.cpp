@@ -108,6 +108,7 @@ TEST_F(SpoolFileTest, RecordingKeepsSevenBitBytesThroughLineNoise) {
 // A full disk: the recording ends where a byte could not be written, the
 // toggle goes off and the user is told; stopping a recording whose last
 // bytes cannot be written says so too.
+#ifndef _WIN32  // /dev/full
 TEST_F(SpoolFileTest, ARecordingThatCannotBeWrittenEndsAndTells) {
     Press(SIMULATE_RECORD, "/dev/full");
     ASSERT_EQ(GetRecordNMEAFileStatus(), 1);
@@ -133,6 +134,7 @@ TEST_F(SpoolFileTest, ARecordingThatCannotBeWrittenEndsAndTells) {
     EXPECT_EQ(ToolkitPopups()[0].title, "Spool file not written");
     EXPECT_EQ(RecordNMEAFileHandler(1), 0) << "nothing left to close";
 }
+#endif
 
 TEST_F(SpoolFileTest, RecordingWhilePlayingCopiesThePlayedBytes) {
     WriteFile(playPath, "$GP\x80\xC1,1\r\n");

@@ -298,16 +298,36 @@ TEST_F(ToolkitTest, TextBoxLinesAreInsertedAndDeleted) {
         {"nothing to delete in an empty box", {{'r', 0, "", 0, ""}, {'d', 0, nullptr, -1, ""}}},
         {"a full log: a line in at the top, the oldest out",
          {{'r', 0, "3\n2\n1", 0, "3|2|1"}, {'d', 2, nullptr, 0, "3|2"}, {'i', 0, "4", 0, "4|3|2"}}},
+        // The received-data view: newest first, each line ended by its CR.
+        {"a view reset with lines in at the top and out at the bottom",
+         {{'r', 0, "3\r2\r1\r", 0, "3|2|1|"},
+          {'r', 0, "5\r4\r3\r2\r", 0, "5|4|3|2|"},
+          {'r', 0, "5\r4\r3\r2\r", 0, "5|4|3|2|"},
+          {'r', 0, "6\r5\r", 0, "6|5|"},
+          {'r', 0, "8\r7\r6\r5\r", 0, "8|7|6|5|"},
+          {'r', 0, "9\r8\r7\r5\r", 0, "9|8|7|5|"},
+          {'r', 0, "9\n9\r8\r", 0, "9|9|8|"},
+          {'i', 1, "x", 0, "9|x|9|8|"},
+          {'r', 0, "a\r9\r9\r8\r", 0, "a|9|9|8|"},
+          {'r', 0, "b\ra\r9", 0, "b|a|9"},
+          {'r', 0, "", 0, ""}}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.legend);
-        for (const Step &s : c.steps) {
-            SCOPED_TRACE(s.op);
-            int r = s.op == 'r'   ? ResetTextBox(main_, MAIN_TEST_FIRST_BOX, s.text)
-                    : s.op == 'i' ? InsertTextBoxLine(main_, MAIN_TEST_FIRST_BOX, s.line, s.text)
-                                  : DeleteTextBoxLine(main_, MAIN_TEST_FIRST_BOX, s.line);
-            EXPECT_EQ(r, s.result);
-            EXPECT_EQ(BoxText(main_, MAIN_TEST_FIRST_BOX), s.after);
+    for (int built = 0; built < 2; ++built) {
+        // The box before its page is built (its lines kept), then as drawn.
+        if (built) {
+            int visible = 0;
+            GetCtrlAttribute(main_, MAIN_TEST_FIRST_BOX, ATTR_VISIBLE, &visible);
+        }
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.legend);
+            for (const Step &s : c.steps) {
+                SCOPED_TRACE(s.op);
+                int r = s.op == 'r'   ? ResetTextBox(main_, MAIN_TEST_FIRST_BOX, s.text)
+                        : s.op == 'i' ? InsertTextBoxLine(main_, MAIN_TEST_FIRST_BOX, s.line, s.text)
+                                      : DeleteTextBoxLine(main_, MAIN_TEST_FIRST_BOX, s.line);
+                EXPECT_EQ(r, s.result);
+                EXPECT_EQ(BoxText(main_, MAIN_TEST_FIRST_BOX), s.after);
+            }
         }
     }
 }
@@ -600,9 +620,9 @@ TEST_F(ToolkitTest, GenericPopupReplyIsCutToItsLength) {
 
 TEST_F(ToolkitTest, CaptionHeightCanBeSetForTests) {
     ToolkitSetCaptionHeight(23);
-    EXPECT_EQ(GetSystemMetrics(30), 23);
+    EXPECT_EQ(GetScreenMetric(SCREEN_CAPTION_HEIGHT), 23);
     ToolkitSetCaptionHeight(-1);
-    EXPECT_GE(GetSystemMetrics(30), 0);
+    EXPECT_GE(GetScreenMetric(SCREEN_CAPTION_HEIGHT), 0);
 }
 
 TEST(ToolkitFiles, ArrayRoundTripAndFileInfo) {

@@ -1,10 +1,9 @@
 #include "transfer/UIRTest.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 
 #include "app/panels/PanelHandles.h"
@@ -43,7 +42,8 @@ void MakeResultsFolder(void) {
     char dir[MAX_PATHNAME_LEN + 8];
     GetProjectDir(dir);
     std::strncat(dir, "/Data", sizeof dir - std::strlen(dir) - 1);
-    if (mkdir(dir, 0755) != 0 && errno != EEXIST) return;
+    std::error_code error;
+    std::filesystem::create_directory(dir, error);
 }
 
 void CloseResultsFile(bool report) {

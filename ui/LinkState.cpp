@@ -6,12 +6,14 @@
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/toolkit/Toolkit.h"
+#include "hardware/InputSupplies.h"
 #include "hardware/UnitIdentity.h"
 #include "hardware/UnitStatus.h"
 #include "link/BufferHandler.h"
 #include "link/CapturePlayer.h"
 #include "link/Comms.h"
 #include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
 #include "link/PortMap.h"
 #include "transfer/UIRFlash.h"
 
@@ -100,6 +102,28 @@ void AppendNmeaTcpState(void) {
                       static_cast<unsigned>(refused));
 }
 
+// While sentences go out over UDP: where, how many, and datagrams refused.
+void AppendNmeaUdpState(void) {
+    if (!NmeaUdpSending()) return;
+    size_t used = std::strlen(lineText);
+    int n = std::snprintf(lineText + used, sizeof lineText - used, "  |  NMEA UDP %s:%d, %u sent", GetNmeaUdpAddress(),
+                          GetNmeaUdpPort(), static_cast<unsigned>(GetNmeaUdpSentenceCount()));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof lineText - used) return;
+    used += static_cast<size_t>(n);
+    uint32_t dropped = GetNmeaUdpDroppedCount();
+    if (dropped > 0)
+        std::snprintf(lineText + used, sizeof lineText - used, ", %u datagrams refused: %s",
+                      static_cast<unsigned>(dropped), GetNmeaUdpError());
+}
+
+// A sentence that stopped coming, while it is silent.
+void AppendSupplyAlarm(void) {
+    const char *alarm = GetSupplyAlarm();
+    if (!alarm) return;
+    size_t used = std::strlen(lineText);
+    std::snprintf(lineText + used, sizeof lineText - used, "  |  %s", alarm);
+}
+
 // The last send's outcome, for a minute after it ended.
 void AppendLastJobOutcome(void) {
     uint32_t age = 0;
@@ -124,6 +148,7 @@ const char *GetStatusLineText(void) {
     if (port == 0) {
         std::snprintf(lineText, sizeof lineText, "Offline  |  no serial port open (Comms menu)");
         AppendNmeaTcpState();
+        AppendNmeaUdpState();
         AppendLastJobOutcome();
         return lineText;
     }
@@ -155,7 +180,9 @@ const char *GetStatusLineText(void) {
         std::snprintf(age, sizeof age, "no status yet");
     std::snprintf(lineText, sizeof lineText, "Port %d %s  |  %d 8N1  |  %s  |  %s", port, device ? device : "", rate,
                   unit, age);
+    AppendSupplyAlarm();
     AppendNmeaTcpState();
+    AppendNmeaUdpState();
     AppendLastJobOutcome();
     return lineText;
 }

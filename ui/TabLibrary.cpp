@@ -5,6 +5,7 @@
 #include "app/toolkit/Toolkit.h"
 #include "hardware/ProductTable.h"
 #include "hardware/UnitIdentity.h"
+#include "settings/OutputLoad.h"
 #include "settings/UIRModeIDConfig.h"
 #include "ui/LinkState.h"
 
@@ -135,6 +136,7 @@ void DisplayActiveTab(int page) {
         LiftPage(page);
         ShowPage(page, 1);
         MarkSelectors(page);
+        RefreshOutputLoadDisplay();
     }
     // The product rules hide the mode button; it comes back whenever the
     // rules, the mode and the shown page allow it, the same page shown again

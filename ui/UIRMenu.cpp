@@ -20,11 +20,13 @@
 #include "link/Comms.h"
 #include "link/LinkEvents.h"
 #include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
 #include "link/PortMap.h"
 #include "settings/FileHandler.h"
 #include "settings/TransferJobs.h"
 #include "transfer/UIRFlash.h"
 #include "ui/TabLibrary.h"
+#include "ui/UIRSentenceMonitor.h"
 #include "ui/UIRSentenceStats.h"
 
 int _Menu;
@@ -109,6 +111,7 @@ void RegisterUIRMenu(void) {
     REGISTER_MENU_CALLBACK(MenuCommsChange);
     REGISTER_MENU_CALLBACK(MenuCommsUserSelect);
     REGISTER_MENU_CALLBACK(MenuCommsNmeaTcp);
+    REGISTER_MENU_CALLBACK(MenuCommsNmeaUdp);
     REGISTER_MENU_CALLBACK(MenuWindowQDPortStatus);
     REGISTER_MENU_CALLBACK(MenuWindowKMXPortStatus);
     REGISTER_MENU_CALLBACK(MenuWindowKMXConnectStatus);
@@ -130,6 +133,7 @@ void InitMainMenu(void) {
     SetMenuOpenCallback(_Menu, MENUBAR_COMMS, NamePortItems);
     SetCommsMenuTicks();
     SetNmeaTcpMenuTicks();
+    SetNmeaUdpMenuTicks();
 }
 
 void SetCommsMenuTicks(void) {
@@ -199,9 +203,62 @@ int SwitchNmeaTcp(int on) {
     return result;
 }
 
+void SetNmeaUdpMenuTicks(void) {
+    char name[NMEA_TCP_ADDRESS_LEN + 48];
+    const char *address = GetNmeaUdpAddress();
+    bool v6 = std::strchr(address, ':') != nullptr;
+    std::snprintf(name, sizeof name, "Send NMEA over &UDP\t%s%s%s:%d%s", v6 ? "[" : "", address, v6 ? "]" : "",
+                  GetNmeaUdpPort(), GetNmeaUdpBroadcast() ? " (broadcast)" : "");
+    SetMenuBarAttribute(_Menu, MENUBAR_COMMS_NMEA_UDP, ATTR_ITEM_NAME, name);
+    SetMenuBarAttribute(_Menu, MENUBAR_COMMS_NMEA_UDP, ATTR_CHECKED, GetNmeaUdpEnabled() && NmeaUdpSending());
+    for (int s = NMEA_TCP_ALL; s <= NO_NMEA_CHANNELS; ++s)
+        SetMenuBarAttribute(_Menu, MENUBAR_COMMS_NMEA_UDP_ALL + s, ATTR_CHECKED, GetNmeaUdpSource() == s);
+}
+
+int SwitchNmeaUdp(int on) {
+    int result = 0;
+    char text[NMEA_TCP_ADDRESS_LEN + 400];
+    if (!on) {
+        StopNmeaUdpFeed();
+    } else if (StartNmeaUdpFeed() != 0) {
+        StopNmeaUdpFeed();
+        std::snprintf(text, sizeof text, " NMEA over UDP: cannot send to %s port %d: %s", GetNmeaUdpAddress(),
+                      GetNmeaUdpPort(), GetNmeaUdpError());
+        AddToConnStatusBox(text);
+        std::snprintf(text, sizeof text, "Quaydesk cannot send NMEA sentences to %s port %d:\n%s", GetNmeaUdpAddress(),
+                      GetNmeaUdpPort(), GetNmeaUdpError());
+        MessagePopup("NMEA over UDP", text);
+        result = -1;
+    } else {
+        std::snprintf(text, sizeof text, " NMEA over UDP: sending to %s port %d", GetNmeaUdpAddress(),
+                      GetNmeaUdpPort());
+        AddToConnStatusBox(text);
+    }
+    SetNmeaUdpMenuTicks();
+    return result;
+}
+
+// Sending over UDP as the configuration file or the command line asks; a
+// socket that cannot be opened is said as a listen that fails is.
+void StartNmeaUdpAtStart(void) {
+    char text[300];
+    if (StartNmeaUdpFeed() == 0) {
+        std::fprintf(stderr, "quaydesk: sending NMEA over UDP to %s port %d\n", GetNmeaUdpAddress(), GetNmeaUdpPort());
+        std::snprintf(text, sizeof text, " NMEA over UDP: sending to %s port %d", GetNmeaUdpAddress(),
+                      GetNmeaUdpPort());
+    } else {
+        std::snprintf(text, sizeof text, " NMEA over UDP: cannot send to %s port %d: %s", GetNmeaUdpAddress(),
+                      GetNmeaUdpPort(), GetNmeaUdpError());
+        std::fprintf(stderr, "quaydesk:%s\n", text);
+    }
+    AddToConnStatusBox(text);
+    SetNmeaUdpMenuTicks();
+}
+
 void SetWindowMenuTicks(void) {
     for (const auto &w : windowItems) SetMenuBarAttribute(_Menu, w.item, ATTR_CHECKED, GetWindowVisible(w.window));
     SetMenuBarAttribute(_Menu, MENUBAR_WINDOW_SENTSTATS, ATTR_CHECKED, SentenceStatsShown());
+    SetMenuBarAttribute(_Menu, MENUBAR_WINDOW_MONITOR, ATTR_CHECKED, SentenceMonitorShown());
 }
 
 void SetOptionMenuSelections(void) {
@@ -280,6 +337,15 @@ void MenuCommsNmeaTcp(int, int menuItem, void *, int) {
     }
     SetNmeaTcpSource(menuItem - MENUBAR_COMMS_NMEA_TCP_ALL);
     SetNmeaTcpMenuTicks();
+}
+
+void MenuCommsNmeaUdp(int, int menuItem, void *, int) {
+    if (menuItem == MENUBAR_COMMS_NMEA_UDP) {
+        SwitchNmeaUdp(GetNmeaUdpEnabled() && NmeaUdpSending() ? 0 : 1);
+        return;
+    }
+    SetNmeaUdpSource(menuItem - MENUBAR_COMMS_NMEA_UDP_ALL);
+    SetNmeaUdpMenuTicks();
 }
 
 void MenuCommsUserSelect(int, int, void *, int) {

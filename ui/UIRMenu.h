@@ -26,6 +26,12 @@ void SetNmeaTcpMenuTicks(void);
 // Switches NMEA over TCP on (listening at the address kept) or off; a
 // listen that fails is told in a pop-up. 0, or -1 when it failed.
 int SwitchNmeaTcp(int on);
+// The same for the UDP feed (link/NmeaUdpFeed).
+void SetNmeaUdpMenuTicks(void);
+int SwitchNmeaUdp(int on);
+// The feed switched on at start, as the configuration file or the command
+// line asks: the outcome on standard error and in the connection log.
+void StartNmeaUdpAtStart(void);
 void SetOptionMenuSelections(void);
 // A typed port number read like a C integer literal (0x hexadecimal, a
 // leading 0 octal): 1 when one number was read into number, else 0.
@@ -46,6 +52,7 @@ void MenuSaveConnectionLog(int menuBar, int menuItem, void *callbackData, int pa
 void MenuCommsChange(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuCommsUserSelect(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuCommsNmeaTcp(int menuBar, int menuItem, void *callbackData, int panel);
+void MenuCommsNmeaUdp(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuWindowQDPortStatus(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuWindowKMXPortStatus(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuWindowKMXConnectStatus(int menuBar, int menuItem, void *callbackData, int panel);

@@ -58,8 +58,6 @@ void CloseBox(int index) {
 
 namespace {
 
-enum { SM_CXFULLSCREEN = 16, SM_CYFULLSCREEN = 17 };
-
 // A column narrower than this is no place for a panel.
 const int kNarrowestColumn = 300;
 
@@ -78,7 +76,7 @@ bool Overlap(const WindowEntry &a, const WindowEntry &b) {
 // where it covers the least of the main panel's controls (they start at
 // its left).
 void FitPanelsToScreen(unsigned entries) {
-    int width = GetSystemMetrics(SM_CXFULLSCREEN), height = GetSystemMetrics(SM_CYFULLSCREEN);
+    int width = GetScreenMetric(SCREEN_AREA_WIDTH), height = GetScreenMetric(SCREEN_AREA_HEIGHT);
     if (width <= 0 || height <= 0) return;
     const WindowEntry m = *GetWindowEntry(WINDOW_MAIN);
     // In the order DisplayActiveWindows shows them: the last one shown is
@@ -184,7 +182,7 @@ void PanelBuilt(int panel) {
 void InitWindowLibrary(int useDefaults) {
     // Places left to work out from an earlier start are of panels gone.
     SetWindowEntriesPending(0, nullptr);
-    int captionHeight = GetSystemMetrics(SM_CYCAPTION);
+    int captionHeight = GetScreenMetric(SCREEN_CAPTION_HEIGHT);
     unsigned pending = 1u << WINDOW_ERROR | 1u << WINDOW_FLASH | 1u << WINDOW_ABOUT;
     if (useDefaults != 0) {
         // The panels' own positions: the floating ones where their designs

@@ -3,4 +3,4 @@
 // that draws on a panel reads its handle here.
 #pragma once
 
-extern int _Main, _QDStatus, _KMXConnex, _KMXInfo, _KMXStatus, _Flash, _Error, _About, _Simulate, _SentStats;
+extern int _Main, _QDStatus, _KMXConnex, _KMXInfo, _KMXStatus, _Flash, _Error, _About, _Simulate, _SentStats, _Monitor;

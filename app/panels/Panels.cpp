@@ -15,6 +15,7 @@
 #include "ui_InfoPanel.h"
 #include "ui_MainPanel.h"
 #include "ui_PortStatusPanel.h"
+#include "ui_SentenceMonitorPanel.h"
 #include "ui_SentenceStatsPanel.h"
 #include "ui_SimulatePanel.h"
 #include "ui_StatusPanel.h"
@@ -226,6 +227,13 @@ const ControlDesc mainControls[] = {
     {MAIN_INCL_GET_BUTTON, "inclGetButton", "IncListGetHardwareCallback", CTRL_WIDGET, 0, PAGE_INCLUSION},
     {MAIN_INCL_SEND_BUTTON, "inclSendButton", "IncListSendHardwareCallback", CTRL_WIDGET, 0, PAGE_INCLUSION},
     {MAIN_INCL_LEARN_BUTTON, "inclLearnButton", "IncListLearnTrafficCallback", CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_FRAME, "inclLoadFrame", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_CAPTION_0, "inclLoadCaption0", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_CAPTION_1, "inclLoadCaption1", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_BAR_0, "inclLoadBar0", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_BAR_1, "inclLoadBar1", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_TEXT_0, "inclLoadText0", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
+    {MAIN_INCL_LOAD_TEXT_1, "inclLoadText1", nullptr, CTRL_WIDGET, 0, PAGE_INCLUSION},
     // Page 2: port configuration
     {MAIN_PORTCFG_FRAME, "portCfgFrame", nullptr, CTRL_WIDGET, 0},
     {MAIN_PORTCFG_BAUD_FRAME, "portCfgBaudFrame", nullptr, CTRL_WIDGET, 0},
@@ -248,6 +256,13 @@ const ControlDesc mainControls[] = {
     {MAIN_PORTCFG_GET_BUTTON, "portCfgGetButton", "PortConfigGetHardwareCallback", CTRL_WIDGET, 0},
     {MAIN_PORTCFG_SEND_BUTTON, "portCfgSendButton", "PortConfigSendHardwareCallback", CTRL_WIDGET, 0},
     {MAIN_MODE_BUTTON, "modeButton", "PortConfigSendModeIDCallback", CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_FRAME, "portCfgLoadFrame", nullptr, CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_CAPTION_0, "portCfgLoadCaption0", nullptr, CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_CAPTION_1, "portCfgLoadCaption1", nullptr, CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_BAR_0, "portCfgLoadBar0", nullptr, CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_BAR_1, "portCfgLoadBar1", nullptr, CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_TEXT_0, "portCfgLoadText0", nullptr, CTRL_WIDGET, 0},
+    {MAIN_PORTCFG_LOAD_TEXT_1, "portCfgLoadText1", nullptr, CTRL_WIDGET, 0},
     // Page 3: hardware test
     {MAIN_TEST_FRAME, "testFrame", nullptr, CTRL_WIDGET, 0},
     {MAIN_TEST_CAPTION, "testCaption", nullptr, CTRL_WIDGET, 0, PAGE_TEST},
@@ -317,6 +332,13 @@ const MenuItemDesc mainMenu[] = {
     {MENUBAR_COMMS_NMEA_TCP_CH2, MENUBAR_COMMS, "    TCP: NMEA input 2", "MenuCommsNmeaTcp", 1, nullptr},
     {MENUBAR_COMMS_NMEA_TCP_CH3, MENUBAR_COMMS, "    TCP: NMEA input 3", "MenuCommsNmeaTcp", 1, nullptr},
     {MENUBAR_COMMS_NMEA_TCP_CH4, MENUBAR_COMMS, "    TCP: NMEA input 4", "MenuCommsNmeaTcp", 1, nullptr},
+    // The program names the address it sends to in this item.
+    {MENUBAR_COMMS_NMEA_UDP, MENUBAR_COMMS, "Send NMEA over &UDP", "MenuCommsNmeaUdp", 1, nullptr},
+    {MENUBAR_COMMS_NMEA_UDP_ALL, MENUBAR_COMMS, "    UDP: All received data", "MenuCommsNmeaUdp", 1, nullptr},
+    {MENUBAR_COMMS_NMEA_UDP_CH1, MENUBAR_COMMS, "    UDP: NMEA input 1", "MenuCommsNmeaUdp", 1, nullptr},
+    {MENUBAR_COMMS_NMEA_UDP_CH2, MENUBAR_COMMS, "    UDP: NMEA input 2", "MenuCommsNmeaUdp", 1, nullptr},
+    {MENUBAR_COMMS_NMEA_UDP_CH3, MENUBAR_COMMS, "    UDP: NMEA input 3", "MenuCommsNmeaUdp", 1, nullptr},
+    {MENUBAR_COMMS_NMEA_UDP_CH4, MENUBAR_COMMS, "    UDP: NMEA input 4", "MenuCommsNmeaUdp", 1, nullptr},
     {MENUBAR_PLAYBACK, 0, "&Playback", nullptr, 0, nullptr},
     {MENUBAR_PLAYBACK_PAUSE, MENUBAR_PLAYBACK, "&Pause", "MenuPlaybackControl", 1, "Ctrl+P"},
     {MENUBAR_PLAYBACK_STEP, MENUBAR_PLAYBACK, "&Step to the next sentence", "MenuPlaybackControl", 0, "Ctrl+Right"},
@@ -336,6 +358,7 @@ const MenuItemDesc mainMenu[] = {
     {MENUBAR_WINDOW_KMXCONNEX, MENUBAR_WINDOW, "KMX &Connection Status", "MenuWindowKMXConnectStatus", 1, "F7"},
     {MENUBAR_WINDOW_KMXINFO, MENUBAR_WINDOW, "KMX &Information", "MenuWindowKMXInformation", 1, "F8"},
     {MENUBAR_WINDOW_SENTSTATS, MENUBAR_WINDOW, "Sentence S&tatistics", "MenuWindowSentenceStats", 1, "F9"},
+    {MENUBAR_WINDOW_MONITOR, MENUBAR_WINDOW, "Sentence &Monitor", "MenuWindowSentenceMonitor", 1, "Ctrl+M"},
     {MENUBAR_WINDOW_SEPARATOR_1, MENUBAR_WINDOW, "-", nullptr, 0, nullptr},
     {MENUBAR_WINDOW_SIMULATE, MENUBAR_WINDOW, "&Simulation", "MenuWindowSimulation", 1, nullptr},
     {MENUBAR_HELP, 0, "&Help", nullptr, 0, nullptr},
@@ -471,6 +494,26 @@ const ControlDesc sentStatsControls[] = {
     {SENTSTATS_COPY_BUTTON, "copyButton", "SentenceStatsCopyCallback", CTRL_WIDGET, 0},
     {SENTSTATS_CLOSE_BUTTON, "closeButton", "SentenceStatsCloseCallback", CTRL_WIDGET, 0},
     {SENTSTATS_UPDATE_TIMER, nullptr, "SentenceStatsTimerCallback", CTRL_TIMER, 1000},
+    {SENTSTATS_SUPPLIES_TABLE, "suppliesTable", nullptr, CTRL_WIDGET, 0},
+    {SENTSTATS_SUPPLIES_WARNINGS, "suppliesWarnings", nullptr, CTRL_WIDGET, 0},
+};
+
+// The view takes the new rows four times a second, and only while shown.
+const ControlDesc monitorControls[] = {
+    {MONITOR_CHANNEL, "channelRing", "MonitorFilterCallback", CTRL_WIDGET, 0},
+    {MONITOR_TALKER, "talkerFilter", "MonitorFilterCallback", CTRL_WIDGET, 0},
+    {MONITOR_SENTENCE, "sentenceFilter", "MonitorFilterCallback", CTRL_WIDGET, 0},
+    {MONITOR_TEXT, "textFilter", "MonitorFilterCallback", CTRL_WIDGET, 0},
+    {MONITOR_OWN, "ownSwitch", "MonitorFilterCallback", CTRL_WIDGET, 0},
+    {MONITOR_VIEW, "sentenceView", "MonitorViewCallback", CTRL_WIDGET, 0},
+    {MONITOR_DECODED_TITLE, "decodedTitle", nullptr, CTRL_WIDGET, 0},
+    {MONITOR_DECODED, "decodedTable", nullptr, CTRL_WIDGET, 0},
+    {MONITOR_SUMMARY, "summaryLabel", nullptr, CTRL_WIDGET, 0},
+    {MONITOR_PAUSE_BUTTON, "pauseButton", "MonitorPauseCallback", CTRL_WIDGET, 0},
+    {MONITOR_COPY_BUTTON, "copyButton", "MonitorCopyCallback", CTRL_WIDGET, 0},
+    {MONITOR_CLEAR_BUTTON, "clearButton", "MonitorClearCallback", CTRL_WIDGET, 0},
+    {MONITOR_CLOSE_BUTTON, "closeButton", "MonitorCloseCallback", CTRL_WIDGET, 0},
+    {MONITOR_UPDATE_TIMER, nullptr, "MonitorTimerCallback", CTRL_TIMER, 250},
 };
 
 // The managed windows snap to each other; the About panel closes on a click.
@@ -497,6 +540,8 @@ const PanelDesc panels[] = {
      &Build<Ui::SimulatePanel>},
     {RES_SENTSTATS, "Sentence Statistics", "SentenceStatsPanelCallback", sentStatsControls, COUNT(sentStatsControls),
      nullptr, 0, &Build<Ui::SentenceStatsPanel>},
+    {RES_MONITOR, "Sentence Monitor", "MonitorPanelCallback", monitorControls, COUNT(monitorControls), nullptr, 0,
+     &Build<Ui::SentenceMonitorPanel>},
 };
 
 }  // namespace

@@ -56,6 +56,15 @@ void SetGauge(QProgressBar *bar, int value) {
     bar->setFormat(QString("%1 %").arg(value));
 }
 
+// A gauge's fill colour, drawn by the looks; false for any other widget.
+bool SetGaugeFill(QWidget *w, int color) {
+    if (!qobject_cast<QProgressBar *>(w)) return false;
+    w->setProperty("qdBarColor", color);
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    return true;
+}
+
 bool GetNumeric(Control *c, double *v) {
     QWidget *w = c->widget;
     if (!w) return false;
@@ -345,6 +354,7 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
         case ATTR_WIDTH: w->resize(value, w->height()); return 0;
         case ATTR_HEIGHT: w->resize(w->width(), value); return 0;
         case ATTR_ON_COLOR:
+            if (SetGaugeFill(w, value)) return 0;
             c->onColor = value;
             PaintLed(*c);
             return 0;
@@ -413,6 +423,8 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *text) {
         g->setTitle(t);
     else if (auto *l = qobject_cast<QLabel *>(lw))
         l->setText(t);
+    else if (auto *pb = qobject_cast<QProgressBar *>(w); pb && !lw)
+        pb->setFormat(t);  // the text on a gauge, until its next value
     else
         w->setProperty("qdLabel", t);
     w->setAccessibleName(QString(t).remove('&').trimmed());

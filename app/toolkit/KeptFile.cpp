@@ -1,7 +1,6 @@
 #include "app/toolkit/KeptFile.h"
 
 #include <fcntl.h>
-#include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +9,49 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+// Windows has no such flags; its files are opened in binary mode instead.
+#define O_NONBLOCK 0
+#define O_NOCTTY 0
+#define O_CLOEXEC O_BINARY
+#endif
 
 namespace {
+
+#ifdef _WIN32
+// mkostemp: XXXXXX at the end of name replaced until a new file is made.
+int MakeTemporary(char *name) {
+    size_t len = std::strlen(name);
+    if (len < 6) {
+        errno = EINVAL;
+        return -1;
+    }
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 20);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned long long v = seed + static_cast<unsigned long long>(attempt) * 7919u;
+        for (size_t i = len - 6; i < len; ++i, v /= 36) name[i] = letters[v % 36];
+        int fd = _open(name, _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// rename(2) replaces the target; Windows' rename refuses an existing one.
+int ReplaceFile(const char *from, const char *to) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return -1;
+}
+#else
+int MakeTemporary(char *name) { return mkostemp(name, O_CLOEXEC); }
+int ReplaceFile(const char *from, const char *to) { return std::rename(from, to); }
+#endif
 
 // O_NONBLOCK: the open of a FIFO with no writer returns at once (and is
 // then refused by the test of its kind); on a regular file it changes
@@ -159,6 +199,10 @@ void Fail(KeptFileWriter *w, int stage) {
 // The folder of path ("." when it names none): its entry of the new file
 // reaches the disk when the folder is flushed.
 void FlushFolderOf(const char *path) {
+#ifdef _WIN32
+    // MOVEFILE_WRITE_THROUGH has put the new name on the disk.
+    (void)path;
+#else
     char folder[4096];
     std::snprintf(folder, sizeof folder, "%s", path);
     char *slash = std::strrchr(folder, '/');
@@ -173,6 +217,7 @@ void FlushFolderOf(const char *path) {
         fsync(fd);
         close(fd);
     }
+#endif
 }
 
 }  // namespace
@@ -198,12 +243,13 @@ int BeginKeptFile(KeptFileWriter *w, const char *path) {
         return w->failed;
     }
     std::snprintf(w->temp, sizeof w->temp, "%s.XXXXXX", path);
-    w->fd = mkostemp(w->temp, O_CLOEXEC);
+    w->fd = MakeTemporary(w->temp);
     if (w->fd < 0) {
         w->temp[0] = 0;
         Fail(w, KEPT_WRITE_CREATE);
         return w->failed;
     }
+#ifndef _WIN32
     // The new file keeps the old one's permissions, or gets the usual ones.
     mode_t mode;
     if (exists) {
@@ -214,6 +260,7 @@ int BeginKeptFile(KeptFileWriter *w, const char *path) {
         mode = 0666 & ~mask;
     }
     fchmod(w->fd, mode);
+#endif
     return 0;
 }
 
@@ -256,11 +303,15 @@ void PrintKeptFile(KeptFileWriter *w, const char *format, ...) {
 
 int FinishKeptFile(KeptFileWriter *w) {
     if (w->fd >= 0) {
+#ifdef _WIN32
+        if (w->failed == 0 && _commit(w->fd) != 0) Fail(w, KEPT_WRITE_FLUSH);
+#else
         if (w->failed == 0 && fsync(w->fd) != 0) Fail(w, KEPT_WRITE_FLUSH);
+#endif
         if (close(w->fd) != 0) Fail(w, KEPT_WRITE_CLOSE);
         w->fd = -1;
     }
-    if (w->failed == 0 && std::rename(w->temp, w->path) != 0) Fail(w, KEPT_WRITE_RENAME);
+    if (w->failed == 0 && ReplaceFile(w->temp, w->path) != 0) Fail(w, KEPT_WRITE_RENAME);
     if (w->failed != 0) {
         if (w->temp[0]) unlink(w->temp);
         errno = w->error;
@@ -269,6 +320,8 @@ int FinishKeptFile(KeptFileWriter *w) {
     FlushFolderOf(w->path);
     return 0;
 }
+
+int MoveKeptFile(const char *from, const char *to) { return ReplaceFile(from, to); }
 
 const char *KeptWriteStageText(int stage) {
     switch (stage) {
@@ -290,11 +343,18 @@ int WriteKeptFileBytes(const char *path, const void *data, size_t count) {
 }
 
 void RemoveKeptFileLeftovers(const char *path) {
-    char pattern[4096 + 16];
-    int n = std::snprintf(pattern, sizeof pattern, "%s.??????", path);
-    if (n < 0 || n >= static_cast<int>(sizeof pattern)) return;
-    glob_t found{};
-    if (glob(pattern, GLOB_NOSORT, nullptr, &found) == 0)
-        for (size_t i = 0; i < found.gl_pathc; ++i) unlink(found.gl_pathv[i]);
-    globfree(&found);
+    // path.XXXXXX: the name, a dot and six more characters.
+    std::filesystem::path file(path ? path : "");
+    std::string base = file.filename().string() + ".";
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name.size() == base.size() + 6 && name.compare(0, base.size(), base) == 0) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
 }

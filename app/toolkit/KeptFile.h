@@ -89,5 +89,8 @@ int FinishKeptFile(KeptFileWriter *writer);
 const char *KeptWriteStageText(int stage);
 // The whole file in one go: 0, or a stage result.
 int WriteKeptFileBytes(const char *path, const void *data, size_t count);
+// Renames from to to, over a file already there (which Windows' rename
+// refuses): 0, or -1 with errno set.
+int MoveKeptFile(const char *from, const char *to);
 // Temporary files a run killed in the middle of a write left beside path.
 void RemoveKeptFileLeftovers(const char *path);

@@ -182,16 +182,76 @@ int IsListItemChecked(int panel, int control, int index, int *checked) {
 
 // ------------------------------------------------------------ text boxes ----
 
+namespace {
+
+// A box whose text is the newest lines first (the received-data view) gets
+// from one reset to the next a few lines at its top and loses as many at its
+// bottom. Only those are laid out: a full reset shapes every line again,
+// which at a display tick every 45 ms was most of what drawing the link
+// cost. Any other change is a full reset. Both texts must end with their
+// line end, so that the document's blocks are their lines and one empty one.
+// Texts come here with LF line ends only.
+bool ShiftIn(QPlainTextEdit *t, const QString &now) {
+    QString before = t->property("qdText").toString();
+    auto ended = [](const QString &s) { return !s.isEmpty() && s.back() == '\n'; };
+    if (!ended(before) || !ended(now)) return false;
+    auto lines = [](const QString &s) { return s.left(s.size() - 1).split(QLatin1Char('\n')); };
+    QStringList was = lines(before), is = lines(now);
+    QTextDocument *d = t->document();
+    // Lines written since by line (InsertTextBoxLine) make it another text.
+    if (d->blockCount() != was.size() + 1) return false;
+    if (d->toPlainText() != before) return false;
+    // is = k new lines, then the first lines of was.
+    int k = 0;
+    for (; k < is.size(); ++k) {
+        if (is[k] != was[0]) continue;
+        int kept = static_cast<int>(is.size()) - k;
+        if (kept > was.size()) continue;
+        bool same = true;
+        for (int i = 0; i < kept && same; ++i) same = is[k + i] == was[i];
+        if (same) break;
+    }
+    if (k == is.size()) return false;
+    bool undo = d->isUndoRedoEnabled();
+    d->setUndoRedoEnabled(false);
+    QTextCursor c(d);
+    c.beginEditBlock();
+    if (k > 0) {
+        c.movePosition(QTextCursor::Start);
+        c.insertText(QStringList(is.mid(0, k)).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    }
+    // Past the lines kept, up to the empty last block, everything goes.
+    QTextBlock from = d->findBlockByNumber(static_cast<int>(is.size()));
+    QTextBlock last = d->lastBlock();
+    if (from.isValid() && from != last) {
+        c.setPosition(from.position());
+        c.setPosition(last.position(), QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    c.endEditBlock();
+    d->setUndoRedoEnabled(undo);
+    return d->blockCount() == is.size() + 1;
+}
+
+}  // namespace
+
 int ResetTextBox(int panel, int control, const char *text) {
+    // A line ended by CR alone is a line too (the received-data view's
+    // sentences end so): each line is a block of its own, laid out alone.
+    QByteArray lf(text ? text : "");
+    lf.replace("\r\n", "\n");
+    lf.replace('\r', '\n');
     if (Control *k = WaitingTextBox(panel, control)) {
         k->textKept = true;
-        k->keptLines = LinesOf(text);
+        k->keptLines = LinesOf(lf.constData());
         return 0;
     }
     QPlainTextEdit *t = TextBoxOf(panel, control);
     if (!t) return -1;
     QSignalBlocker block(t);
-    t->setPlainText(Latin(text));
+    QString now = QString::fromLatin1(lf);
+    if (!ShiftIn(t, now)) t->setPlainText(now);
+    t->setProperty("qdText", now);
     return 0;
 }
 

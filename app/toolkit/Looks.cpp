@@ -242,7 +242,9 @@ class LookStyle : public QProxyStyle {
         } else if (auto *bar = qobject_cast<QProgressBar *>(w)) {
             QPalette pal;
             pal.setColor(QPalette::Base, Qt::white);
-            pal.setColor(QPalette::Highlight, QColor(0xa9, 0xcd, 0xf2));
+            QVariant fill = bar->property("qdBarColor");
+            pal.setColor(QPalette::Highlight,
+                         fill.isValid() ? QColor::fromRgb(static_cast<QRgb>(fill.toInt())) : QColor(0xa9, 0xcd, 0xf2));
             pal.setColor(QPalette::Text, kInk);
             pal.setColor(QPalette::HighlightedText, kInk);
             pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x7d, 0x87, 0x91));

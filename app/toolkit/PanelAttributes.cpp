@@ -97,16 +97,14 @@ int SetPanelAttribute(int panel, int attribute, const char *text) {
     return 0;
 }
 
-int GetSystemMetrics(int index) {
-    // 16 and 17 (SM_CXFULLSCREEN, SM_CYFULLSCREEN): the size of the screen
-    // area windows may take.
-    if (index == 16 || index == 17) {
+int GetScreenMetric(int index) {
+    if (index == SCREEN_AREA_WIDTH || index == SCREEN_AREA_HEIGHT) {
         QScreen *screen = g_app ? QGuiApplication::primaryScreen() : nullptr;
         if (!screen) return 0;
         QRect area = screen->availableGeometry();
-        return index == 16 ? area.right() + 1 : area.bottom() + 1;
+        return index == SCREEN_AREA_WIDTH ? area.right() + 1 : area.bottom() + 1;
     }
-    if (index != SM_CYCAPTION) return 0;
+    if (index != SCREEN_CAPTION_HEIGHT) return 0;
     if (g_captionOverride >= 0) return g_captionOverride;
     for (Panel &p : g_panels) {
         if (p.handle && p.window && p.window->isVisible()) {

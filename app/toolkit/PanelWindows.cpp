@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -55,7 +56,7 @@ class EventFilter : public QObject {
         // what is copied (the whole table, not the one cell the view would
         // copy), whether the table has the focus or a button's shortcut.
         if ((ev->type() == QEvent::ShortcutOverride || ev->type() == QEvent::KeyPress) &&
-            static_cast<QKeyEvent *>(ev)->matches(QKeySequence::Copy) && qobject_cast<QTableWidget *>(obj)) {
+            static_cast<QKeyEvent *>(ev)->matches(QKeySequence::Copy) && qobject_cast<QTableView *>(obj)) {
             QVariant ph = obj->property("qdPanel");
             QVariant ci = obj->property("qdCtrl");
             if (ph.isValid() && ci.isValid()) {

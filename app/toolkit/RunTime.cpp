@@ -1,6 +1,7 @@
 // Run time of the toolkit layer: start and end, the event loop, the clock,
 // Delay, and the timer controls' ticks on their shared grid.
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -161,6 +162,13 @@ int QuitUserInterface(int code) {
 
 int QuitUserInterfaceUnattended(int code) {
     g_quitUnattended = true;
+    // Before the main loop runs, a pop-up of the start-up (a port that
+    // would not open) waits in a loop of its own, which the request alone
+    // does not end: nobody is there to answer it, so it is closed.
+    if (!g_inMainLoop && g_app)
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && dialog->isModal())
+                dialog->reject();
     return QuitUserInterface(code);
 }
 

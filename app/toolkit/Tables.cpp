@@ -44,8 +44,9 @@ int SetTableCells(int panel, int control, int rows, int columns, const TableCell
     if (t->columnCount() < columns) t->setColumnCount(columns);
     QBrush normal = t->palette().brush(QPalette::Text);
     QBrush dimmed = t->palette().brush(QPalette::Disabled, QPalette::Text);
+    const QBrush alarm(QColor(0xb7, 0x1c, 0x1c));
     for (int r = 0; r < rows; ++r) {
-        bool dim = rowDimmed && rowDimmed[r];
+        int dim = rowDimmed ? rowDimmed[r] : 0;
         for (int c = 0; c < columns; ++c) {
             const TableCell &cell = cells[r * columns + c];
             QTableWidgetItem *item = t->item(r, c);
@@ -59,8 +60,8 @@ int SetTableCells(int panel, int control, int rows, int columns, const TableCell
             item->setData(kNumericRole, cell.numeric != 0);
             item->setData(kRowRole, r);
             item->setTextAlignment(cell.numeric ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-            item->setForeground(dim ? dimmed : normal);
-            item->setData(kDimmedRole, dim);
+            item->setForeground(dim == TABLE_ROW_ALARM ? alarm : dim ? dimmed : normal);
+            item->setData(kDimmedRole, dim != 0);
         }
     }
     t->setSortingEnabled(sorting);

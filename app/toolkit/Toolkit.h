@@ -37,7 +37,7 @@ enum {
     ATTR_WIDTH = 8,
     ATTR_HEIGHT = 9,
     ATTR_TITLE = 10,
-    ATTR_ON_COLOR = 11,   // LED colour when lit
+    ATTR_ON_COLOR = 11,   // LED colour when lit; a gauge's fill
     ATTR_OFF_COLOR = 12,  // LED colour when dark
     ATTR_CHECKED = 13,    // menu items
     ATTR_ITEM_NAME = 14,  // menu items
@@ -177,7 +177,9 @@ struct TableCell {
     double value;
     int numeric;
 };
-// rowDimmed: one flag per row (null: none dimmed); a dimmed row is greyed.
+// rowDimmed: one flag per row (null: none dimmed); a dimmed row is greyed,
+// a row flagged TABLE_ROW_ALARM is red.
+enum { TABLE_ROW_ALARM = 2 };
 int SetTableCells(int panel, int control, int rows, int columns, const TableCell *cells, const int *rowDimmed);
 // The rows as shown, top to bottom, each as its index in the last
 // SetTableCells: the count written (at most max).
@@ -185,6 +187,28 @@ int GetTableRowOrder(int panel, int control, int *order, int max);
 // A cell's text and whether its row is greyed, by the row as shown.
 int GetTableCellText(int panel, int control, int row, int column, char *text, int size);
 int GetTableRowDimmed(int panel, int control, int row, int *dimmed);
+
+// Row views: a table view of the design over rows the program keeps
+// itself. The view asks for the cells of the rows it draws and of no
+// others, so a view of ten thousand rows costs what its visible rows cost.
+// The source writes a cell's text (size bytes with the terminator) and
+// gives its colour (0xRRGGBB), or -1 for the normal one. The control's
+// callback hears EVENT_VAL_CHANGED with the current row (-1: none) when
+// it changes, and EVENT_COMMIT for the copy key. widths: each column's
+// width in digits (0: the last takes the rest); null: the design's.
+typedef int (*RowViewCellPtr)(int row, int column, char *text, int size);
+int SetRowViewSource(int panel, int control, int columns, const char *const *titles, const int *widths,
+                     RowViewCellPtr cell);
+// The rows changed: dropped rows left the top and added ones came at the
+// bottom. A view scrolled to its bottom stays there.
+int UpdateRowView(int panel, int control, int dropped, int added);
+int ResetRowView(int panel, int control, int rows);  // every row may have changed
+int GetRowViewRowCount(int panel, int control);
+int GetRowViewCurrentRow(int panel, int control);  // -1: none
+// Makes the row current (and selected) as a click on it would, scrolled into view.
+int SetRowViewCurrentRow(int panel, int control, int row);
+// A cell as the view shows it, and its colour (-1: the normal one).
+int GetRowViewCell(int panel, int control, int row, int column, char *text, int size);
 
 // Plots: lines of (x, y) points over fixed ranges, drawn on a widget of the
 // design. Each call replaces what the plot shows; labels go into a legend.
@@ -263,8 +287,9 @@ int FileToArray(const char *path, void *array, int count);
 int ArrayToFile(const char *path, const void *array, int count);
 int DisableBreakOnLibraryErrors(void);
 int EnableBreakOnLibraryErrors(void);
-int GetSystemMetrics(int index);  // 30: the height of a window title bar
-enum { SM_CYCAPTION = 30 };
+// Named apart from Windows' GetSystemMetrics, which <windows.h> declares.
+enum { SCREEN_AREA_WIDTH = 16, SCREEN_AREA_HEIGHT = 17, SCREEN_CAPTION_HEIGHT = 30 };
+int GetScreenMetric(int index);  // SCREEN_*: the screen area windows may take, a window title bar's height
 
 // ---- Program directory (set by start-up before anything uses it) ----
 void SetProjectDir(const char *directory);

@@ -128,7 +128,7 @@ void AddTimer(Panel &p, Control &c, int ms);
 
 extern std::vector<Panel> g_panels;  // index = handle - 1; discarded panels keep a hole
 extern std::vector<int> g_modalStack;
-extern int g_captionOverride;  // caption height reported by GetSystemMetrics, -1: ask the system
+extern int g_captionOverride;  // caption height reported by GetScreenMetric, -1: ask the system
 
 inline Panel *PanelOf(int handle) {
     if (handle <= 0 || handle > static_cast<int>(g_panels.size())) return nullptr;

@@ -66,7 +66,7 @@ int ToolkitContentHeight(int panel);
 // Whether a panel's deferred page (1..) has been built; page 0: the panel's
 // own design (a panel loaded with LoadPanelWhenUsed).
 bool ToolkitPageBuilt(int panel, int page);
-// Sets the caption height that GetSystemMetrics(30) reports (-1: ask the system).
+// Sets the caption height that GetScreenMetric(SCREEN_CAPTION_HEIGHT) reports (-1: ask the system).
 void ToolkitSetCaptionHeight(int pixels);
 // Drops every panel and timer (between tests).
 void ToolkitResetAll(void);

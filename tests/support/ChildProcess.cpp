@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 
 ChildProcess::~ChildProcess() {
     if (pid_ > 0) {
@@ -16,11 +17,15 @@ ChildProcess::~ChildProcess() {
     }
     if (in_ >= 0) close(in_);
     if (out_ >= 0) close(out_);
+    if (ready_ >= 0) close(ready_);
 }
 
 bool ChildProcess::Start(const std::string &exe, const std::vector<std::string> &args, bool pipes) {
     int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
     if (pipes && (pipe(toChild) != 0 || pipe(fromChild) != 0)) return false;
+    int ready[2] = {-1, -1};
+    if (askReady_ && pipe2(ready, O_CLOEXEC) != 0) return false;
+    std::string readyFd = std::to_string(ready[1]);
     // The argument vector is made before the fork: the child only execs.
     std::vector<std::string> copy = args;
     std::string path = exe;
@@ -39,8 +44,17 @@ bool ChildProcess::Start(const std::string &exe, const std::vector<std::string> 
             close(fromChild[0]);
             close(fromChild[1]);
         }
+        if (askReady_) {
+            fcntl(ready[1], F_SETFD, 0);  // the program's to write
+            setenv("QUAYDESK_READY_FD", readyFd.c_str(), 1);
+        }
         execv(path.c_str(), argv.data());
         _exit(127);
+    }
+    if (askReady_) {
+        close(ready[1]);
+        if (ready_ >= 0) close(ready_);
+        ready_ = ready[0];
     }
     if (pid_ > 0 && ownGroup_) setpgid(pid_, pid_);  // whichever side comes first
     if (pipes) {
@@ -50,6 +64,24 @@ bool ChildProcess::Start(const std::string &exe, const std::vector<std::string> 
         out_ = fromChild[0];
     }
     return pid_ > 0;
+}
+
+bool ChildProcess::WaitReady(int timeoutMs) {
+    if (ready_ < 0) return false;
+    std::string said;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (said.find("ready\n") == std::string::npos) {
+        int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+        if (left <= 0) return false;
+        pollfd p{ready_, POLLIN, 0};
+        if (poll(&p, 1, left) <= 0) continue;
+        char buffer[64];
+        ssize_t n = read(ready_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
 }
 
 bool ChildProcess::Send(const std::string &text) {

@@ -23,6 +23,13 @@ class ChildProcess {
     // Before Start: the child leads a process group of its own, as a
     // program started from a shell does (Ctrl+C there reaches the group).
     void SetOwnGroup(bool own) { ownGroup_ = own; }
+    // Before Start: the program is asked for its readiness line
+    // (QUAYDESK_READY_FD), which WaitReady waits for.
+    void AskReadyLine(bool ask) { askReady_ = ask; }
+    // True once the program has said it is ready (its signals then end it
+    // through the normal shutdown); false when timeoutMs is up first or it
+    // closed the line without saying so.
+    bool WaitReady(int timeoutMs);
 
     pid_t Pid() const { return pid_; }
     bool Running() const { return pid_ > 0; }
@@ -48,8 +55,10 @@ class ChildProcess {
   private:
     pid_t pid_ = -1;
     bool ownGroup_ = false;
-    int in_ = -1;   // its standard input
-    int out_ = -1;  // its standard output
+    bool askReady_ = false;
+    int ready_ = -1;  // the read end of its readiness line
+    int in_ = -1;     // its standard input
+    int out_ = -1;    // its standard output
 };
 
 // The near side of a new pseudo-terminal, non-blocking if asked, its far

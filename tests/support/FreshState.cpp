@@ -1,5 +1,8 @@
 #include "support/FreshState.h"
 
+#include <filesystem>
+#include <random>
+
 #include "app/toolkit/ToolkitTest.h"
 #include "hardware/UIRHardware.h"
 #include "hardware/UnitStatus.h"
@@ -18,4 +21,29 @@ void FreshStatusHistory(void) {
     GetKMXSystemStatus(&status);
     *status = SystemStatusInfo{};
     for (int i = 0; i < 4; ++i) HardwareStatusUpdate();
+}
+
+std::string FreshDirectory(const char *stem) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+#ifdef _WIN32
+    fs::path base = fs::temp_directory_path(error);
+    if (error) return "";
+#else
+    fs::path base = "/tmp";
+#endif
+    static std::mt19937 pick{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = stem;
+        for (int i = 0; i < 6; ++i) name += letters[pick() % (sizeof letters - 1)];
+        fs::path dir = base / name;
+        if (fs::create_directory(dir, error)) return dir.generic_string();
+    }
+    return "";
+}
+
+void RemoveFreshDirectory(const std::string &dir) {
+    std::error_code error;
+    if (!dir.empty()) std::filesystem::remove_all(dir, error);
 }

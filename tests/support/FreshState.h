@@ -22,6 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+// A new empty folder, stem followed by six random characters, in /tmp (the
+// user's temporary folder on Windows), written with '/'; "" when none could
+// be made. RemoveFreshDirectory removes it with all it holds.
+std::string FreshDirectory(const char *stem);
+void RemoveFreshDirectory(const std::string &dir);
+
 void FreshBuffers(void);
 void FreshFakeClock(void);
 void FreshStatusHistory(void);

@@ -98,9 +98,8 @@ inline void StartProgramOnRealClock(std::string *dir) {
     ToolkitUseRealClock();
     ToolkitScriptPopups(true);
     ToolkitClearPopups();
-    char made[] = "/tmp/quaydesk-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(made), nullptr);
-    *dir = made;
+    *dir = FreshDirectory("quaydesk-e2e-");
+    ASSERT_FALSE(dir->empty());
     SetProjectDir(dir->c_str());
     if (_Main <= 0) {
         ASSERT_EQ(LoadQuaydeskPanels(), 0);
@@ -115,6 +114,5 @@ inline void EndProgram(const std::string &dir) {
     CloseComms();
     while (ToolkitModalDepth() > 0) RemovePopup(0);
     ToolkitScriptPopups(false);
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
+    RemoveFreshDirectory(dir);
 }

@@ -1,14 +1,15 @@
 // Test entry point: a headless toolkit run time for every test program.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <QByteArray>
+#include <QtGlobal>
 
 #include "app/UIRMain.h"
 #include "app/toolkit/Toolkit.h"
 #include "transfer/FlashFileHandler.h"
 
 int main(int argc, char **argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     InitCVIRTE(argc, argv);
     // The program's handlers, as its start registers them.

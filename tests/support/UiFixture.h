@@ -117,9 +117,8 @@ class UiFixture : public ::testing::Test {
         ToolkitSetCaptionHeight(20);
         // Device names come from an empty directory, and the port map keeps
         // its numbers in a directory of its own.
-        char dir[] = "/tmp/qd-ui-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        dir_ = FreshDirectory("qd-ui-");
+        ASSERT_FALSE(dir_.empty());
         SetProjectDir(dir_.c_str());
         SetSerialDeviceDirectory(dir_.c_str());
         ResetSerialPortMap();
@@ -137,9 +136,7 @@ class UiFixture : public ::testing::Test {
         ToolkitSetCaptionHeight(-1);
         SetSerialDeviceDirectory(nullptr);
         ResetSerialPortMap();
-        std::string rm = "rm -rf " + dir_;
-        int r = std::system(rm.c_str());
-        (void)r;
+        RemoveFreshDirectory(dir_);
     }
     std::string dir_;
 };
