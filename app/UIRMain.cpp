@@ -306,8 +306,9 @@ int QuaydeskMain(int argc, char **argv) {
     if (options.nmeaUdpBroadcast) SetNmeaUdpBroadcast(1);
     if (GetNmeaUdpEnabled()) StartNmeaUdpAtStart();
     if (options.demo) {
-        // A demo shows the unit's panels from the start.
-        for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
+        // A demo shows the unit's panels that fit beside the main panel.
+        for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS})
+            if (WindowFitsBesideMain(w)) SetWindowVisible(w, 1);
         DisplayActiveWindows();
     }
     RunUserInterface();
@@ -339,8 +340,10 @@ void OpenQuaydesk(void) {
     InitDisplayTabs();
     SetInclusionPageShown(GetActiveTab() == 1);
     InitWindowLibrary(useDefaults);
-    // The configuration file may have turned the read-back off.
+    // The configuration file may have turned the read-back off, or chosen
+    // a colour scheme.
     SetVerifyMenuTick();
+    SetColourSchemeMenuTicks();
 }
 
 void CloseQuaydesk(void) {

@@ -1,5 +1,8 @@
 #include "hardware/UIRHardware.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -329,7 +332,12 @@ void DrawLoadPlot(int control, const char *title, PlotFigure figure, int first, 
     // A load above 100 % (a window a little longer than a second) lifts
     // the scale to the next 50 rather than being cut off.
     yMax = 50.0 * static_cast<int>((yMax + 49.0) / 50.0);
-    SetPlotLines(_KMXStatus, control, title, -LOAD_HISTORY_MS / 1000.0, 0.0, yMax, line, lines);
+    // The time axis grows with the history, a minute at a time, until it
+    // holds the whole ten minutes: the first minutes fill the plot rather
+    // than a sliver at its right edge.
+    double span = static_cast<double>(LOAD_HISTORY_MS) / 1000.0;
+    if (points > 0) span = std::min(span, 60.0 * std::ceil(std::max(1.0, -static_cast<double>(plotX[0])) / 60.0));
+    SetPlotLines(_KMXStatus, control, title, -span, 0.0, yMax, line, lines);
 }
 
 }  // namespace

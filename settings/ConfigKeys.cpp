@@ -292,6 +292,13 @@ int ReadVerifySends(KeyRead &r, int *) {
 }
 void WriteVerifySends(TextBuilder *t) { Append(t, "_VerifySends = %d\r\n", GetVerifySends()); }
 
+// Read before any window is shown: none comes up in other colours first.
+int ReadColourScheme(KeyRead &r, int *) {
+    SetColourScheme(r.first);
+    return 0;
+}
+void WriteColourScheme(TextBuilder *t) { Append(t, "_ColourScheme = %d\r\n", GetColourScheme()); }
+
 int ReadUnsentEdits(KeyRead &r, int *) {
     if (r.first == 1) MarkPortConfigUnsentAtStart();
     if (ToInt(r.t.value[2]) == 1) MarkInclusionUnsentAtStart();
@@ -406,6 +413,8 @@ const ConfigKeyRow configKeys[] = {
     {"\r\nTransfer Parameters:\r\n", "_VerifySends", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadVerifySends,
      WriteVerifySends},
     {nullptr, "_UnsentEdits", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadUnsentEdits, WriteUnsentEdits},
+    {"\r\nDisplay Parameters:\r\n", "_ColourScheme", false, 0, SCHEME_COUNT - 1, NO_FIELD, 1, ReadColourScheme,
+     WriteColourScheme},
     {"\r\nCommissioning Report Parameters:\r\n", "_VesselName", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadVesselName,
      WriteVesselName},
     {nullptr, "_Installer", false, ANY_LOW, ANY_HIGH, NO_FIELD, 1, ReadInstaller, WriteInstaller},

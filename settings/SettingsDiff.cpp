@@ -112,7 +112,11 @@ void DiffInclusionList(const InclusionListData *from, const InclusionListData *t
             if (!line) {
                 line = NewLine(out);
                 if (!line) return;
-                Append(line, "Channel %d:", c);
+                // The ports as the pages name them.
+                if (c == 0)
+                    Append(line, "Port 0/RS232/USB:");
+                else
+                    Append(line, "NMEA Port %d:", c);
             }
             Append(line, " %s%s", sign, name);
         };

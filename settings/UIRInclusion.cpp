@@ -85,8 +85,29 @@ void ShowUnitReadNote(void) {
     SetCtrlAttribute(_Main, MAIN_INCL_HARDWARE_FRAME, ATTR_LABEL_TEXT, note);
 }
 
+// Each box whose tick differs from the unit's list for the shown channel is
+// marked unsent, as the Port Config page marks its controls. Only the boxes
+// whose mark changes are touched.
+enum { ATTR_UNSENT_MARK = 630 };
+int shownUnsent[NO_NMEA_SENTENCES + 1];
+bool unsentShown = false;
+
+void ShowUnsentBoxes(void) {
+    const InclusionListData &unit = confirmed[selectedChannel];
+    for (int k = 0; k <= NO_NMEA_SENTENCES; ++k) {
+        int box = k < NO_NMEA_SENTENCES ? SentenceBox(k) : GroupBox(PROPRIETARY_GROUP);
+        int held = k < NO_NMEA_SENTENCES ? unit.sentence[k] : unit.group[PROPRIETARY_GROUP];
+        int unsent = BoxValue(box) != (held != 0 ? 1 : 0) ? 1 : 0;
+        if (unsentShown && shownUnsent[k] == unsent) continue;
+        shownUnsent[k] = unsent;
+        SetCtrlAttribute(_Main, box, ATTR_UNSENT_MARK, unsent);
+    }
+    unsentShown = true;
+}
+
 void UpdateSelectorMark(void) {
     ShowUnitReadNote();
+    ShowUnsentBoxes();
     RefreshOutputLoadDisplay();
     if (selectorLabel[0] == 0) return;
     char label[sizeof selectorLabel + 4];
@@ -153,6 +174,7 @@ void InitInclusionController(int useDefaults) {
     if (useDefaults != 0)
         for (InclusionListData &r : edited) FillRecord(&r, 1);
     shownSeenChannel = -1;
+    unsentShown = false;
     // Edits that the settings file marks as unsent stay unsent.
     int kept = useDefaults == 0 && unsentAtStart ? 1 : 0;
     unsentAtStart = 0;

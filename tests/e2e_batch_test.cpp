@@ -257,8 +257,8 @@ TEST_F(BatchTest, InclusionListsGoFromFileToUnitAndBack) {
     // The list of changes is from the unit's lists: input 1 only.
     std::string list = ChangeLines(sent.err, "The send changes the unit's Inclusion List:");
     ASSERT_NE(list, "") << sent.err;
-    EXPECT_NE(list.find("Channel 1:"), std::string::npos) << list;
-    for (const char *other : {"Channel 0:", "Channel 2:", "Channel 3:", "Channel 4:"})
+    EXPECT_NE(list.find("NMEA Port 1:"), std::string::npos) << list;
+    for (const char *other : {"Port 0/RS232/USB:", "NMEA Port 2:", "NMEA Port 3:", "NMEA Port 4:"})
         EXPECT_EQ(list.find(other), std::string::npos) << list;
     BatchRun back = Batch(sim, {"get-inclusion", dir + "/back.ini"});
     ASSERT_EQ(back.code, 0) << back.err;

@@ -212,14 +212,16 @@ TEST_P(VerifiedSend, WhatTheUserIsToldAgreesWithWhatTheUnitHolds) {
             if (!held) {
                 int lines = 0;
                 for (int i = 0; i < LogLines(); ++i)
-                    lines += LogLine(i).rfind(" Inclusion List differs in KMX (sent -> held): Channel ", 0) == 0;
+                    lines +=
+                        LogLine(i).rfind(" Inclusion List differs in KMX (sent -> held): NMEA Port ", 0) == 0 ||
+                        LogLine(i).rfind(" Inclusion List differs in KMX (sent -> held): Port 0/RS232/USB:", 0) == 0;
                 EXPECT_EQ(lines, 5) << (Explain(), "");
                 EXPECT_TRUE(LogHas(" Inclusion List not verified in KMX: the edits stay unsent"));
                 bool channel2 = false;
                 for (int i = 0; i < LogLines(); ++i)
-                    channel2 =
-                        channel2 ||
-                        LogLine(i).rfind(" Inclusion List differs in KMX (sent -> held): Channel 2: +AAM +ABK", 0) == 0;
+                    channel2 = channel2 ||
+                               LogLine(i).rfind(" Inclusion List differs in KMX (sent -> held): NMEA Port 2: +AAM +ABK",
+                                                0) == 0;
                 EXPECT_TRUE(channel2) << (Explain(), "");
             }
             break;

@@ -171,6 +171,19 @@ TEST_P(EditTest, ChangesTheListAsTheUserExpects) {
     EXPECT_EQ(CtrlInt(_Main, MAIN_INCL_COUNT_DISPLAY), c.count);
     EXPECT_EQ(CtrlInt(_Main, MAIN_INCL_ACTIVE_LED), c.count != 0);
     EXPECT_EQ(Label(MAIN_INCL_TAB).find('*') != std::string::npos, c.mark == 1);
+    // Each box whose tick differs from what the unit holds is marked, as on
+    // the Port Config page.
+    std::vector<int> held(NO_NMEA_SENTENCES, 0);
+    for (const char *n : {"GGA", "HDT", "VTG"}) held[static_cast<size_t>(SentenceIndex(n))] = 1;
+    for (int k = 0; k < NO_NMEA_SENTENCES; ++k) {
+        int unsent = 0;
+        GetCtrlAttribute(_Main, MAIN_SENTENCE_BOX + k, 630, &unsent);
+        EXPECT_EQ(unsent, expected[static_cast<size_t>(k)] != held[static_cast<size_t>(k)] ? 1 : 0)
+            << SentenceNameTable[k];
+    }
+    int proprietaryUnsent = 0;
+    GetCtrlAttribute(_Main, MAIN_GROUP_BOX + static_cast<int>(PROPRIETARY_GROUP), 630, &proprietaryUnsent);
+    EXPECT_EQ(proprietaryUnsent, c.proprietary);
 }
 
 const int G = MAIN_GROUP_BOX;

@@ -124,12 +124,22 @@ TEST_F(LoadPlotTest, AMinuteOfStatusIsPlotted) {
     EXPECT_FLOAT_EQ(y[59], 100.0f);
     ASSERT_EQ(GetPlotLinePoints(_KMXStatus, KMXSTATUS_OUTPUT_PLOT, 0, x, y, 100, label, sizeof label), 60);
     EXPECT_FLOAT_EQ(y[59], 20.0f);
+    // The time axis holds the history there is, in whole minutes, not ten
+    // minutes with the data in a sliver at the right.
+    double xMin = 0, xMax = 1;
+    ASSERT_EQ(GetPlotRange(_KMXStatus, KMXSTATUS_LOAD_PLOT, &xMin, &xMax), 0);
+    EXPECT_DOUBLE_EQ(xMin, -60.0);
+    EXPECT_DOUBLE_EQ(xMax, 0.0);
+    ToolkitAdvanceClock(150000.0);
+    HardwareStatusUpdate();
+    ASSERT_EQ(GetPlotRange(_KMXStatus, KMXSTATUS_OUTPUT_PLOT, &xMin, &xMax), 0);
+    EXPECT_DOUBLE_EQ(xMin, -240.0);  // 209 s of history
 
     // Ten minutes on, the minute has left the plot; the ring still holds it.
     ToolkitAdvanceClock(static_cast<double>(LOAD_HISTORY_MS) + 1000.0);
     HardwareStatusUpdate();
     EXPECT_EQ(GetPlotLinePoints(_KMXStatus, KMXSTATUS_LOAD_PLOT, 1, x, y, 100, label, sizeof label), 1);
-    EXPECT_EQ(GetLoadPointCount(), 61);
+    EXPECT_EQ(GetLoadPointCount(), 62);  // the minute, the point 150 s on and this one
 }
 
 // A burst on one channel for a single status report, and a buffer filling

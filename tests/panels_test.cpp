@@ -222,7 +222,7 @@ TEST(PanelDesignTest, TheConnectionLogWrapsItsLongLines) {
     int connex = LoadPanel(0, "Quaydesk.uir", RES_KMXCONNEX);
     ASSERT_GT(connex, 0);
     const std::string line =
-        " Inclusion List differs in KMX (sent -> held): Channel 2: +AAM +ABK +ABM +ACA +ACK +ACS +AIR +ALM +ALR +APB "
+        " Inclusion List differs in KMX (sent -> held): NMEA Port 2: +AAM +ABK +ABM +ACA +ACK +ACS +AIR +ALM +ALR +APB "
         "+BBM +BEC +BOD +BWC +BWR +BWW +CUR +DBK +DBS +DBT +DCN +DPT +DSC +DSE +DSI +DSR +DTM +FSI";
     ASSERT_EQ(InsertTextBoxLine(connex, KMXCONNEX_LOG, 0, line.c_str()), 0);
     ASSERT_EQ(DisplayPanel(connex), 0);
@@ -417,7 +417,7 @@ TEST(PanelDesignTest, MenuItemsAreUnambiguous) {
         }
         EXPECT_TRUE(menus.count(m.parentMenu)) << "item before or outside its menu";
         if (caption == "-") continue;
-        ASSERT_NE(m.callback, nullptr);
+        if (!m.callback) menus.insert(m.item);  // a submenu
         EXPECT_TRUE(captions.insert(std::to_string(m.parentMenu) + caption).second) << "caption used twice";
         if (!key.empty()) {
             EXPECT_TRUE(mnemonics.insert(std::to_string(m.parentMenu) + key).second) << "mnemonic used twice";

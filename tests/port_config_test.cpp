@@ -328,25 +328,31 @@ TEST_F(PortConfigTest, PriorityEntriesSwapInPairs) {
         {"two swaps", {0, 4, 1, 2}, {0, 3, 2, 4, 1}, 0, 1},
     };
     AttachUnit(0, 0x73);  // the list is usable with a KMX-B
-    for (const SwapCase &c : cases) {
-        SCOPED_TRACE(c.legend);
-        ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_RESET_BUTTON), 0);
-        CopyConfigData(0);
-        for (int pick : c.picks) ASSERT_EQ(UserCheckListItem(_Main, MAIN_PRIORITY_LIST, pick, 1), 0);
-        EXPECT_EQ(ListValues(), c.order);
-        std::vector<int> priority = c.order;
-        for (int p : {5, 6, 7, 8}) priority.push_back(p);
-        if (c.modified) {
-            EXPECT_EQ(Priority(), priority);
+    // Each pick by ticking the entry, or by selecting its name as the hint
+    // under the list says (a selected entry waits without a tick).
+    for (bool byName : {false, true})
+        for (const SwapCase &c : cases) {
+            SCOPED_TRACE(std::string(c.legend) + (byName ? ", by name" : ", by tick"));
+            ASSERT_EQ(UserClick(_Main, MAIN_PORTCFG_RESET_BUTTON), 0);
+            CopyConfigData(0);
+            for (int pick : c.picks)
+                ASSERT_EQ(byName ? UserClickListItem(_Main, MAIN_PRIORITY_LIST, pick)
+                                 : UserCheckListItem(_Main, MAIN_PRIORITY_LIST, pick, 1),
+                          0);
+            EXPECT_EQ(ListValues(), c.order);
+            std::vector<int> priority = c.order;
+            for (int p : {5, 6, 7, 8}) priority.push_back(p);
+            if (c.modified) {
+                EXPECT_EQ(Priority(), priority);
+            }
+            EXPECT_EQ(CheckedItems(), byName ? 0 : c.checked);
+            EXPECT_EQ(GetPortConfigModified(), c.modified);
+            for (int i = 0; i < 5; ++i) {
+                int ch = c.order[i];
+                EXPECT_EQ(ListLabel(_Main, MAIN_PRIORITY_LIST, i),
+                          ch == 0 ? "       Port 0/RS232/USB  " : "       NMEA Port " + std::to_string(ch) + "       ");
+            }
         }
-        EXPECT_EQ(CheckedItems(), c.checked);
-        EXPECT_EQ(GetPortConfigModified(), c.modified);
-        for (int i = 0; i < 5; ++i) {
-            int ch = c.order[i];
-            EXPECT_EQ(ListLabel(_Main, MAIN_PRIORITY_LIST, i),
-                      ch == 0 ? "       Port 0/RS232/USB  " : "       NMEA Port " + std::to_string(ch) + "       ");
-        }
-    }
 }
 
 // ---------------------------------------------------------------- switches, Reset

@@ -110,14 +110,14 @@ TEST(SettingsDiff, InclusionEditsGiveOneLinePerChannel) {
              r[3].sentence[Sentence("VTG")] = 0;
          },
          DIFF_UNICODE,
-         {"Channel 3: +DBT +MWV \u2212VTG"}},
+         {"NMEA Port 3: +DBT +MWV \u2212VTG"}},
         {"the proprietary sentences and a second channel",
          [](InclusionListData *r) {
              r[0].group[PROPRIETARY_GROUP] = 1;
              r[4].sentence[Sentence("GGA")] = 0;
          },
          DIFF_ASCII,
-         {"Channel 0: +proprietary", "Channel 4: -GGA"}},
+         {"Port 0/RS232/USB: +proprietary", "NMEA Port 4: -GGA"}},
         {"editing groups and the counts are not what the unit stores",
          [](InclusionListData *r) {
              r[1].group[4] = 1;
@@ -148,7 +148,7 @@ TEST(SettingsDiff, AChannelThatGainsEverythingFitsItsLine) {
     DiffInclusionList(unit, edited, DIFF_UNICODE, &d);
     ASSERT_EQ(d.count, 1);
     std::string line = d.line[0];
-    EXPECT_EQ(line.rfind("Channel 2: \u2212AAM \u2212ABK", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("NMEA Port 2: \u2212AAM \u2212ABK", 0), 0u) << line;
     EXPECT_TRUE(line.ends_with(" \u2212ZTG \u2212proprietary")) << line;
 }
 

@@ -222,6 +222,27 @@ TEST_F(WindowLibraryTest, ATallerTitleBarMovesStoredPanelsDown) {
     EXPECT_FALSE(ToolkitPanelVisible(_KMXConnex));
 }
 
+// A panel narrowed into the column beside the main panel on a small screen
+// comes back at that width, not at its design's, which would put it over
+// the main panel once kept on the screen.
+TEST_F(WindowLibraryTest, ANarrowedPanelKeepsItsWidthAtTheNextStart) {
+    int designed = PanelAttr(_KMXStatus, ATTR_WIDTH), narrowest = 0;
+    GetPanelAttribute(_KMXStatus, ATTR_MIN_WIDTH, &narrowest);
+    ASSERT_LT(narrowest, designed - 20);
+    const int narrowed = narrowest + 10;
+    for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
+        WindowEntry e = {i == WINDOW_MAIN || i == WINDOW_KMXSTATUS, 100, 300, 0, 0, 0, 0, 3, 24};
+        e.outerTop = e.top - 24 - 3;
+        e.outerLeft = e.left - 3;
+        e.outerBottom = e.top + 400;
+        e.outerRight = e.left + narrowed + 3;
+        SetWindowEntry(i, e);
+    }
+    InitWindowLibrary(0);
+    EXPECT_EQ(PanelAttr(_KMXStatus, ATTR_WIDTH), narrowed);
+    EXPECT_EQ(GetWindowEntry(WINDOW_KMXSTATUS)->outerRight, 300 + narrowed + 3);
+}
+
 // ---------------------------------------------------------------- close box
 
 TEST_F(WindowLibraryTest, CloseBoxesActLikeCloseButtons) {

@@ -107,6 +107,7 @@ void RegisterUIRMenu(void) {
     REGISTER_MENU_CALLBACK(MenuOptionsPortConfig);
     REGISTER_MENU_CALLBACK(MenuOptionsTestHardware);
     REGISTER_MENU_CALLBACK(MenuOptionsVerifySends);
+    REGISTER_MENU_CALLBACK(MenuOptionsColourScheme);
     REGISTER_MENU_CALLBACK(MenuSaveConnectionLog);
     REGISTER_MENU_CALLBACK(MenuCommsChange);
     REGISTER_MENU_CALLBACK(MenuCommsUserSelect);
@@ -131,6 +132,8 @@ void InitMainMenu(void) {
     _Menu = GetPanelMenuBar(_Main);
     SetCtrlVal(_About, ABOUT_VERSION, _Version);
     SetMenuOpenCallback(_Menu, MENUBAR_COMMS, NamePortItems);
+    // A settings file loaded by hand may bring another colour scheme.
+    SetMenuOpenCallback(_Menu, MENUBAR_OPTIONS, SetColourSchemeMenuTicks);
     SetCommsMenuTicks();
     SetNmeaTcpMenuTicks();
     SetNmeaUdpMenuTicks();
@@ -156,8 +159,10 @@ void MarkCommsMenu(int portNumber, int baudCode) {
         SetMenuBarAttribute(_Menu, MENUBAR_COMMS_PORT1 + portNumber - FIRST_MENU_PORT, ATTR_CHECKED, 1);
         SetMenuBarAttribute(_Menu, MENUBAR_COMMS_USER, ATTR_ITEM_NAME, "Comm Port x (change...)");
     } else if (portNumber >= FIRST_USER_PORT && portNumber <= LAST_USER_PORT) {
-        char name[40];
-        std::snprintf(name, sizeof name, "Comm Port %i (change...)", portNumber);
+        char name[MAX_SERIAL_PATH + 48];
+        int n = std::snprintf(name, sizeof name, "Comm Port %i (change...)", portNumber);
+        const char *path = GetSerialDevicePath(portNumber);
+        if (*path && n > 0 && n < static_cast<int>(sizeof name)) std::snprintf(name + n, sizeof name - n, "\t%s", path);
         SetMenuBarAttribute(_Menu, MENUBAR_COMMS_USER, ATTR_CHECKED, 1);
         SetMenuBarAttribute(_Menu, MENUBAR_COMMS_USER, ATTR_ITEM_NAME, name);
     }
@@ -318,6 +323,18 @@ void MenuSaveConnectionLog(int, int, void *, int) {
     }
 }
 
+void MenuOptionsColourScheme(int, int menuItem, void *, int) {
+    int scheme = menuItem == MENUBAR_OPTIONS_SCHEME_NEXT ? (GetColourScheme() + 1) % SCHEME_COUNT
+                                                         : menuItem - MENUBAR_OPTIONS_SCHEME_DESKTOP;
+    SetColourScheme(scheme);
+    SetColourSchemeMenuTicks();
+}
+
+void SetColourSchemeMenuTicks(void) {
+    for (int s = 0; s < SCHEME_COUNT; ++s)
+        SetMenuBarAttribute(_Menu, MENUBAR_OPTIONS_SCHEME_DESKTOP + s, ATTR_CHECKED, GetColourScheme() == s);
+}
+
 void SetVerifyMenuTick(void) { SetMenuBarAttribute(_Menu, MENUBAR_OPTIONS_VERIFY, ATTR_CHECKED, GetVerifySends()); }
 
 void MenuCommsChange(int, int menuItem, void *, int) {
@@ -378,8 +395,7 @@ void MenuWindowKMXInformation(int, int, void *, int) { ToggleWindow(WINDOW_KMXIN
 
 void MenuWindowSimulation(int, int, void *, int) { ToggleWindow(WINDOW_SIMULATE); }
 
-// There is no help text; the item is present and does nothing.
-void MenuHelpQDHelp(int, int, void *, int) {}
+void MenuHelpQDHelp(int, int, void *, int) { ShowManual(); }
 
 void MenuHelpAboutQD(int, int, void *, int) { InstallPopup(_About); }
 

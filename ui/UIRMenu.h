@@ -47,6 +47,10 @@ void MenuOptionsTestHardware(int menuBar, int menuItem, void *callbackData, int 
 // file); its check mark follows SetVerifyMenuTick.
 void MenuOptionsVerifySends(int menuBar, int menuItem, void *callbackData, int panel);
 void SetVerifyMenuTick(void);
+// Options > Colour scheme: one of the four schemes, or the next one in turn
+// (kept in the configuration file); the mark follows SetColourSchemeMenuTicks.
+void MenuOptionsColourScheme(int menuBar, int menuItem, void *callbackData, int panel);
+void SetColourSchemeMenuTicks(void);
 // Asks for a file and writes the connection log kept so far into it.
 void MenuSaveConnectionLog(int menuBar, int menuItem, void *callbackData, int panel);
 void MenuCommsChange(int menuBar, int menuItem, void *callbackData, int panel);

@@ -177,6 +177,20 @@ void PanelBuilt(int panel) {
     if (index != 0) (void)GetWindowEntry(index);
 }
 
+// A floating panel narrowed into the column beside the main panel (a small
+// screen) keeps that width at the next start: its entry's outer edges say
+// it. Only panels that come up shown are looked at (the others are not
+// built until used), and never narrower than their layout allows.
+void RestoreNarrowedWidth(int index) {
+    if (index == WINDOW_MAIN || index == WINDOW_ERROR || index == WINDOW_FLASH || !GetWindowVisible(index)) return;
+    const WindowEntry &e = *GetWindowEntry(index);
+    int stored = e.outerRight - e.left - e.frameWidth;
+    int panel = GetWindowPanel(index), width = 0, narrowest = 0;
+    if (stored <= 0 || GetPanelAttribute(panel, ATTR_WIDTH, &width) != 0 || stored >= width) return;
+    GetPanelAttribute(panel, ATTR_MIN_WIDTH, &narrowest);
+    SetPanelAttribute(panel, ATTR_WIDTH, stored > narrowest ? stored : narrowest);
+}
+
 }  // namespace
 
 void InitWindowLibrary(int useDefaults) {
@@ -214,8 +228,10 @@ void InitWindowLibrary(int useDefaults) {
             e.captionHeight = captionHeight;
             SetWindowEntry(i, e);
         }
-        for (int i = WINDOW_QDSTATUS; i <= WINDOW_KMXSTATUS; ++i)
+        for (int i = WINDOW_QDSTATUS; i <= WINDOW_KMXSTATUS; ++i) {
+            RestoreNarrowedWidth(i);
             SetPanelPos(GetWindowPanel(i), GetWindowEntry(i)->top, GetWindowEntry(i)->left);
+        }
         // A settings file without window lines must not hide the program.
         SetWindowVisible(WINDOW_MAIN, 1);
         designPlaces = false;
@@ -231,6 +247,19 @@ void InitWindowLibrary(int useDefaults) {
     }
     SetOptionMenuSelections();
     DisplayActiveWindows();
+}
+
+int WindowFitsBesideMain(int index) {
+    // As the fitting at start-up judges it: a frame edge just beyond the
+    // screen's edge does not count.
+    int width = GetScreenMetric(SCREEN_AREA_WIDTH), height = GetScreenMetric(SCREEN_AREA_HEIGHT);
+    const WindowEntry e = *GetWindowEntry(index);
+    const WindowEntry m = *GetWindowEntry(WINDOW_MAIN);
+    bool inside =
+        width <= 0 || height <= 0 || (e.left >= 0 && e.top >= 0 && e.outerRight <= width && e.outerBottom <= height);
+    // Beside or below the main panel, a shared frame edge allowed.
+    bool clear = e.left >= m.outerRight - m.frameWidth || e.top >= m.outerBottom - m.frameWidth;
+    return inside && clear ? 1 : 0;
 }
 
 void CompleteWindowPlaces(void) {

@@ -17,6 +17,9 @@ void InitWindowLibrary(int useDefaults);
 // Works out the places still to be worked out (building the panels they
 // need): at exit, before the settings file is written.
 void CompleteWindowPlaces(void);
+// 1 when the window's entry lies on the screen and clear of the main
+// panel: where a panel may come up unasked without hiding the controls.
+int WindowFitsBesideMain(int index);
 void CloseWindowLibrary(void);
 void CentreToMainWindow(int index);
 int PanelMoveSnapCallback(int panel, int event, void *callbackData, int eventData1, int eventData2);

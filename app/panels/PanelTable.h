@@ -28,12 +28,16 @@ struct PageDesc {
     QWidget *(*create)(void);  // builds the page's widget tree (its root is dropped)
 };
 
+enum { MENU_ONE_OF_MANY = 2 };
+
+// An item without a callback that is not a separator is a submenu: the
+// items that name it as their parent go into it.
 struct MenuItemDesc {
     int item;              // id from Panels.h (unique within the menu bar)
     int parentMenu;        // 0: a top-level menu; else the id of the menu it belongs to
     const char *caption;   // '&' marks the keyboard accelerator; "-" for a separator
     const char *callback;  // menu callback name, or nullptr (top-level menus)
-    int checkable;         // 1: the item can carry a check mark
+    int checkable;         // 1: the item can carry a check mark; MENU_ONE_OF_MANY: one of the adjacent such items
     const char *shortcut;  // key sequence text, or nullptr
 };
 

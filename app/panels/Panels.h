@@ -184,6 +184,14 @@ enum {
     MENUBAR_HELP,
     MENUBAR_HELP_HELP,
     MENUBAR_HELP_ABOUT,
+    MENUBAR_OPTIONS_SEPARATOR_2,
+    MENUBAR_OPTIONS_SCHEME,  // the colour scheme submenu: Desktop, Day, Dusk, Night in scheme order
+    MENUBAR_OPTIONS_SCHEME_DESKTOP,
+    MENUBAR_OPTIONS_SCHEME_DAY,
+    MENUBAR_OPTIONS_SCHEME_DUSK,
+    MENUBAR_OPTIONS_SCHEME_NIGHT,
+    MENUBAR_OPTIONS_SCHEME_SEPARATOR,
+    MENUBAR_OPTIONS_SCHEME_NEXT,
     // Timed captures of the link: recorded and opened in the File menu,
     // played from the Playback menu.
     MENUBAR_FILE_SEPARATOR_CAPTURE,

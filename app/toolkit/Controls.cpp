@@ -32,7 +32,8 @@ QColor ColorOf(int rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, r
 // received byte's LED update and restyling a widget that often is costly.
 QPixmap LedPixmap(int color, int size) {
     static QHash<qint64, QPixmap> cache;
-    qint64 key = (static_cast<qint64>(color) << 16) | static_cast<qint64>(size & 0xFFFF);
+    qint64 key = (static_cast<qint64>(color) << 16) | static_cast<qint64>(size & 0xFFFF) |
+                 (GetColourScheme() == SCHEME_NIGHT ? (static_cast<qint64>(1) << 48) : 0);
     auto it = cache.find(key);
     if (it != cache.end()) return it.value();
     qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
@@ -42,7 +43,7 @@ QPixmap LedPixmap(int color, int size) {
     QPainter painter(&pm);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(0x20, 0x20, 0x20), 1));
-    painter.setBrush(QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
+    painter.setBrush(SchemeColour(ColorOf(color)));
     painter.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
     painter.end();
     cache.insert(key, pm);
@@ -95,26 +96,32 @@ bool GetNumeric(Control *c, double *v) {
     return true;
 }
 
+QWidget *LabelWidgetFor(QWidget *w);
+
+}  // namespace
+
 // Colours set by the program, as a palette of the roles they change (no
 // style sheet: that would put the widget under Qt's style-sheet engine).
 void ApplyColors(QWidget *w) {
     QPalette pal;
     QVariant fg = w->property("qdTextColor"), bg = w->property("qdBgColor");
     if (fg.isValid()) {
-        QColor c = ColorOf(fg.toInt());
+        QColor c = SchemeTextColour(ColorOf(fg.toInt()));
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             pal.setColor(role, c);
     }
     bool fill = false;
     if (bg.isValid()) {
         int b = bg.toInt();
-        QColor c = b == VAL_TRANSPARENT ? QColor(Qt::transparent) : ColorOf(b);
+        QColor c = b == VAL_TRANSPARENT ? QColor(Qt::transparent) : SchemeColour(ColorOf(b));
         for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) pal.setColor(role, c);
         fill = b != VAL_TRANSPARENT;
     }
     w->setPalette(pal);
     w->setAutoFillBackground(fill);
 }
+
+namespace {
 
 QWidget *LabelWidgetFor(QWidget *w) {
     // A control's visible label: its own text, or a buddy label that

@@ -1,6 +1,7 @@
 // Menu bars: built from a panel's menu description with their callbacks
 // bound by name, and the attributes of their items.
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,11 +36,22 @@ int BuildMenuBar(Panel &p, const PanelDesc &d) {
     mb.bar = new QMenuBar();
     mb.bar->setAccessibleName("Main menu");
     std::map<int, QMenu *> menus;
+    QActionGroup *group = nullptr;  // the one-of-many run the last item joined
     for (int i = 0; i < d.menuCount; ++i) {
         const MenuItemDesc &md = d.menu[i];
         MenuItem item;
         item.id = md.item;
-        if (md.parentMenu == 0) {
+        if (md.checkable != MENU_ONE_OF_MANY) group = nullptr;
+        if (md.parentMenu != 0 && !md.callback && std::strcmp(md.caption, "-") != 0) {
+            // An item without a callback holds the items that name it.
+            QMenu *parent = menus.count(md.parentMenu) ? menus[md.parentMenu] : nullptr;
+            if (!parent) continue;
+            QMenu *m = parent->addMenu(Latin(md.caption));
+            m->setAccessibleName(Latin(md.caption).remove('&'));
+            menus[md.item] = m;
+            item.menu = m;
+            item.action = m->menuAction();
+        } else if (md.parentMenu == 0) {
             QMenu *m = mb.bar->addMenu(Latin(md.caption));
             m->setAccessibleName(Latin(md.caption).remove('&'));
             menus[md.item] = m;
@@ -53,13 +65,33 @@ int BuildMenuBar(Panel &p, const PanelDesc &d) {
             } else {
                 QAction *a = parent->addAction(Latin(md.caption));
                 a->setCheckable(md.checkable != 0);
-                if (md.shortcut) a->setShortcut(QKeySequence(Latin(md.shortcut)));
+                if (md.checkable == MENU_ONE_OF_MANY) {
+                    // Drawn as one choice of several; the program still sets
+                    // which one is marked (none, while no port is open).
+                    if (!group || group->parent() != parent) {
+                        group = new QActionGroup(parent);
+                        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+                    }
+                    group->addAction(a);
+                }
+                if (md.shortcut) {
+                    a->setShortcut(QKeySequence(Latin(md.shortcut)));
+                    // A menu's key works from every window of the program,
+                    // the floating panels included, not only the main one.
+                    a->setShortcutContext(Qt::ApplicationShortcut);
+                }
                 const CallbackEntry *e = md.callback ? FindCallback(md.callback) : nullptr;
                 if (e && e->kind == CALLBACK_MENU) item.callback = e->menu;
                 int mbh = mb.handle, id = md.item, ph = p.handle;
                 QObject::connect(a, &QAction::triggered, [mbh, id, ph, a](bool) {
-                    // The program owns the check marks: undo Qt's own toggle.
-                    if (a->isCheckable()) a->setChecked(!a->isChecked());
+                    // The program owns the check marks: undo Qt's own toggle,
+                    // and its moving the mark within a one-of-many run.
+                    if (MenuBar *bar = MenuBarOf(mbh))
+                        for (MenuItem &other : bar->items)
+                            if (other.action && other.action->isCheckable() &&
+                                (other.action == a ||
+                                 (a->actionGroup() && other.action->actionGroup() == a->actionGroup())))
+                                other.action->setChecked(other.checked);
                     MenuItem *mi = MenuItemOf(mbh, id);
                     if (mi && mi->callback) mi->callback(mbh, id, nullptr, ph);
                 });
@@ -80,7 +112,10 @@ int SetMenuBarAttribute(int menuBar, int item, int attribute, int value) {
     MenuItem *mi = MenuItemOf(menuBar, item);
     if (!mi || !mi->action) return -1;
     switch (attribute) {
-        case ATTR_CHECKED: mi->action->setChecked(value != 0); return 0;
+        case ATTR_CHECKED:
+            mi->checked = value != 0;
+            mi->action->setChecked(value != 0);
+            return 0;
         case ATTR_DIMMED: mi->action->setEnabled(value == 0); return 0;
         case ATTR_VISIBLE: mi->action->setVisible(value != 0); return 0;
         default: return -1;

@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -14,6 +15,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyleOptionViewItem>
+
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -65,6 +68,19 @@ class EventFilter : public QObject {
                 return true;
             }
         }
+        // Escape on a floating panel or a pop-up panel is its close box (a
+        // pop-up's close box is its Cancel or Close). The main panel's close
+        // box leaves the program, which Escape must not do.
+        if (ev->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(ev)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent *>(ev)->modifiers() == Qt::NoModifier) {
+            QVariant wp = obj->property("qdWindowOf");
+            Panel *p = wp.isValid() ? PanelOf(wp.toInt()) : nullptr;
+            if (p && p->callback && !p->menuBar) {
+                ev->accept();
+                FirePanel(p->handle, EVENT_CLOSE);
+                return true;
+            }
+        }
         if (ev->type() == QEvent::MouseButtonPress) {
             auto *me = static_cast<QMouseEvent *>(ev);
             if (me->button() == Qt::LeftButton) {
@@ -105,6 +121,18 @@ class EventFilter : public QObject {
 
 EventFilter *g_filter = nullptr;
 
+// Whether the mouse, as a click on a list entry ends, is on the entry's
+// check box.
+bool ClickOnCheckBox(QListWidget *l, QListWidgetItem *item) {
+    if (!(item->flags() & Qt::ItemIsUserCheckable)) return false;
+    QStyleOptionViewItem opt;
+    opt.initFrom(l->viewport());
+    opt.rect = l->visualItemRect(item);
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    QRect box = l->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, l);
+    return box.adjusted(-2, -2, 2, 2).contains(l->viewport()->mapFromGlobal(QCursor::pos()));
+}
+
 void Connect(Panel &p, Control &c) {
     QWidget *w = c.widget;
     int ph = p.handle, ci = c.id;
@@ -143,6 +171,13 @@ void Connect(Panel &p, Control &c) {
         });
         QObject::connect(l, &QListWidget::itemActivated,
                          [ph, ci, l](QListWidgetItem *item) { Fire(ph, ci, EVENT_COMMIT, l->row(item)); });
+        // A design may let a click on an entry's name commit it as a tick
+        // does; a click on the check box itself commits through its tick.
+        if (l->property("commitOnClick").toBool())
+            QObject::connect(l, &QListWidget::itemClicked, [ph, ci, l](QListWidgetItem *item) {
+                if (ClickOnCheckBox(l, item)) return;
+                Fire(ph, ci, EVENT_COMMIT, l->row(item));
+            });
         QObject::connect(l, &QListWidget::currentRowChanged,
                          [ph, ci](int row) { Fire(ph, ci, EVENT_VAL_CHANGED, row); });
     } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
@@ -198,6 +233,7 @@ void DropAllPanels() {
     for (size_t i = 0; i < g_panels.size(); ++i)
         if (g_panels[i].handle) DiscardPanel(g_panels[i].handle);
     g_panels.clear();
+    DropHelpWindow();
     g_menuBars.clear();
     g_timers.clear();
     g_modalStack.clear();

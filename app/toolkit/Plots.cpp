@@ -14,6 +14,17 @@ namespace {
 
 QColor Rgb(int rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
+// Lines differ by dash as well as by colour: lines that lie on each other
+// (four idle channels at 0 %) still show as several, and at night, where
+// every colour is a red, the dash is what tells them apart.
+const Qt::PenStyle kDash[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+
+QPen LinePen(const QColor &color, size_t index) {
+    QPen pen(SchemeColour(color), 1.5, kDash[index % (sizeof kDash / sizeof kDash[0])]);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
 class PlotCanvas : public QWidget {
   public:
     explicit PlotCanvas(QWidget *parent) : QWidget(parent) {
@@ -74,18 +85,23 @@ class PlotCanvas : public QWidget {
         }
         // The legend, on the title's line from the right.
         int lx = right;
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-            int w = fm.horizontalAdvance(it->label);
+        for (size_t i = lines.size(); i-- > 0;) {
+            const Line &line = lines[i];
+            int w = fm.horizontalAdvance(line.label);
             lx -= w;
             p.setPen(text);
-            p.drawText(QRect(lx, 0, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, it->label);
-            lx -= 14;
-            p.fillRect(QRect(lx, fm.height() / 2 - 2, 10, 4), it->color);
+            p.drawText(QRect(lx, 0, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, line.label);
+            lx -= 22;
+            QPen pen = LinePen(line.color, i);
+            pen.setWidthF(2.0);
+            p.setPen(pen);
+            p.drawLine(lx, fm.height() / 2, lx + 18, fm.height() / 2);
             lx -= 8;
         }
         p.setClipRect(area.adjusted(0, -1, 1, 1));
         p.setRenderHint(QPainter::Antialiasing, true);
-        for (const Line &line : lines) {
+        for (size_t n = 0; n < lines.size(); ++n) {
+            const Line &line = lines[n];
             if (line.points.empty()) continue;
             QPainterPath path;
             for (size_t i = 0; i < line.points.size(); ++i) {
@@ -98,7 +114,7 @@ class PlotCanvas : public QWidget {
                 else
                     path.lineTo(at);
             }
-            p.setPen(QPen(line.color, 1.5));
+            p.setPen(LinePen(line.color, n));
             p.drawPath(path);
             if (line.points.size() == 1) p.drawPoint(path.currentPosition());
         }
@@ -138,6 +154,14 @@ int SetPlotLines(int panel, int control, const char *title, double xMin, double 
     }
     // Drawn at the next paint, which comes only while the panel is shown.
     c->update();
+    return 0;
+}
+
+int GetPlotRange(int panel, int control, double *xMin, double *xMax) {
+    PlotCanvas *c = CanvasOf(panel, control);
+    if (!c) return -1;
+    if (xMin) *xMin = c->xMin;
+    if (xMax) *xMax = c->xMax;
     return 0;
 }
 

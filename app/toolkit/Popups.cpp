@@ -111,6 +111,7 @@ int ConfirmPopup(const char *title, const char *message) {
     QMessageBox box(QMessageBox::Question, Latin(title), Utf8(message), QMessageBox::Yes | QMessageBox::No,
                     PopupParent());
     box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     box.setAccessibleName(Latin(title));
     return box.exec() == QMessageBox::Yes ? 1 : 0;
 }
@@ -209,15 +210,30 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, c
     }
     QString filter = Latin(fileTypeList).replace(';', ' ');
     QString dir = Latin(defaultDirectory);
+    // Without a folder of the caller's the dialog opens where the user last
+    // chose a file, else in the program directory's Data folder, not in
+    // whatever folder the program was started from.
+    static QString lastFolder;
+    if (dir.isEmpty()) {
+        char project[MAX_PATHNAME_LEN] = "";
+        GetProjectDir(project);
+        QString data = Latin(project) + "/Data";
+        dir = !lastFolder.isEmpty() ? lastFolder : QFileInfo(data).isDir() ? data : Latin(project);
+    }
     QString spec = Latin(defaultFileSpec);
     if (!spec.contains('*')) dir = dir.isEmpty() ? spec : dir + "/" + spec;
     QString chosen;
     QString filters = QString("Files (%1);;All files (*)").arg(filter.isEmpty() ? spec : filter);
+    // The desktop's own dialog does not take the program's colour scheme:
+    // with one in force the dialog is Qt's, drawn in the scheme.
+    QFileDialog::Options options;
+    if (GetColourScheme() != SCHEME_DESKTOP) options |= QFileDialog::DontUseNativeDialog;
     if (buttonLabel == VAL_SAVE_BUTTON)
-        chosen = QFileDialog::getSaveFileName(PopupParent(), Latin(title), dir, filters);
+        chosen = QFileDialog::getSaveFileName(PopupParent(), Latin(title), dir, filters, nullptr, options);
     else
-        chosen = QFileDialog::getOpenFileName(PopupParent(), Latin(title), dir, filters);
+        chosen = QFileDialog::getOpenFileName(PopupParent(), Latin(title), dir, filters, nullptr, options);
     if (chosen.isEmpty()) return VAL_NO_FILE_SELECTED;
+    lastFolder = QFileInfo(chosen).absolutePath();
     bool existed = QFileInfo::exists(chosen);
     CopyText(path, MAX_PATHNAME_LEN, chosen);
     return existed ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;

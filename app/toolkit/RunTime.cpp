@@ -109,7 +109,12 @@ int InitCVIRTE(int argc, char **argv) {
         if (!g_app) return 0;
     }
     QApplication::setApplicationName("Quaydesk");
+    // The desktop matches the windows with the installed entry by this name
+    // (Wayland's app id; on X11 the entry's StartupWMClass names the class,
+    // the application name).
+    QGuiApplication::setDesktopFileName("example.quaydesk.Quaydesk");
     InstallLooks();
+    QApplication::setWindowIcon(ProgramIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     if (!g_realClock.isValid()) g_realClock.start();
     StartEventFilter();

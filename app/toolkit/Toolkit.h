@@ -224,6 +224,7 @@ int SetPlotLines(int panel, int control, const char *title, double xMin, double 
 // What a plot shows: its number of lines, and one line's points (the count
 // written, at most max) and label.
 int GetPlotLineCount(int panel, int control);
+int GetPlotRange(int panel, int control, double *xMin, double *xMax);  // the x range shown
 int GetPlotLinePoints(int panel, int control, int line, float *x, float *y, int max, char *label, int labelSize);
 
 // The clipboard's text.
@@ -274,6 +275,20 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
 // chosen path in path (MAX_PATHNAME_LEN bytes).
 int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec, const char *fileTypeList,
                     const char *title, int buttonLabel, char *path);
+
+// ---- Colour schemes ----
+// Desktop follows the desktop's own palette; Day, Dusk and Night are the
+// program's (Night: dim red on black). Applied to every window at once,
+// and to every one made later, before it is shown.
+enum { SCHEME_DESKTOP = 0, SCHEME_DAY = 1, SCHEME_DUSK = 2, SCHEME_NIGHT = 3, SCHEME_COUNT = 4 };
+int SetColourScheme(int scheme);  // -1 for an unknown scheme
+int GetColourScheme(void);
+const char *ColourSchemeName(int scheme);  // "Desktop", "Day", "Dusk", "Night"; "" for an unknown one
+
+// ---- Help ----
+// The user's manual in a help window (Help > Help, F1); Escape closes it.
+int ShowManual(void);
+int ManualShown(void);  // 1 while the help window is shown
 
 // ---- Utilities ----
 int Delay(double seconds);                             // waits while events and due timer ticks run

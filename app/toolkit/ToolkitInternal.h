@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
+#include <QIcon>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -67,6 +69,7 @@ struct MenuItem {
     QPointer<QAction> action;
     QPointer<QMenu> menu;  // for top-level menus
     MenuCallbackPtr callback = nullptr;
+    bool checked = false;  // the check mark as the program set it
 };
 
 struct Panel {
@@ -175,18 +178,29 @@ void StartEventFilter();
 void StopEventFilter();
 // Discards every panel, menu bar and timer and deletes their widgets.
 void DropAllPanels();
+void DropHelpWindow();  // Help.cpp
 
 // ---------------------------------------------- controls (Controls.cpp) ----
 
 bool IsLed(const QWidget *w);
 void PaintLed(Control &c);
 int SetNumeric(Control *c, double v);
+// Puts the colours the program set on a widget (text, background) in its
+// palette, as the colour scheme shows them.
+void ApplyColors(QWidget *w);
 
 // ------------------------------------------------------ looks (Looks.cpp) ----
 
 // Puts the program's looks (a proxy over the platform's style) on the
 // application; once is enough.
 void InstallLooks(void);
+// A colour the program gives (a lamp, a plot line, a text), as the colour
+// scheme in force shows it: at night a red of the same brightness.
+QColor SchemeColour(const QColor &c);
+// The same for a text's colour, also kept readable on a dark palette.
+QColor SchemeTextColour(const QColor &c);
+// The program's icon, for every window.
+QIcon ProgramIcon(void);
 
 // ---------------------------------------------------- menus (Menus.cpp) ----
 

@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
 #include <QTabWidget>
@@ -122,6 +124,17 @@ int UserCheckListItem(int panel, int control, int index, int checked) {
     if (!w || !w->isEnabled() || CheckListItem(panel, control, index, checked) != 0) return -1;
     Fire(panel, control, EVENT_VAL_CHANGED, index);
     Fire(panel, control, EVENT_COMMIT, index);
+    return 0;
+}
+
+int UserClickListItem(int panel, int control, int index) {
+    auto *l = qobject_cast<QListWidget *>(WidgetOf(panel, control));
+    if (!l || !l->isEnabled() || index < 0 || index >= l->count()) return -1;
+    l->setCurrentRow(index);
+    // The mouse on the entry's name, right of its check box.
+    QRect r = l->visualItemRect(l->item(index));
+    QCursor::setPos(l->viewport()->mapToGlobal(QPoint(r.left() + r.width() * 3 / 4, r.center().y())));
+    emit l->itemClicked(l->item(index));
     return 0;
 }
 

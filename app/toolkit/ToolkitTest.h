@@ -45,7 +45,8 @@ int UserSetCtrlVal(int panel, int control, double value);
 int UserSetCtrlVal(int panel, int control, const char *text);
 int UserSetCtrlIndex(int panel, int control, int index);  // rings and lists
 int UserCheckListItem(int panel, int control, int index, int checked);
-int UserClick(int panel, int control);  // left click and commit
+int UserClickListItem(int panel, int control, int index);  // a click on an entry's name, not its check box
+int UserClick(int panel, int control);                     // left click and commit
 int UserCommit(int panel, int control);
 int UserSelectMenuItem(int menuBar, int item);
 int UserOpenMenu(int menuBar, int menu);          // what the menu is told before it opens; it stays closed
