@@ -112,7 +112,7 @@ QImage LoadPlot(bool inputs) {
                    m == 0 ? QString("now") : QString("-%1 min").arg(m));
     }
     const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
-    const uint32_t now = GetMilliseconds();
+    const uint32_t now = GetSessionMilliseconds();
     const int series = inputs ? LOAD_INPUTS : LOAD_OUTPUTS;
     const int first = FirstRecentLoadPoint(now);
     for (int s = 0; s < series; ++s) {
@@ -225,7 +225,7 @@ std::string InclusionPage(void) {
 }
 
 std::string SentencesPage(std::string *warnings) {
-    const uint32_t now = GetMilliseconds();
+    const uint32_t now = GetSessionMilliseconds();
     std::string s = Page("Sentences received");
     for (int ch = 1; ch <= REPORT_INPUTS; ++ch) {
         const ChannelStats *st = GetChannelStats(ch);

@@ -26,6 +26,8 @@
 #include "link/SentenceStats.h"
 #include "link/Timers.h"
 #include "settings/FileHandler.h"
+#include "settings/UIRInclusion.h"
+#include "settings/UIRPortConfig.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ const char kReadme[] =
     "                     direction (docs/capture-format.md); File > Open capture... plays it\n"
     "unit.txt             the unit's identity\n"
     "settings.ini         the settings as edited (a Quaydesk settings file; the edits not sent say so)\n"
+    "unit-settings.ini    the unit's settings as it last reported or accepted them (a settings file)\n"
     "report.html          the commissioning report: the unit's settings as it reported them, its\n"
     "                     sentences and load, warnings\n"
     "load-history.csv     the unit's load and buffer figures of the last ten minutes\n"
@@ -44,6 +47,31 @@ const char kReadme[] =
     "version.txt          the program's version and the platform\n"
     "\n"
     "File > Open support capsule... in Quaydesk shows the unit and settings and plays the capture.\n";
+
+// The settings file of the unit's settings as it last reported or accepted
+// them (the confirmed copies): written through the same code as the edited
+// ones, with the confirmed copies in their place for the while, and the
+// edits put back as they were.
+int WriteUnitSettings(const char *path) {
+    ScanInclusionListBoxes(GetIncListSelectedChannel());
+    static InclusionListData edits[NO_INCL_CHANNELS];
+    std::memcpy(edits, GetIncListTempData(), sizeof edits);
+    const PortConfigData config = *GetConfigureTempData();
+    const int configModified = GetPortConfigModified(), inclusionModified = GetInclusionModified();
+    *GetConfigureTempData() = *GetConfirmedConfigData();
+    std::memcpy(GetIncListTempData(), GetIncListConfirmedData(), sizeof edits);
+    SetPortConfigModified(0);
+    SetInclusionModified(0);
+    // The write reads the shown channel's boxes.
+    UpdateInclusionListDisplay();
+    const int r = WriteConfigFile(path);
+    *GetConfigureTempData() = config;
+    std::memcpy(GetIncListTempData(), edits, sizeof edits);
+    SetPortConfigModified(configModified);
+    SetInclusionModified(inclusionModified);
+    UpdateInclusionListDisplay();
+    return r;
+}
 
 // A file the program writes (the settings, the log) read back whole.
 bool ReadWhole(const char *path, std::string *out) {
@@ -83,7 +111,7 @@ std::string LoadHistoryCsv(void) {
         "seconds ago,input 0 load,input 1 load,input 2 load,input 3 load,input 4 load,"
         "input 0 buffer,input 1 buffer,input 2 buffer,input 3 buffer,input 4 buffer,"
         "output 1 load,output 2 load\n";
-    const uint32_t now = GetMilliseconds();
+    const uint32_t now = GetSessionMilliseconds();
     for (int i = 0; i < GetLoadPointCount(); ++i) {
         const LoadPoint *p = GetLoadPoint(i);
         char line[200];
@@ -102,7 +130,7 @@ std::string SentenceStatsCsv(void) {
     static char csv[65536];
     for (int channel = 1; channel <= 4; ++channel) {
         s += "input " + std::to_string(channel) + "\n";
-        FormatStatsCsv(channel, nullptr, 0, GetMilliseconds(), csv, sizeof csv);
+        FormatStatsCsv(channel, nullptr, 0, GetSessionMilliseconds(), csv, sizeof csv);
         s += csv;
         if (!s.empty() && s.back() != '\n') s += "\n";
     }
@@ -164,9 +192,10 @@ void RegisterSupportCapsule(void) {
 int WriteSupportCapsule(const char *path, std::string *why) {
     // The files the program writes for itself, through the same code.
     const std::string settingsPath = TempName("settings.ini"), logPath = TempName("log.txt");
-    std::string settings, log;
+    std::string settings, unitSettings, log;
     const bool settingsWritten =
-        WriteConfigFile(settingsPath.c_str()) == 0 && ReadWhole(settingsPath.c_str(), &settings);
+        WriteConfigFile(settingsPath.c_str()) == 0 && ReadWhole(settingsPath.c_str(), &settings) &&
+        WriteUnitSettings(settingsPath.c_str()) == 0 && ReadWhole(settingsPath.c_str(), &unitSettings);
     const bool logWritten = WriteLogHistory(logPath.c_str()) == 0 && ReadWhole(logPath.c_str(), &log);
     std::remove(settingsPath.c_str());
     std::remove(logPath.c_str());
@@ -208,6 +237,7 @@ int WriteSupportCapsule(const char *path, std::string *why) {
         {"capture.qdcap", capture},
         {"unit.txt", UnitText()},
         {"settings.ini", settings},
+        {"unit-settings.ini", unitSettings},
         {"report.html", CommissioningReportHtml(true)},
         {"load-history.csv", LoadHistoryCsv()},
         {"sentence-stats.csv", SentenceStatsCsv()},
@@ -248,6 +278,7 @@ int ReadSupportCapsule(const char *path, SupportCapsule *out, std::string *why) 
         {"capture.qdcap", &capture},
         {"unit.txt", &out->unit},
         {"settings.ini", &out->settings},
+        {"unit-settings.ini", &out->unitSettings},
         {"report.html", &out->report},
         {"load-history.csv", &out->loadHistory},
         {"sentence-stats.csv", &out->sentenceStats},
@@ -299,7 +330,8 @@ int OpenSupportCapsule(const char *path) {
     AddToConnStatusBox((" Support capsule: " + unit).c_str());
     std::string version = capsule.version.substr(0, capsule.version.find('\n'));
     std::string text = "Support capsule " + std::string(slash ? slash + 1 : path) + "\n\nUnit: " + unit +
-                       "\nWritten by " + version + "\n\nIts settings are loaded as edits" +
+                       "\nWritten by " + version +
+                       "\n\nIts settings are loaded as edits (the unit's own are in its unit-settings.ini)" +
                        (loaded == 0 ? "" : " (they could not be read)") +
                        "; its capture of the last ten minutes plays now (Playback menu).";
     PostMessagePopup("Support capsule", text.c_str());

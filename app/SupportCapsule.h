@@ -5,7 +5,8 @@
 //
 // Members: README.txt, capture.qdcap (the last ten minutes of the link),
 // unit.txt (the unit's identity, key=value), settings.ini (the settings
-// as edited, a settings file), report.html (the commissioning report:
+// as edited, a settings file), unit-settings.ini (the unit's settings as
+// it last reported or accepted them, a settings file), report.html (the commissioning report:
 // the settings as the unit reported them), load-history.csv,
 // sentence-stats.csv (each input channel's table), connection-log.txt,
 // version.txt (program and platform).
@@ -17,7 +18,7 @@
 
 // What a capsule holds, as read back.
 struct SupportCapsule {
-    std::string unit, settings, report, loadHistory, sentenceStats, connectionLog, version;
+    std::string unit, settings, unitSettings, report, loadHistory, sentenceStats, connectionLog, version;
     CaptureData capture;
 };
 

@@ -24,7 +24,9 @@ bool Allowed(const CommandLineOptions &o) {
     if (batch != (BatchCommandName(o.batch)[0] != 0)) return false;
     if (!batch && (!o.batchFile.empty() || o.json || o.seconds != 0 || o.mode != BATCH_MODE_KEEP)) return false;
     if (batch && o.nmeaTcp) return false;
-    if ((o.batch == BATCH_RECORD) != (o.seconds > 0)) return false;
+    // Record and capture run for the seconds given; a report may wait some.
+    const bool timed = o.batch == BATCH_RECORD || o.batch == BATCH_CAPTURE;
+    if (timed ? o.seconds <= 0 : o.seconds > 0 && o.batch != BATCH_REPORT) return false;
     if ((o.batch == BATCH_IDENTIFY) != o.batchFile.empty() && batch) return false;
     return true;
 }

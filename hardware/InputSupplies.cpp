@@ -78,10 +78,10 @@ bool Active(const SentenceStatRow &row, const Watch &w, uint32_t nowMs) {
 void Log(const char *text) { AddToConnStatusBox(text); }
 
 void OnChannelSentence(int channel, int hash, const char *header) {
-    NoteInputSentence(channel, header, static_cast<uint32_t>(hash), GetMilliseconds());
+    NoteInputSentence(channel, header, static_cast<uint32_t>(hash), GetSessionMilliseconds());
 }
 
-void OnByteCounts(int, int, const char *) { WatchInputSupplies(GetMilliseconds()); }
+void OnByteCounts(int, int, const char *) { WatchInputSupplies(GetSessionMilliseconds()); }
 
 void OnBuffersEmptied(int, int, const char *) { ResetInputSupplies(); }
 
@@ -251,7 +251,7 @@ const char *GetSupplyAlarm(void) { return alarm[0] ? alarm : nullptr; }
 
 int GetSupplyWarnings(char lines[][SUPPLY_TEXT_SIZE], int max) {
     int n = 0;
-    const uint32_t now = GetMilliseconds();
+    const uint32_t now = GetSessionMilliseconds();
     for (int q = 0; q < QUANTITY_OTHER && n < max; ++q)
         if (DuplicateText(q, now, lines[n], SUPPLY_TEXT_SIZE) >= 2) ++n;
     for (int a = 0; a < kChannels; ++a)

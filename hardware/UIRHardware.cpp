@@ -344,7 +344,7 @@ void DrawLoadPlot(int control, const char *title, PlotFigure figure, int first, 
 
 void DrawLoadHistory(void) {
     if (_KMXStatus <= 0) return;
-    uint32_t now = GetMilliseconds();
+    uint32_t now = GetSessionMilliseconds();
     int first = FirstRecentLoadPoint(now);
     int points = GetLoadPointCount() - first;
     for (int i = 0; i < points; ++i) plotX[i] = -static_cast<float>(now - GetLoadPoint(first + i)->ms) / 1000.0f;
@@ -370,7 +370,7 @@ void HardwareStatusUpdate(void) {
     historyPosition = (historyPosition + 1) % 4;
 
     LoadPoint point{};
-    point.ms = GetMilliseconds();
+    point.ms = GetSessionMilliseconds();
     for (int ch = 0; ch < 5; ++ch) {
         int load = Percent(average[ch], channelByteRate[ch]);
         int buffer = Percent(status->bufferLevel[ch], inputBufferLength[ch]);

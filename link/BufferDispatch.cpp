@@ -90,7 +90,7 @@ void InitialiseBuffers(void) {
     dispatchSlot = 0;
     currentChannel = NO_CHANNEL;
     // The statistics are of what arrived since the port was opened.
-    ResetSentenceStats(GetMilliseconds());
+    ResetSentenceStats(GetSessionMilliseconds());
     ReportLinkEvent(LINK_BUFFERS_EMPTIED);
 }
 
@@ -113,7 +113,7 @@ void SeperateNMEAChannels(void) {
     const SentenceRing &r0 = *GetSentenceRing(0);
     // One reading of the clock serves every sentence of the pass: they all
     // arrived within one tick.
-    if (dispatchSlot != r0.head) passTime = GetMilliseconds();
+    if (dispatchSlot != r0.head) passTime = GetSessionMilliseconds();
     while (dispatchSlot != r0.head) {
         const char *header = GetRxSentenceHeader(0, dispatchSlot);
         ReportLinkEvent(LINK_SENTENCE_TAKEN);
@@ -127,7 +127,10 @@ void SeperateNMEAChannels(void) {
         dispatchSlot = dispatchSlot + 1 == NO_NMEA_POINTERS ? 0 : dispatchSlot + 1;
     }
     ReportLinkEvent(LINK_DISPATCH_DONE);
-    if (CompareTimes(&lastByteCountTime, 1000)) {
+    // Bytes a second of the session: of the capture's time while one plays.
+    const uint32_t now = GetSessionMilliseconds();
+    if (now - lastByteCountTime > 1000) {
+        lastByteCountTime = now;
         ReportLinkEvent(LINK_BYTE_COUNTS, r0.byteCount, GetTxBuffer()->txByteCount);
         ResetByteCounts();
     }

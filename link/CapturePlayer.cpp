@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "link/Timers.h"
+
 namespace {
 
 CaptureData capture;
@@ -18,6 +20,11 @@ uint32_t nextByte;
 uint64_t positionUs;
 uint64_t lastNowUs;
 int clockRunning;  // lastNowUs is set
+// The session's clock while the capture plays is its position from here:
+// moved on a seek so that the clock never runs backwards.
+uint32_t sessionBaseMs;
+
+uint32_t PlayedSessionMs(void) { return sessionBaseMs + static_cast<uint32_t>(positionUs / 1000u); }
 
 void SkipSent(void) {
     while (nextRecord < capture.records.size() && capture.records[nextRecord].direction != CAPTURE_RX) {
@@ -27,6 +34,8 @@ void SkipSent(void) {
 }
 
 void Start(void) {
+    sessionBaseMs = GetMilliseconds();
+    SetSessionClock(PlayedSessionMs);
     open = 1;
     paused = 0;
     speed = 1;
@@ -90,6 +99,7 @@ void OpenCapturePlaybackData(const CaptureData &data, const char *shownName) {
 }
 
 void CloseCapturePlayback(void) {
+    if (open) SetSessionClock(nullptr);
     open = 0;
     capture = CaptureData();
     name.clear();
@@ -111,7 +121,9 @@ int GetCapturePlaybackPaused(void) { return paused; }
 
 void SeekCapturePlayback(uint64_t timeUs) {
     if (timeUs > capture.durationUs) timeUs = capture.durationUs;
+    const uint32_t sessionMs = PlayedSessionMs();
     positionUs = timeUs;
+    sessionBaseMs = sessionMs - static_cast<uint32_t>(positionUs / 1000u);
     nextByte = 0;
     nextRecord = 0;
     // The first record at or after the time.

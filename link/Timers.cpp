@@ -16,6 +16,14 @@ uint32_t GetSeconds(void) { return GetMilliseconds() / 1000u; }
 
 uint32_t CalcTimeDifference(uint32_t stamp) { return GetMilliseconds() - stamp; }
 
+namespace {
+uint32_t (*sessionClock)(void);
+}
+
+void SetSessionClock(uint32_t (*clock)(void)) { sessionClock = clock; }
+
+uint32_t GetSessionMilliseconds(void) { return sessionClock != nullptr ? sessionClock() : GetMilliseconds(); }
+
 int CompareTimes(uint32_t *stamp, uint32_t limit) {
     uint32_t now = GetMilliseconds();
     if (now - *stamp > limit) {

@@ -10,3 +10,10 @@ uint32_t GetSeconds(void);
 uint32_t CalcTimeDifference(uint32_t stamp);
 // More than limit ms since *stamp (strictly): renews *stamp and gives 1; else 0.
 int CompareTimes(uint32_t *stamp, uint32_t limit);
+
+// The session's clock, which the statistics, rates and load plots keep
+// their times by: the millisecond clock, or while a capture plays, the
+// capture's own time. A played session sets its source; null gives the
+// millisecond clock back.
+void SetSessionClock(uint32_t (*clock)(void));
+uint32_t GetSessionMilliseconds(void);

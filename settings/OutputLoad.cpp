@@ -332,7 +332,7 @@ void OnBuffersEmptied(int, int, const char *) {
 void OnChannelSentence(int, int, const char *) {
     if (haveFirstData) return;
     haveFirstData = 1;
-    firstDataMs = GetMilliseconds();
+    firstDataMs = GetSessionMilliseconds();
 }
 
 // The statistics' rates are over the seconds since the port opened (at
@@ -360,7 +360,7 @@ void RegisterOutputLoad(void) {
 
 void GatherLoadFigures(LoadFigures *f) {
     std::memset(f, 0, sizeof *f);
-    const uint32_t now = GetMilliseconds();
+    const uint32_t now = GetSessionMilliseconds();
     const double correction = RateCorrection(now);
     double data = 0.0;
     for (int ch = 1; ch <= LOAD_INPUTS; ++ch) {

@@ -26,6 +26,9 @@
 #include "link/LinkCapture.h"
 #include "link/LinkEvents.h"
 #include "link/PortMap.h"
+#include "link/SentenceStats.h"
+#include "link/Timers.h"
+#include "settings/UIRPortConfig.h"
 #include "support/ChildProcess.h"
 #include "support/EndToEnd.h"
 #include "support/SimProcess.h"
@@ -55,6 +58,23 @@ std::string Direction(const CaptureData &c, int direction) {
     for (const CaptureRecord &r : c.records)
         if (r.direction == direction) s.append(reinterpret_cast<const char *>(c.bytes.data()) + r.offset, r.length);
     return s;
+}
+
+// Every kind of sentence each input channel delivered, with its rate as
+// the statistics read it now.
+struct Rate {
+    int channel;
+    std::string tag;
+    double perSecond;
+};
+std::vector<Rate> Rates() {
+    std::vector<Rate> rates;
+    for (int ch = 1; ch <= STATS_CHANNELS; ++ch) {
+        const ChannelStats *st = GetChannelStats(ch);
+        for (int r = 0; r < st->rows; ++r)
+            rates.push_back({ch, st->row[r].tag, SentenceRate(st->row[r], GetSessionMilliseconds())});
+    }
+    return rates;
 }
 
 class CaptureEndToEnd : public e2e::ProgramTest {
@@ -90,6 +110,7 @@ class CaptureEndToEnd : public e2e::ProgramTest {
 TEST_F(CaptureEndToEnd, RecordedSessionPlaysBackAsItHappened) {
     const std::string path = configDir + "/session.qdcap";
     std::vector<Taken> live;
+    std::vector<Rate> liveRates;
     double captureStart = 0;
     {
         Simulator sim({"--pty", "--pcode", "--seed", "7", "--serial", "731002"});
@@ -102,6 +123,7 @@ TEST_F(CaptureEndToEnd, RecordedSessionPlaysBackAsItHappened) {
         Open(sim);
         ASSERT_TRUE(Identified("KMX-D (10)"));
         RunFor(5);
+        liveRates = Rates();
         // Stopped between two ticks: everything recorded has been dispatched.
         UserSelectMenuItem(_Menu, MENUBAR_FILE_RECORD_CAPTURE);
         watching = false;
@@ -154,6 +176,18 @@ TEST_F(CaptureEndToEnd, RecordedSessionPlaysBackAsItHappened) {
                 EXPECT_LE(std::fabs(again - original), std::max(0.05 * original, 0.06));
             else
                 EXPECT_LE(std::fabs(again - original), std::max(0.05 * original, 0.6));
+        }
+        // The statistics keep the capture's time: at its end the rates read
+        // as they did live, within one sentence over the rate's whole seconds
+        // (their edges fall elsewhere in the played session) and 5 %.
+        const std::vector<Rate> rates = Rates();
+        const double window = std::min<double>(STATS_WINDOW_S, c.durationUs / 1e6 - 1);
+        ASSERT_EQ(rates.size(), liveRates.size());
+        for (size_t i = 0; i < rates.size(); ++i) {
+            SCOPED_TRACE(liveRates[i].tag);
+            EXPECT_EQ(rates[i].channel, liveRates[i].channel);
+            EXPECT_EQ(rates[i].tag, liveRates[i].tag);
+            EXPECT_NEAR(rates[i].perSecond, liveRates[i].perSecond, 1.0 / window + 0.05 * liveRates[i].perSecond);
         }
     }
     // Nothing went out: the port stayed closed while the capture played.
@@ -228,6 +262,7 @@ TEST_F(CaptureEndToEnd, CaptureOfAKilledProgramPlaysToItsLastWholeSecond) {
 
 TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     const std::string path = configDir + "/support.zip";
+    int unitDuplicateDelete = 0;
     {
         Simulator sim({"--pty", "--pcode", "--seed", "5", "--serial", "731002", "--uptime", "90061"});
         watching = true;
@@ -235,11 +270,17 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
         ASSERT_TRUE(Identified("KMX-D (10)"));
         ASSERT_TRUE(RunUntil([] { return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_1) > 0; }, 6));
         RunFor(3);
+        // An edit not sent: the capsule holds the settings as edited and as
+        // the unit has them.
+        ASSERT_EQ(PortConfigReadFromUnit(), 1);
+        unitDuplicateDelete = GetConfirmedConfigData()->duplicateDelete;
+        GetConfigureTempData()->duplicateDelete = !unitDuplicateDelete;
         // With a pop-up left up by the user: the link goes on meanwhile.
         PostMessagePopup("Left up", "nobody answers this one");
         ToolkitQueuePopupAnswer({1, path});
         UserSelectMenuItem(_Menu, MENUBAR_FILE_SAVE_CAPSULE);
         watching = false;
+        EXPECT_EQ(GetConfigureTempData()->duplicateDelete, !unitDuplicateDelete);
         CloseCommPort(0);
     }
     SupportCapsule c;
@@ -252,6 +293,11 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     EXPECT_EQ(CapsuleValue(c.unit, "product"), "KMX-D (10)");
     EXPECT_EQ(CapsuleValue(c.unit, "firmwareVersion"), "1.085");
     EXPECT_NE(c.settings.find("Port Configuration Parameters:"), std::string::npos) << c.settings.substr(0, 400);
+    EXPECT_NE(c.unitSettings.find("Port Configuration Parameters:"), std::string::npos);
+    const auto duplicates = [](int on) { return "_DuplicateDeleteEnabled = " + std::to_string(on) + "\r\n"; };
+    EXPECT_NE(c.settings.find(duplicates(!unitDuplicateDelete)), std::string::npos);
+    EXPECT_NE(c.unitSettings.find(duplicates(unitDuplicateDelete)), std::string::npos) << c.unitSettings;
+    EXPECT_EQ(c.unitSettings.find("_UnsentEdits"), std::string::npos);
     EXPECT_NE(c.version.find("Quaydesk " QD_VERSION), std::string::npos);
     EXPECT_NE(c.connectionLog.find("Unit identified"), std::string::npos) << c.connectionLog;
     EXPECT_GT(std::count(c.loadHistory.begin(), c.loadHistory.end(), '\n'), 3);

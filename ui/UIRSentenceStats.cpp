@@ -134,7 +134,7 @@ void RefreshSentenceStats(void) {
         channel = value;
     const ChannelStats *ch = GetChannelStats(channel);
     if (_SentStats <= 0 || ch == nullptr) return;
-    uint32_t now = GetMilliseconds();
+    uint32_t now = GetSessionMilliseconds();
     ShowView(value == 0);
     if (value == 0) {
         ShowSupplies(now);
@@ -166,7 +166,7 @@ int SentenceStatsCopyCallback(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     int order[STATS_ROWS];
     int n = GetTableRowOrder(_SentStats, SENTSTATS_TABLE, order, STATS_ROWS);
-    FormatStatsCsv(channel, order, n < 0 ? 0 : n, GetMilliseconds(), csv, sizeof csv);
+    FormatStatsCsv(channel, order, n < 0 ? 0 : n, GetSessionMilliseconds(), csv, sizeof csv);
     CopyTextToClipboard(csv);
     return 0;
 }
