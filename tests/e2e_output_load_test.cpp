@@ -71,7 +71,9 @@ TEST_F(OutputLoadEndToEnd, AMixThatFitsIsPredictedWithinTenPerCent) {
     Talkers(sim, {"talker 1 GPGGA 1", "talker 1 GPRMC 1", "talker 2 WIMWV 2", "talker 3 HCHDG 2"});
     Open(sim);
     ASSERT_TRUE(Identified("KMX-D (10)", 6));
-    RunFor(4.0);
+    // The rates are counted in whole seconds over up to ten: over four, a
+    // 1 Hz sentence counted four or five times is a fifth apart.
+    RunFor(9.0);
     EditPort1(3);  // 9600
     const int predicted = CtrlInt(_Main, MAIN_PORTCFG_LOAD_BAR_1);
     EXPECT_GT(predicted, 15);
