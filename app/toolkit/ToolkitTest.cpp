@@ -209,6 +209,11 @@ int UserSelectMenuItem(int menuBar, int item) {
     return 0;
 }
 
+bool ToolkitMenuItemIsChoice(int menuBar, int item) {
+    MenuItem *mi = MenuItemOf(menuBar, item);
+    return mi && mi->action && mi->action->isCheckable() && mi->action->actionGroup() != nullptr;
+}
+
 int UserOpenMenu(int menuBar, int menu) {
     MenuItem *mi = MenuItemOf(menuBar, menu);
     if (!mi || !mi->menu || !mi->menu->isEnabled()) return -1;
