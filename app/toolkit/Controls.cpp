@@ -50,10 +50,20 @@ QPixmap LedPixmap(int color, int size) {
     return pm;
 }
 
+// A progress bar draws itself at once on a new value, not with the other
+// changes of its window: a status sentence moves some twenty gauges, each
+// of which would draw and send its window on its own. With its updates off
+// for the change it is drawn with the rest.
 void SetGauge(QProgressBar *bar, int value) {
     bar->setProperty("rawValue", value);
     int shown = value < bar->minimum() ? bar->minimum() : (value > bar->maximum() ? bar->maximum() : value);
-    bar->setValue(shown);
+    if (shown != bar->value()) {
+        bool updates = bar->updatesEnabled();
+        bar->setUpdatesEnabled(false);
+        bar->setValue(shown);
+        bar->setUpdatesEnabled(updates);
+        bar->update();
+    }
     bar->setFormat(QString("%1 %").arg(value));
 }
 
@@ -159,6 +169,9 @@ int ClampToInt(double v) {
     return static_cast<int>(v);
 }
 
+// A spin box repaints on every value set, the same value too, and the
+// panel's figures are set on every display tick: an unchanged figure is
+// left alone.
 int SetNumeric(Control *c, double v) {
     QWidget *w = c->widget;
     if (!w) return -1;
@@ -167,9 +180,9 @@ int SetNumeric(Control *c, double v) {
         c->ledValue = v != 0 ? 1 : 0;
         PaintLed(*c);
     } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
-        s->setValue(ClampToInt(v));
+        if (s->value() != ClampToInt(v) || !s->hasAcceptableInput()) s->setValue(ClampToInt(v));
     } else if (auto *d = qobject_cast<QDoubleSpinBox *>(w)) {
-        d->setValue(v);
+        if (d->value() != v || !d->hasAcceptableInput()) d->setValue(v);
     } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
         if (b->isCheckable()) b->setChecked(v != 0);
     } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
