@@ -159,6 +159,41 @@ void PaintLed(Control &c) {
     label->setAccessibleDescription(c.ledValue ? "on" : "off");
 }
 
+namespace {
+
+std::vector<std::pair<int, int>> g_ledsDue;  // panel and control of lamps to draw
+
+}  // namespace
+
+// A lamp's value changes at once and its picture at the next pass of the
+// event loop, if its colour then differs from the one drawn: the receive
+// lamp is put out and lit again within one read pass of the port, which
+// then draws nothing.
+void PaintLedSoon(Control &c) {
+    QWidget *w = c.widget;
+    QVariant panel = w ? w->property("qdPanel") : QVariant();
+    if (!g_app || !panel.isValid()) {
+        PaintLed(c);
+        return;
+    }
+    if (c.ledDue) return;
+    c.ledDue = true;
+    g_ledsDue.push_back({panel.toInt(), c.id});
+    if (g_ledsDue.size() == 1)
+        QMetaObject::invokeMethod(
+            g_app, [] { PaintDueLeds(); }, Qt::QueuedConnection);
+}
+
+void PaintDueLeds() {
+    std::vector<std::pair<int, int>> due;
+    due.swap(g_ledsDue);
+    for (const auto &d : due)
+        if (Control *c = FindCtrl(d.first, d.second)) {
+            c->ledDue = false;
+            PaintLed(*c);
+        }
+}
+
 // Integer controls take the value clamped to their type: a figure of 2^31
 // or more (a running time past 68 years, a wild unit figure) must not be
 // converted out of range.
@@ -178,7 +213,7 @@ int SetNumeric(Control *c, double v) {
     QSignalBlocker block(w);
     if (c->isLed) {
         c->ledValue = v != 0 ? 1 : 0;
-        PaintLed(*c);
+        PaintLedSoon(*c);
     } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
         if (s->value() != ClampToInt(v) || !s->hasAcceptableInput()) s->setValue(ClampToInt(v));
     } else if (auto *d = qobject_cast<QDoubleSpinBox *>(w)) {

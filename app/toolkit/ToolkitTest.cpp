@@ -192,6 +192,7 @@ int UserKeyCopy(int panel, int control) {
 int ToolkitSavePanelImage(int panel, const char *path) {
     Panel *p = BuiltPanelOf(panel);
     if (!p || !p->window || !path) return -1;
+    PaintDueLeds();
     return p->window->grab().save(QString::fromLocal8Bit(path), "PNG") ? 0 : -1;
 }
 
