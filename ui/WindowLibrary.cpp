@@ -238,7 +238,7 @@ void InitWindowLibrary(int useDefaults) {
         for (int i : kFloating) {
             WindowEntry e = *GetWindowEntry(i);
             if (e.frameWidth != 0 || e.captionHeight != 0) continue;
-            e = WindowEntry{0, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight};
+            e = WindowEntry{e.visible, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight};
             SetWindowEntry(i, e);
             pending |= 1u << i;
             designPlaces |= 1u << i;
