@@ -3,6 +3,8 @@
 // height between runs, the close boxes.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
@@ -298,6 +300,27 @@ TEST_F(WindowLibraryTest, TheMainPanelComesBackAtItsSizeAndItsPageFollows) {
     InitWindowLibrary(0);
     EXPECT_LT(PanelAttr(_Main, ATTR_WIDTH), GetScreenMetric(SCREEN_AREA_WIDTH));
     EXPECT_LT(PanelAttr(_Main, ATTR_HEIGHT), GetScreenMetric(SCREEN_AREA_HEIGHT));
+}
+
+// A settings file without window lines (one written by hand, or holding
+// only a colour scheme) leaves the main panel where the window system put
+// it, and gives every entry a whole place: the pop-ups their frame, the
+// floating panels a first start's places.
+TEST_F(WindowLibraryTest, AFileWithoutWindowLinesKeepsTheWindowSystemsPlace) {
+    for (int i = 0; i < NO_WINDOWS; ++i) SetWindowEntry(i, WindowEntry{});
+    SetPanelPos(_Main, 60, 70);
+    InitWindowLibrary(0);
+    EXPECT_EQ(PanelAttr(_Main, ATTR_TOP), 60);
+    EXPECT_EQ(PanelAttr(_Main, ATTR_LEFT), 70);
+    ExpectEntry(WINDOW_MAIN, _Main);
+    EXPECT_EQ(GetWindowEntry(WINDOW_MAIN)->visible, 1);
+    for (int i : {WINDOW_ABOUT, WINDOW_QDSTATUS, WINDOW_ERROR, WINDOW_FLASH, WINDOW_KMXCONNEX, WINDOW_KMXINFO,
+                  WINDOW_KMXSTATUS, WINDOW_MONITOR}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(GetWindowEntry(i)->frameWidth, 3);
+        EXPECT_EQ(GetWindowEntry(i)->captionHeight, 20);
+        ExpectEntry(i, GetWindowPanel(i));
+    }
 }
 
 // The sentence monitor has a place in the table like the other floating

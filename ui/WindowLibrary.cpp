@@ -1,5 +1,7 @@
 #include "ui/WindowLibrary.h"
 
+#include <initializer_list>
+
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
@@ -233,8 +235,8 @@ void InitWindowLibrary(int useDefaults) {
         }
         designPlaces = pending;
     } else {
-        // A floating panel the file has no line for (one newer than the
-        // file) goes where a first start puts it.
+        // A floating panel the file has no line for (a file older than the
+        // panel, or one written by hand) goes where a first start puts it.
         for (int i : kFloating) {
             WindowEntry e = *GetWindowEntry(i);
             if (e.frameWidth != 0 || e.captionHeight != 0) continue;
@@ -243,10 +245,27 @@ void InitWindowLibrary(int useDefaults) {
             pending |= 1u << i;
             designPlaces |= 1u << i;
         }
+        // The pop-ups are centred on the main panel: one without a line
+        // needs only its frame.
+        for (int i : {WINDOW_ABOUT, WINDOW_ERROR, WINDOW_FLASH}) {
+            WindowEntry e = *GetWindowEntry(i);
+            if (e.frameWidth != 0 || e.captionHeight != 0) continue;
+            SetWindowEntry(i, WindowEntry{0, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight});
+        }
+        // Without a line for it the main panel stays where the window
+        // system put it, at its design's size.
+        WindowEntry m = *GetWindowEntry(WINDOW_MAIN);
+        const bool mainStored = m.frameWidth != 0 || m.captionHeight != 0;
+        if (!mainStored) {
+            m = WindowEntry{1, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight};
+            PanelRect r = ReadPanel(_Main);
+            PlaceWindowEntry(&m, r.top, r.left, r.height, r.width);
+            SetWindowEntry(WINDOW_MAIN, m);
+        }
         // Entries written on a system with another title bar height keep
         // their client areas where they were relative to the title bars.
         for (int i = WINDOW_ABOUT; i <= WINDOW_MONITOR; ++i) {
-            if (i == WINDOW_SIMULATE || (designPlaces & (1u << i))) continue;
+            if (i == WINDOW_SIMULATE || (designPlaces & (1u << i)) || (i == WINDOW_MAIN && !mainStored)) continue;
             WindowEntry e = *GetWindowEntry(i);
             int change = captionHeight - e.captionHeight;
             if (change == 0) continue;
@@ -256,9 +275,9 @@ void InitWindowLibrary(int useDefaults) {
             e.captionHeight = captionHeight;
             SetWindowEntry(i, e);
         }
-        RestoreMainSize();
+        if (mainStored) RestoreMainSize();
         for (int i = WINDOW_QDSTATUS; i <= WINDOW_MONITOR; ++i) {
-            if (i == WINDOW_SIMULATE || (designPlaces & (1u << i))) continue;
+            if (i == WINDOW_SIMULATE || (designPlaces & (1u << i)) || (i == WINDOW_MAIN && !mainStored)) continue;
             RestoreNarrowedWidth(i);
             SetPanelPos(GetWindowPanel(i), GetWindowEntry(i)->top, GetWindowEntry(i)->left);
         }
