@@ -28,9 +28,12 @@
 #include "link/PortMap.h"
 #include "link/SentenceStats.h"
 #include "link/Timers.h"
+#include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "support/ChildProcess.h"
 #include "support/EndToEnd.h"
+#include "support/FreshState.h"
+#include "support/InclusionTestData.h"
 #include "support/SimProcess.h"
 #include "ui/LinkState.h"
 #include "ui/UIRMenu.h"
@@ -260,21 +263,74 @@ TEST_F(CaptureEndToEnd, CaptureOfAKilledProgramPlaysToItsLastWholeSecond) {
     EXPECT_EQ(GetPortNumber(0), 9);
 }
 
+// The folder a capsule is kept in while the program is started afresh.
+struct KeptFolder {
+    std::string dir = FreshDirectory("quaydesk-capsule-");
+    ~KeptFolder() { RemoveFreshDirectory(dir); }
+};
+
+int UnsentMark(int control) {
+    int mark = 0;
+    GetCtrlAttribute(_Main, control, 630, &mark);
+    return mark;
+}
+
+std::string Label(int control) {
+    char text[80] = "";
+    GetCtrlAttribute(_Main, control, ATTR_LABEL_TEXT, text, sizeof text);
+    return text;
+}
+
+// The pages as the installer left them: one port configuration switch and
+// one sentence of input 1 edited and not sent, every other value the unit's.
+void ExpectInstallersPages(int unitDuplicateDelete, int gga) {
+    EXPECT_EQ(GetConfigureTempData()->duplicateDelete, !unitDuplicateDelete);
+    EXPECT_EQ(GetConfirmedConfigData()->duplicateDelete, unitDuplicateDelete);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_DUPLICATE_DELETE_SWITCH), !unitDuplicateDelete);
+    EXPECT_EQ(UnsentMark(MAIN_DUPLICATE_DELETE_SWITCH), 1);
+    for (int control : {MAIN_BAUD_RING_0, MAIN_BAUD_RING_1, MAIN_BAUD_RING_2, MAIN_PCODE_SWITCH, MAIN_CLONE_MODE_SWITCH,
+                        MAIN_PRIORITY_LIST})
+        EXPECT_EQ(UnsentMark(control), 0) << control;
+    EXPECT_EQ(Label(MAIN_PORTCFG_TAB), "&Port Config *");
+    EXPECT_EQ(Label(MAIN_PORTCFG_HARDWARE_FRAME), "Hardware");
+    EXPECT_EQ(GetPortConfigModified(), 1);
+    EXPECT_EQ(GetIncListTempData()[1].sentence[gga], 0);
+    EXPECT_EQ(GetIncListConfirmedData()[1].sentence[gga], 1);
+    EXPECT_EQ(GetIncListSelectedChannel(), 1);
+    for (int k = 0; k < NO_NMEA_SENTENCES; ++k) {
+        SCOPED_TRACE(SentenceNameTable[k]);
+        EXPECT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + k), k != gga);
+        EXPECT_EQ(UnsentMark(MAIN_SENTENCE_BOX + k), k == gga);
+    }
+    EXPECT_NE(Label(MAIN_INCL_TAB).find('*'), std::string::npos);
+    EXPECT_EQ(Label(MAIN_INCL_HARDWARE_FRAME), "Hardware");
+    EXPECT_EQ(GetInclusionModified(), 1);
+}
+
 TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
-    const std::string path = configDir + "/support.zip";
+    KeptFolder kept;
+    ASSERT_FALSE(kept.dir.empty());
+    const std::string path = kept.dir + "/support.zip";
+    const int gga = SentenceIndex("GGA");
     int unitDuplicateDelete = 0;
     {
         Simulator sim({"--pty", "--pcode", "--seed", "5", "--serial", "731002", "--uptime", "90061"});
         watching = true;
+        ASSERT_EQ(UserClick(_Main, MAIN_INCL_TAB), 0);
         Open(sim);
         ASSERT_TRUE(Identified("KMX-D (10)"));
+        ASSERT_TRUE(RunUntil([] { return InclusionListReadFromUnit() == 1; }, 8));
         ASSERT_TRUE(RunUntil([] { return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_1) > 0; }, 6));
         RunFor(3);
-        // An edit not sent: the capsule holds the settings as edited and as
+        // Edits not sent: the capsule holds the settings as edited and as
         // the unit has them.
         ASSERT_EQ(PortConfigReadFromUnit(), 1);
         unitDuplicateDelete = GetConfirmedConfigData()->duplicateDelete;
-        GetConfigureTempData()->duplicateDelete = !unitDuplicateDelete;
+        UserSetCtrlVal(_Main, MAIN_DUPLICATE_DELETE_SWITCH, !unitDuplicateDelete);
+        UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
+        ASSERT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + gga), 1) << "the unit passes every sentence";
+        UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + gga, 0);
+        ExpectInstallersPages(unitDuplicateDelete, gga);
         // With a pop-up left up by the user: the link goes on meanwhile.
         PostMessagePopup("Left up", "nobody answers this one");
         ToolkitQueuePopupAnswer({1, path});
@@ -318,17 +374,34 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     EXPECT_GT(c.capture.txBytes, 0u);
     EXPECT_EQ(c.capture.timed, 1);
 
-    // Opened as support opens it, with no port: the unit comes back from the
-    // replayed capture, the statistics fill again.
+    // Opened as support opens it, in a program started afresh with no port
+    // and no configuration file: the pages show the unit's settings with the
+    // installer's unsent edits marked, the unit comes back from the replayed
+    // capture, the statistics fill again.
+    EndProgram(configDir);
+    StartProgramOnRealClock(&configDir);
+    ASSERT_FALSE(HasFatalFailure());
     ClearAllHardwareInfo();
     ASSERT_EQ(PanelText(_KMXInfo, KMXINFO_SERIAL), "");
+    ASSERT_EQ(PortConfigDiffersFromUnit(), 0);
+    ASSERT_EQ(InclusionListReadFromUnit(), 0);
     ToolkitQueuePopupAnswer({1, path});
     UserSelectMenuItem(_Menu, MENUBAR_FILE_OPEN_CAPSULE);
     ASSERT_EQ(GetCapturePlaybackStatus(), 1);
     EXPECT_EQ(GetPortNumber(0), 0);
+    {
+        SCOPED_TRACE("opened");
+        ExpectInstallersPages(unitDuplicateDelete, gga);
+    }
     UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_SPEED_FASTEST);
     ASSERT_TRUE(RunUntil([] { return GetCapturePlaybackEnded() == 1; }, 10));
     EXPECT_TRUE(RunUntil([] { return PanelText(_KMXInfo, KMXINFO_SERIAL) == "731002"; }, 3));
+    // The replies the capture holds are the unit's settings again: the
+    // edits stay, marked as before.
+    EXPECT_EQ(GetConfigureTempData()->duplicateDelete, !unitDuplicateDelete);
+    EXPECT_EQ(UnsentMark(MAIN_DUPLICATE_DELETE_SWITCH), 1);
+    EXPECT_EQ(UnsentMark(MAIN_BAUD_RING_0), 0);
+    EXPECT_EQ(UnsentMark(MAIN_SENTENCE_BOX + gga), 1);
 }
 
 }  // namespace
