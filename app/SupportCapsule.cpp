@@ -132,9 +132,12 @@ std::string LoadHistoryCsv(void) {
         const LoadPoint *p = GetLoadPoint(i);
         char line[200];
         int n = std::snprintf(line, sizeof line, "%.1f", (now - p->ms) / 1000.0);
-        for (int k = 0; k < LOAD_INPUTS; ++k) n += std::snprintf(line + n, sizeof line - n, ",%d", p->inputLoad[k]);
-        for (int k = 0; k < LOAD_INPUTS; ++k) n += std::snprintf(line + n, sizeof line - n, ",%d", p->inputBuffer[k]);
-        for (int k = 0; k < LOAD_OUTPUTS; ++k) n += std::snprintf(line + n, sizeof line - n, ",%d", p->outputLoad[k]);
+        for (int k = 0; k < LOAD_HISTORY_INPUTS; ++k)
+            n += std::snprintf(line + n, sizeof line - n, ",%d", p->inputLoad[k]);
+        for (int k = 0; k < LOAD_HISTORY_INPUTS; ++k)
+            n += std::snprintf(line + n, sizeof line - n, ",%d", p->inputBuffer[k]);
+        for (int k = 0; k < LOAD_HISTORY_OUTPUTS; ++k)
+            n += std::snprintf(line + n, sizeof line - n, ",%d", p->outputLoad[k]);
         s += line;
         s += "\n";
     }

@@ -345,6 +345,9 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     // The report holds the settings as the unit reported them.
     EXPECT_NE(c.report.find("As the unit reported it."), std::string::npos);
     EXPECT_NE(c.report.find("731002"), std::string::npos);
+    // The unsent edit's effect on the outputs is named beside the unit's.
+    EXPECT_NE(c.report.find("With the edits on the pages that were not sent to the unit: RS-232 output "),
+              std::string::npos);
     EXPECT_EQ(CapsuleValue(c.unit, "serialNumber"), "731002");
     EXPECT_EQ(CapsuleValue(c.unit, "product"), "KMX-D (10)");
     EXPECT_EQ(CapsuleValue(c.unit, "firmwareVersion"), "1.085");
