@@ -18,6 +18,7 @@ int paused;
 size_t nextRecord;
 uint32_t nextByte;
 uint64_t positionUs;
+uint64_t rxLeft;  // received bytes from the next one on
 uint64_t lastNowUs;
 int clockRunning;  // lastNowUs is set
 // The session's clock while the capture plays is its position from here:
@@ -33,6 +34,13 @@ void SkipSent(void) {
     }
 }
 
+void CountBytesLeft(void) {
+    rxLeft = 0;
+    for (size_t i = nextRecord; i < capture.records.size(); ++i)
+        if (capture.records[i].direction == CAPTURE_RX) rxLeft += capture.records[i].length;
+    rxLeft -= nextRecord < capture.records.size() ? nextByte : 0;
+}
+
 void Start(void) {
     sessionBaseMs = GetMilliseconds();
     SetSessionClock(PlayedSessionMs);
@@ -44,6 +52,7 @@ void Start(void) {
     positionUs = 0;
     clockRunning = 0;
     SkipSent();
+    CountBytesLeft();
 }
 
 // The bytes of the next records up to (and with) a line end when
@@ -62,6 +71,7 @@ size_t Take(void (*put)(int), size_t max, bool toLineEnd) {
         uint8_t b = capture.bytes[r.offset + nextByte];
         put(b);
         ++n;
+        --rxLeft;
         if (++nextByte >= r.length) {
             ++nextRecord;
             nextByte = 0;
@@ -137,12 +147,15 @@ void SeekCapturePlayback(uint64_t timeUs) {
     }
     nextRecord = lo;
     SkipSent();
+    CountBytesLeft();
     clockRunning = 0;
 }
 
 uint64_t GetCapturePlaybackPosition(void) { return positionUs; }
 
 int GetCapturePlaybackEnded(void) { return open && nextRecord >= capture.records.size() ? 1 : 0; }
+
+uint64_t GetCapturePlaybackBytesLeft(void) { return open ? rxLeft : 0; }
 
 size_t PlayDueCaptureBytes(uint64_t nowUs, void (*put)(int), size_t max) {
     if (!open || paused) return 0;

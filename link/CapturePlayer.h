@@ -35,6 +35,8 @@ int GetCapturePlaybackPaused(void);
 void SeekCapturePlayback(uint64_t timeUs);
 uint64_t GetCapturePlaybackPosition(void);  // microseconds into the capture
 int GetCapturePlaybackEnded(void);          // 1 once every byte has been played
+// The received bytes from the position to the end; 0 when none is open.
+uint64_t GetCapturePlaybackBytesLeft(void);
 
 // The received bytes due at nowUs (the toolkit's clock, microseconds),
 // at most max of them, to put(byte). Paused, none. The count given.

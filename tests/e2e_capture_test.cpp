@@ -396,8 +396,11 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
         SCOPED_TRACE("opened");
         ExpectInstallersPages(unitDuplicateDelete, gga);
     }
+    // The service panel counts the capture's bytes down, not the spool file's.
+    EXPECT_EQ(CtrlInt(_Simulate, SIMULATE_PLAY_QUEUE), static_cast<int>(c.capture.rxBytes));
     UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_SPEED_FASTEST);
     ASSERT_TRUE(RunUntil([] { return GetCapturePlaybackEnded() == 1; }, 10));
+    EXPECT_TRUE(RunUntil([] { return CtrlInt(_Simulate, SIMULATE_PLAY_QUEUE) == 0; }, 2));
     EXPECT_TRUE(RunUntil([] { return PanelText(_KMXInfo, KMXINFO_SERIAL) == "731002"; }, 3));
     // The replies the capture holds are the unit's settings again: the
     // edits stay, marked as before.
