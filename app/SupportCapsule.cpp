@@ -95,14 +95,15 @@ std::string TempName(const char *stem) {
 }
 
 // A settings file of the capsule loaded as File > Load loads one: its port
-// configuration and inclusion lists become the edited copies. Results as
-// LoadSettingsFileFor.
+// configuration and inclusion lists become the edited copies. The port it
+// names is the installer's, on another computer: it is not opened. Results
+// as LoadSettingsFileFor.
 int LoadCapsuleSettings(const std::string &text) {
     const std::string settingsPath = TempName("capsule-settings.ini");
     FILE *f = std::fopen(settingsPath.c_str(), "wb");
     if (f == nullptr) return -1;
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int r = std::fclose(f) == 0 && written ? LoadSettingsFileFor(settingsPath.c_str(), SETTINGS_NEED_NONE) : -1;
+    const int r = std::fclose(f) == 0 && written ? LoadSettingsFileFor(settingsPath.c_str(), SETTINGS_KEEP_PORT) : -1;
     std::remove(settingsPath.c_str());
     return r;
 }

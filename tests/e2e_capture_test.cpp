@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -391,7 +393,12 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     ToolkitQueuePopupAnswer({1, path});
     UserSelectMenuItem(_Menu, MENUBAR_FILE_OPEN_CAPSULE);
     ASSERT_EQ(GetCapturePlaybackStatus(), 1);
+    // The port the installer's settings name is on another computer: no
+    // port is opened, nor tried.
     EXPECT_EQ(GetPortNumber(0), 0);
+    RunFor(0.3);
+    for (const PopupRecord &p : ToolkitPopups())
+        EXPECT_EQ(p.text.find("serial port"), std::string::npos) << p.title << "\n" << p.text;
     {
         SCOPED_TRACE("opened");
         ExpectInstallersPages(unitDuplicateDelete, gga);
@@ -408,6 +415,141 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     EXPECT_EQ(UnsentMark(MAIN_DUPLICATE_DELETE_SWITCH), 1);
     EXPECT_EQ(UnsentMark(MAIN_BAUD_RING_0), 0);
     EXPECT_EQ(UnsentMark(MAIN_SENTENCE_BOX + gga), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A by-hand trial, run by scripts/capture_trial.sh under Xvfb: a recorded
+// capture (QD_TRIAL_CAPTURE, from --batch capture) opened and played as a
+// user plays it, then a live session saved as a support capsule and
+// opened in a program started afresh. Pictures go to QD_SCREENSHOT_DIR;
+// what the user would read is printed.
+TEST_F(CaptureEndToEnd, DISABLED_TrialOfARecordedSession) {
+    const char *dir = std::getenv("QD_SCREENSHOT_DIR");
+    const char *capture = std::getenv("QD_TRIAL_CAPTURE");
+    ASSERT_NE(dir, nullptr) << "QD_SCREENSHOT_DIR names the folder for the pictures";
+    ASSERT_NE(capture, nullptr) << "QD_TRIAL_CAPTURE names the capture to play";
+    const char *live = std::getenv("QD_TRIAL_SECONDS");
+    const double liveSeconds = live ? std::atof(live) : 120.0;
+    auto shot = [dir](int panel, const std::string &name) {
+        RunFor(0.3);
+        EXPECT_EQ(ToolkitSavePanelImage(panel, (std::string(dir) + "/" + name + ".png").c_str()), 0) << name;
+    };
+    auto say = [](const char *what) {
+        std::printf("%-28s %s | left %d | slider %d\n", what, CapturePlaybackStatusText(),
+                    CtrlInt(_Simulate, SIMULATE_PLAY_QUEUE), CtrlInt(_Simulate, SIMULATE_CAPTURE_POSITION));
+    };
+    for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
+    DisplayActiveWindows();
+
+    // The capture, as File > Open capture... opens it.
+    double t = Timer();
+    ToolkitQueuePopupAnswer({1, capture});
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_OPEN_CAPTURE);
+    ASSERT_EQ(GetCapturePlaybackStatus(), 1);
+    std::printf("opened in %.0f ms: %s\n", (Timer() - t) * 1000, LogLine(0).c_str());
+    say("opened");
+    RunFor(6.0);
+    say("1x for 6 s");
+    shot(_Simulate, "player-1x");
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_SPEED_10);
+    RunFor(5.0);
+    say("10x for 5 s");
+    shot(_QDStatus, "port-status-10x");
+    shot(_KMXInfo, "unit-10x");
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_PAUSE);
+    RunFor(2.0);
+    say("paused 2 s");
+    shot(_Simulate, "player-paused");
+    watching = true;
+    for (int i = 0; i < 3; ++i) {
+        taken.clear();
+        UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_STEP);
+        RunFor(0.2);
+        std::printf("step %d: %zu sentence(s) to the inputs%s%s\n", i + 1, taken.size(), taken.empty() ? "" : ", ",
+                    taken.empty() ? "" : taken[0].header.c_str());
+        say("stepped");
+    }
+    watching = false;
+    shot(_Simulate, "player-stepped");
+    UserSetCtrlVal(_Simulate, SIMULATE_CAPTURE_POSITION, 750);
+    RunFor(0.5);
+    say("slider to 750");
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_PAUSE);
+    RunFor(3.0);
+    say("playing 3 s from there");
+    shot(_Simulate, "player-slider");
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_SPEED_FASTEST);
+    t = Timer();
+    EXPECT_TRUE(RunUntil([] { return GetCapturePlaybackEnded() == 1; }, 60));
+    std::printf("fastest to the end: %.1f s\n", Timer() - t);
+    say("ended");
+    shot(_KMXStatus, "status-ended");
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_CLOSE);
+    std::printf("closed: %s | %s\n", PanelText(_Simulate, SIMULATE_CAPTURE_TIME).c_str(), LogLine(0).c_str());
+
+    // A live session with an edit of each page not sent, saved as a capsule
+    // and reported on.
+    const std::string capsule = std::string(dir) + "/support.zip", report = std::string(dir) + "/report.pdf";
+    {
+        Simulator sim({"--pty"});
+        ASSERT_EQ(UserClick(_Main, MAIN_INCL_TAB), 0);
+        Open(sim);
+        ASSERT_TRUE(Identified("KMX-D (10)"));
+        ASSERT_TRUE(RunUntil([] { return InclusionListReadFromUnit() == 1; }, 8));
+        UserSetCtrlVal(_Main, MAIN_DUPLICATE_DELETE_SWITCH, !GetConfirmedConfigData()->duplicateDelete);
+        UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
+        UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + SentenceIndex("GGA"), 0);
+        RunFor(liveSeconds);
+        shot(_Main, "live-inclusion-page");
+        t = Timer();
+        ToolkitQueuePopupAnswer({1, capsule});
+        UserSelectMenuItem(_Menu, MENUBAR_FILE_SAVE_CAPSULE);
+        std::printf("capsule written in %.0f ms: %s\n", (Timer() - t) * 1000, LogLine(0).c_str());
+        ToolkitQueuePopupAnswer({1, "Morning Star"});
+        ToolkitQueuePopupAnswer({1, "J. Quay"});
+        ToolkitQueuePopupAnswer({1, report});
+        t = Timer();
+        UserSelectMenuItem(_Menu, MENUBAR_FILE_REPORT);
+        std::printf("report written in %.0f ms\n", (Timer() - t) * 1000);
+        CloseCommPort(0);
+    }
+    SupportCapsule c;
+    std::string why;
+    ASSERT_EQ(ReadSupportCapsule(capsule.c_str(), &c, &why), 0) << why;
+    std::printf("capsule: capture of %.1f s, %llu bytes received, %llu sent, %zu records\n", c.capture.durationUs / 1e6,
+                static_cast<unsigned long long>(c.capture.rxBytes), static_cast<unsigned long long>(c.capture.txBytes),
+                c.capture.records.size());
+
+    // Opened as support opens it, in a program started afresh.
+    EndProgram(configDir);
+    StartProgramOnRealClock(&configDir);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
+    DisplayActiveWindows();
+    ToolkitClearPopups();
+    t = Timer();
+    ToolkitQueuePopupAnswer({1, capsule});
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_OPEN_CAPSULE);
+    std::printf("capsule opened in %.0f ms\n", (Timer() - t) * 1000);
+    RunFor(0.5);
+    for (const PopupRecord &p : ToolkitPopups()) std::printf("pop-up: %s / %s\n", p.title.c_str(), p.text.c_str());
+    say("capsule opened");
+    shot(_Main, "capsule-inclusion-page");
+    UserClick(_Main, MAIN_PORTCFG_TAB);
+    shot(_Main, "capsule-port-config-page");
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_SPEED_FASTEST);
+    EXPECT_TRUE(RunUntil([] { return GetCapturePlaybackEnded() == 1; }, 60));
+    RunFor(1.0);
+    say("capsule played");
+    shot(_KMXInfo, "capsule-unit");
+    shot(_KMXConnex, "capsule-log");
+    shot(_Main, "capsule-port-config-played");
+    std::printf("after playing: unit %s, duplicate deletion edited %d / unit %d, tab \"%s\"\n",
+                PanelText(_KMXInfo, KMXINFO_SERIAL).c_str(), GetConfigureTempData()->duplicateDelete,
+                GetConfirmedConfigData()->duplicateDelete, Label(MAIN_PORTCFG_TAB).c_str());
 }
 
 }  // namespace
