@@ -268,4 +268,6 @@ void MenuPlaybackControl(int, int menuItem, void *, int) {
         default: break;
     }
     MarkPlaybackMenu();
+    // A step or a seek shows at once, not at the panel's next refresh.
+    ShowCapturePosition();
 }

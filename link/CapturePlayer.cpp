@@ -1,5 +1,6 @@
 #include "link/CapturePlayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -167,10 +168,13 @@ size_t PlayDueCaptureBytes(uint64_t nowUs, void (*put)(int), size_t max) {
     lastNowUs = nowUs;
     if (speed == PLAY_SPEED_FASTEST) {
         if (max > PLAY_FASTEST_BYTES) max = PLAY_FASTEST_BYTES;
-        // Everything up to what fits, whatever its time.
-        positionUs = capture.durationUs;
+        // What fits, whatever its time, up to a second of the capture: the
+        // session's clock then moves at most a second between two passes of
+        // the dispatch, whose byte counts and rates are of whole seconds.
+        positionUs = std::min<uint64_t>(capture.durationUs, positionUs + PLAY_FASTEST_US);
         size_t n = Take(put, max, false);
-        if (nextRecord < capture.records.size()) positionUs = capture.records[nextRecord].timeUs;
+        if (nextRecord < capture.records.size() && capture.records[nextRecord].timeUs < positionUs)
+            positionUs = capture.records[nextRecord].timeUs;
         return n;
     }
     positionUs += elapsed * static_cast<uint64_t>(speed);

@@ -13,6 +13,7 @@
 enum {
     PLAY_SPEED_FASTEST = 0,     // as fast as the receive path takes the bytes
     PLAY_FASTEST_BYTES = 8192,  // bytes a tick at that speed
+    PLAY_FASTEST_US = 1000000,  // and at most this much of the capture's time
 };
 
 // 0, -1 when the file cannot be read (errno tells), -2 when it is not a

@@ -253,12 +253,22 @@ TEST_F(PlayerTest, AtEachSpeedTheBytesComeAtTheirTimesAndNothingSent) {
 
 TEST_F(PlayerTest, FastestTakesWhatTheReceivePathTakes) {
     SetCapturePlaybackSpeed(PLAY_SPEED_FASTEST);
-    EXPECT_EQ(GetCapturePlaybackBytesLeft(), All(Session(10), CAPTURE_RX).size()) << "nothing sent counts";
+    const std::string rx = All(Session(10), CAPTURE_RX);
+    EXPECT_EQ(GetCapturePlaybackBytesLeft(), rx.size()) << "nothing sent counts";
     EXPECT_EQ(PlayDueCaptureBytes(1000, Put, 100), 100u);
     // Part way through a record.
-    EXPECT_EQ(GetCapturePlaybackBytesLeft(), All(Session(10), CAPTURE_RX).size() - 100);
-    // The rest at once, whatever its times.
-    EXPECT_EQ(PlayDueCaptureBytes(1001, Put, 100000), All(Session(10), CAPTURE_RX).size() - 100);
+    EXPECT_EQ(GetCapturePlaybackBytesLeft(), rx.size() - 100);
+    // The rest without waiting for its times, a second of the capture at a
+    // call at most: the session's clock never jumps further between two
+    // passes of the dispatch.
+    int calls = 0;
+    for (uint64_t last = GetCapturePlaybackPosition(); !GetCapturePlaybackEnded() && calls < 100; ++calls) {
+        PlayDueCaptureBytes(1001, Put, 100000);
+        EXPECT_LE(GetCapturePlaybackPosition() - last, static_cast<uint64_t>(PLAY_FASTEST_US));
+        last = GetCapturePlaybackPosition();
+    }
+    EXPECT_EQ(played, rx);
+    EXPECT_LE(calls, 11);
     EXPECT_EQ(GetCapturePlaybackEnded(), 1);
 }
 

@@ -58,6 +58,18 @@ void OnChannelSentence(int channel, int, const char *header) {
     if (watching) taken.push_back({channel, header ? header : "", Timer()});
 }
 
+// The received bytes a second the link reports, while watching.
+std::vector<int> byteCounts;
+void OnByteCounts(int rx, int, const char *) {
+    if (watching) byteCounts.push_back(rx);
+}
+double MeanByteCount(void) {
+    double sum = 0;
+    // The first is of the seconds before the session began.
+    for (size_t i = 1; i < byteCounts.size(); ++i) sum += byteCounts[i];
+    return byteCounts.size() > 1 ? sum / (byteCounts.size() - 1) : 0.0;
+}
+
 std::string Direction(const CaptureData &c, int direction) {
     std::string s;
     for (const CaptureRecord &r : c.records)
@@ -87,7 +99,9 @@ class CaptureEndToEnd : public e2e::ProgramTest {
     void SetUp() override {
         e2e::ProgramTest::SetUp();
         AddLinkHandler(LINK_CHANNEL_SENTENCE, OnChannelSentence);
+        AddLinkHandler(LINK_BYTE_COUNTS, OnByteCounts);
         taken.clear();
+        byteCounts.clear();
         watching = false;
     }
     void TearDown() override {
@@ -104,6 +118,7 @@ class CaptureEndToEnd : public e2e::ProgramTest {
         UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_RESTART);
         UserSelectMenuItem(_Menu, menuItem);
         taken.clear();
+        byteCounts.clear();
         watching = true;
         EXPECT_TRUE(RunUntil([] { return GetCapturePlaybackEnded() == 1; }, seconds));
         RunFor(0.2);
@@ -116,6 +131,7 @@ TEST_F(CaptureEndToEnd, RecordedSessionPlaysBackAsItHappened) {
     const std::string path = configDir + "/session.qdcap";
     std::vector<Taken> live;
     std::vector<Rate> liveRates;
+    double liveBytes = 0;
     double captureStart = 0;
     {
         Simulator sim({"--pty", "--pcode", "--seed", "7", "--serial", "731002"});
@@ -129,6 +145,7 @@ TEST_F(CaptureEndToEnd, RecordedSessionPlaysBackAsItHappened) {
         ASSERT_TRUE(Identified("KMX-D (10)"));
         RunFor(5);
         liveRates = Rates();
+        liveBytes = MeanByteCount();
         // Stopped between two ticks: everything recorded has been dispatched.
         UserSelectMenuItem(_Menu, MENUBAR_FILE_RECORD_CAPTURE);
         watching = false;
@@ -194,6 +211,21 @@ TEST_F(CaptureEndToEnd, RecordedSessionPlaysBackAsItHappened) {
             EXPECT_EQ(rates[i].tag, liveRates[i].tag);
             EXPECT_NEAR(rates[i].perSecond, liveRates[i].perSecond, 1.0 / window + 0.05 * liveRates[i].perSecond);
         }
+        EXPECT_NEAR(MeanByteCount(), liveBytes, 0.15 * liveBytes);
+    }
+    // As fast as the receive path takes it, the capture's seconds pass
+    // several at a tick: the link's bytes a second and the rates still read
+    // as they did live.
+    {
+        SCOPED_TRACE("fastest");
+        Play(MENUBAR_PLAYBACK_SPEED_FASTEST, 5);
+        EXPECT_NEAR(MeanByteCount(), liveBytes, 0.15 * liveBytes);
+        const std::vector<Rate> rates = Rates();
+        ASSERT_EQ(rates.size(), liveRates.size());
+        const double window = std::min<double>(STATS_WINDOW_S, c.durationUs / 1e6 - 1);
+        for (size_t i = 0; i < rates.size(); ++i)
+            EXPECT_NEAR(rates[i].perSecond, liveRates[i].perSecond, 1.0 / window + 0.05 * liveRates[i].perSecond)
+                << liveRates[i].tag;
     }
     // Nothing went out: the port stayed closed while the capture played.
     EXPECT_EQ(GetPortNumber(0), 0);
