@@ -196,6 +196,8 @@ void FormatOutputAdvice(int output, const OutputPrediction *p, char *text, size_
         CauseName(p->cause[i], name, sizeof name);
         const bool unmeasured = p->cause[i].channel != kOwnTag && p->cause[i].tag[0] == 0;
         int pct = Percent(p->cause[i].bytesPerSec, p->capacity);
+        // The first begins a sentence, after "Nearly full. " or the overflow.
+        if (i == 0 && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
         if (i == 0)
             Put(text, size, "%s: %s%d %% of the %s at %d bit/s", name, unmeasured ? "up to " : "", pct,
                 kOutputShortName[output], p->bitRate);
