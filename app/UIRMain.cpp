@@ -97,7 +97,7 @@ uint32_t ledOnTime[2];
 uint32_t lastShownUpTime;
 uint32_t lastSentUpTime;   // the running time the box last wrote to the unit
 uint32_t lastDataBoxTime;  // when the received-data box was last rewritten
-const uint32_t kDataBoxMs = 250;
+const uint32_t kDataBoxMs = 500;
 
 // Serving over TCP as the configuration file or the command line asks; a
 // listen that fails is said on standard error and in the connection log,

@@ -97,8 +97,8 @@ TEST_F(PortStatusTest, ChannelChoiceRebuildsTheBox) {
 }
 
 // A full link brings new lines at every display tick; the box takes them
-// at most every 250 ms, and the first after a quiet spell at once.
-TEST_F(PortStatusTest, NewLinesShowAtMostFourTimesASecond) {
+// at most every 500 ms, and the first after a quiet spell at once.
+TEST_F(PortStatusTest, NewLinesShowAtMostTwiceASecond) {
     Open(5);
     UserSetCtrlIndex(_QDStatus, QDSTATUS_CHANNEL, 0);  // all received
     Receive("WIMWV,1");
@@ -107,7 +107,7 @@ TEST_F(PortStatusTest, NewLinesShowAtMostFourTimesASecond) {
     const struct {
         double afterMs;
         const char *top;
-    } ticks[] = {{45, "$WIMWV,1"}, {180, "$WIMWV,1"}, {45, "$SDDBT,2"}, {45, "$SDDBT,2"}};
+    } ticks[] = {{45, "$WIMWV,1"}, {430, "$WIMWV,1"}, {45, "$SDDBT,2"}, {45, "$SDDBT,2"}};
     Receive("SDDBT,2");
     for (const auto &t : ticks) {
         ToolkitAdvanceClock(t.afterMs);

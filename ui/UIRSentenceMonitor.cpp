@@ -18,6 +18,7 @@ namespace {
 int shown;
 SentenceView view;
 SentenceFilter filter;
+char shownSummary[200];  // the summary label's text, set only when it changes
 // The shown lines, each with its LF, for the clipboard.
 char copyText[SENTENCE_LOG_ROWS * (SENTENCE_LOG_TEXT + 1) + 1];
 
@@ -75,6 +76,8 @@ void ShowSummary(void) {
     if (view.paused && n > 0)
         std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ". Paused: %u arrived since",
                       SentencesSincePause(&view));
+    if (std::strcmp(text, shownSummary) == 0) return;
+    std::strcpy(shownSummary, text);
     SetCtrlVal(_Monitor, MONITOR_SUMMARY, text);
 }
 
@@ -87,6 +90,7 @@ void ConnectView(void) {
         ReadFilter();
         ResetSentenceView(&view, filter);
         ResetRowView(_Monitor, MONITOR_VIEW, view.count);
+        shownSummary[0] = 0;  // a panel built anew shows its summary again
     }
 }
 

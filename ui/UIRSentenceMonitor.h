@@ -6,7 +6,7 @@
 // shown lines, as received, on the clipboard. The selected row's fields are
 // shown by name (link/NmeaDecode), decoded when it is selected and at no
 // other time. Shown and hidden from the Window menu; the view takes new
-// rows four times a second, and only while shown.
+// rows twice a second, and only while shown.
 #pragma once
 
 // Registers the panel's callbacks and the record's capture (start-up).

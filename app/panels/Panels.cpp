@@ -511,7 +511,7 @@ const ControlDesc sentStatsControls[] = {
     {SENTSTATS_SUPPLIES_WARNINGS, "suppliesWarnings", nullptr, CTRL_WIDGET, 0},
 };
 
-// The view takes the new rows four times a second, and only while shown.
+// The view takes the new rows twice a second, and only while shown.
 const ControlDesc monitorControls[] = {
     {MONITOR_CHANNEL, "channelRing", "MonitorFilterCallback", CTRL_WIDGET, 0},
     {MONITOR_TALKER, "talkerFilter", "MonitorFilterCallback", CTRL_WIDGET, 0},
@@ -526,7 +526,7 @@ const ControlDesc monitorControls[] = {
     {MONITOR_COPY_BUTTON, "copyButton", "MonitorCopyCallback", CTRL_WIDGET, 0},
     {MONITOR_CLEAR_BUTTON, "clearButton", "MonitorClearCallback", CTRL_WIDGET, 0},
     {MONITOR_CLOSE_BUTTON, "closeButton", "MonitorCloseCallback", CTRL_WIDGET, 0},
-    {MONITOR_UPDATE_TIMER, nullptr, "MonitorTimerCallback", CTRL_TIMER, 250},
+    {MONITOR_UPDATE_TIMER, nullptr, "MonitorTimerCallback", CTRL_TIMER, 500},
 };
 
 // The managed windows snap to each other; the About panel closes on a click.
