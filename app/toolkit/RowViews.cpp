@@ -125,8 +125,15 @@ class RowDelegate : public QStyledItemDelegate {
         if (!c.laid || c.width != r.width() || c.font != option.font) {
             QFontMetrics fm(option.font);
             QString text = index.data(Qt::DisplayRole).toString();
-            c.text.setText(fm.elidedText(text, option.textElideMode, r.width()));
+            // Laid out once as it is; only a text too wide is measured
+            // again to be cut.
             c.text.setTextFormat(Qt::PlainText);
+            c.text.setText(text);
+            c.text.prepare(QTransform(), option.font);
+            if (c.text.size().width() > r.width()) {
+                c.text.setText(fm.elidedText(text, option.textElideMode, r.width()));
+                c.text.prepare(QTransform(), option.font);
+            }
             QVariant fg = index.data(Qt::ForegroundRole);
             c.colour = fg.isValid() ? fg.value<QColor>() : QColor();
             c.width = r.width();
