@@ -228,14 +228,18 @@ TEST_F(WindowLibraryTest, ATallerTitleBarMovesStoredPanelsDown) {
 
 // A panel narrowed into the column beside the main panel on a small screen
 // comes back at that width, not at its design's, which would put it over
-// the main panel once kept on the screen.
+// the main panel once kept on the screen. The column is at the screen's
+// right edge, as the fitting leaves it; how narrow the panel can go depends
+// on the fonts, so its place is worked out from that.
 TEST_F(WindowLibraryTest, ANarrowedPanelKeepsItsWidthAtTheNextStart) {
     int designed = PanelAttr(_KMXStatus, ATTR_WIDTH), narrowest = 0;
     GetPanelAttribute(_KMXStatus, ATTR_MIN_WIDTH, &narrowest);
     ASSERT_LT(narrowest, designed - 20);
-    const int narrowed = narrowest + 10;
+    const int narrowed = narrowest + 10, screenWidth = GetScreenMetric(SCREEN_AREA_WIDTH);
+    const int left = screenWidth - narrowed - 3;
+    ASSERT_GT(left - 3, 0) << "a screen " << screenWidth << " wide has no room for the panel";
     for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
-        WindowEntry e = {i == WINDOW_MAIN || i == WINDOW_KMXSTATUS, 100, 300, 0, 0, 0, 0, 3, 24};
+        WindowEntry e = {i == WINDOW_MAIN || i == WINDOW_KMXSTATUS, 100, left, 0, 0, 0, 0, 3, 24};
         e.outerTop = e.top - 24 - 3;
         e.outerLeft = e.left - 3;
         e.outerBottom = e.top + 400;
@@ -244,7 +248,8 @@ TEST_F(WindowLibraryTest, ANarrowedPanelKeepsItsWidthAtTheNextStart) {
     }
     InitWindowLibrary(0);
     EXPECT_EQ(PanelAttr(_KMXStatus, ATTR_WIDTH), narrowed);
-    EXPECT_EQ(GetWindowEntry(WINDOW_KMXSTATUS)->outerRight, 300 + narrowed + 3);
+    EXPECT_EQ(PanelAttr(_KMXStatus, ATTR_LEFT), left);
+    EXPECT_EQ(GetWindowEntry(WINDOW_KMXSTATUS)->outerRight, screenWidth);
 }
 
 // Where the window system puts a panel as it comes up (its frame, a place
