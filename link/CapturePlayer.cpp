@@ -171,7 +171,12 @@ size_t PlayDueCaptureBytes(uint64_t nowUs, void (*put)(int), size_t max) {
         // What fits, whatever its time, up to a second of the capture: the
         // session's clock then moves at most a second between two passes of
         // the dispatch, whose byte counts and rates are of whole seconds.
-        positionUs = std::min<uint64_t>(capture.durationUs, positionUs + PLAY_FASTEST_US);
+        // A quiet spell longer than that is skipped, not played through a
+        // second at a pass: a capture left running overnight would take hours.
+        if (nextRecord < capture.records.size() && capture.records[nextRecord].timeUs > positionUs + PLAY_FASTEST_US)
+            positionUs = capture.records[nextRecord].timeUs;
+        else
+            positionUs = std::min<uint64_t>(capture.durationUs, positionUs + PLAY_FASTEST_US);
         size_t n = Take(put, max, false);
         if (nextRecord < capture.records.size() && capture.records[nextRecord].timeUs < positionUs)
             positionUs = capture.records[nextRecord].timeUs;

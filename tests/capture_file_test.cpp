@@ -272,6 +272,27 @@ TEST_F(PlayerTest, FastestTakesWhatTheReceivePathTakes) {
     EXPECT_EQ(GetCapturePlaybackEnded(), 1);
 }
 
+// A capture left running through a quiet night: the fastest speed skips
+// the hours without data instead of playing them a second at a pass.
+TEST_F(PlayerTest, FastestSkipsAQuietSpell) {
+    CaptureData capture;
+    const std::string a = "$GPGGA,1*00\r\n", b = "$GPGGA,2*00\r\n";
+    capture.bytes.assign(a.begin(), a.end());
+    capture.bytes.insert(capture.bytes.end(), b.begin(), b.end());
+    const uint64_t night = 10ull * 3600 * 1000000;
+    capture.records = {{1000, 0, static_cast<uint16_t>(a.size()), CAPTURE_RX},
+                       {night, static_cast<uint32_t>(a.size()), static_cast<uint16_t>(b.size()), CAPTURE_RX}};
+    capture.durationUs = night + 1000;
+    capture.timed = 1;
+    OpenCapturePlaybackData(capture, "night");
+    SetCapturePlaybackSpeed(PLAY_SPEED_FASTEST);
+    int calls = 0;
+    for (; !GetCapturePlaybackEnded() && calls < 100; ++calls) PlayDueCaptureBytes(1000, Put, 100000);
+    EXPECT_EQ(played, a + b);
+    EXPECT_LE(calls, 3);
+    EXPECT_EQ(GetCapturePlaybackPosition(), night);
+}
+
 TEST_F(PlayerTest, PausedNothingMovesAndAStepGivesOneSentence) {
     PlayDueCaptureBytes(0, Put, 100000);
     PlayUntil(0, 450000);
