@@ -116,11 +116,7 @@ if [ "${QD_CROSS:-1}" != 0 ]; then
   deb=$(JOBS=$jobs ./scripts/package.sh arm64)
   echo "$deb"
   stage "arm64 tests (qemu)"
-  # Left out under emulation for now: the capture's end-to-end cases reopen
-  # a pseudo-terminal after a SIGKILL (its exclusive flag stays; only real
-  # root gets past it, not root of the emulation's user namespace) and time
-  # the playback to 60 ms, which qemu-user does not hold. They run natively.
-  ./scripts/cross.sh arm64 ctest --preset arm64 -j "$jobs" -E '^CaptureEndToEnd[.]'
+  ./scripts/cross.sh arm64 ctest --preset arm64 -j "$jobs"
   QD_CROSS_USER=nobody ./scripts/cross.sh arm64 build-arm64/tests/serial_pty_test --gtest_brief=1
   stage "arm64 package check"
   ./scripts/check-package.sh "$deb" build-ci/quaydesk build-ci/kmx-sim
