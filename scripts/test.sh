@@ -19,6 +19,14 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+# The native and sanitizer suites wait on the real clock most of the time
+# (the native one took 51-63 s of processor time in 150 s at -j6, the
+# sanitizer one 114 s): they run two tests per core, at most 16 at once.
+# The builds, the fuzz targets and the emulated suites (busy under qemu)
+# keep one per core.
+test_jobs=$((jobs * 2))
+[ "$test_jobs" -le 16 ] || test_jobs=16
+[ "$test_jobs" -ge "$jobs" ] || test_jobs=$jobs
 
 times=""
 stage_name=""
@@ -54,7 +62,7 @@ stage "ci build"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 stage "ci tests"
-ctest --preset ci -j "$jobs"
+ctest --preset ci -j "$test_jobs"
 
 # CI runs as root, whom the kernel lets past a device another has for
 # itself: the serial tests once more as nobody, from a copy of the programs
@@ -72,7 +80,7 @@ stage "sanitizer build"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 stage "sanitizer tests"
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$test_jobs"
 
 stage "fuzz build"
 cmake --preset fuzz >/dev/null
