@@ -152,6 +152,9 @@ int main(int argc, char **argv) {
         UserClick(_Main, MAIN_DUPLICATE_DELETE_SWITCH);
         logTime = -1;
         size_t openCount = opens.size();
+        // The list of changes is answered Send, as the user does.
+        ToolkitClearPopups();
+        ToolkitQueuePopupAnswer({1, ""});
         double press = Now();
         UserClick(_Main, MAIN_PORTCFG_SEND_BUTTON);
         RunUntil([] { return FlashControllerActive() == 0; }, 10000);
