@@ -1,6 +1,7 @@
 #include "app/CaptureControl.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +190,12 @@ void ShowCapturePosition(void) {
     // "01:23 of 10:00, 1x" without the file's name.
     const char *times = std::strstr(status, ", ");
     SetCtrlVal(_Simulate, SIMULATE_CAPTURE_TIME, playing && times ? times + 2 : "no capture open");
+    // The spool file's count is shown otherwise (the simulation timer);
+    // while a capture plays, its received bytes still to come.
+    if (playing) {
+        const uint64_t left = GetCapturePlaybackBytesLeft();
+        SetCtrlVal(_Simulate, SIMULATE_PLAY_QUEUE, static_cast<int>(left > INT_MAX ? INT_MAX : left));
+    }
 }
 
 int CapturePositionCallback(int panel, int control, int event, void *, int, int) {
@@ -261,4 +268,6 @@ void MenuPlaybackControl(int, int menuItem, void *, int) {
         default: break;
     }
     MarkPlaybackMenu();
+    // A step or a seek shows at once, not at the panel's next refresh.
+    ShowCapturePosition();
 }

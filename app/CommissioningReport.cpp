@@ -29,6 +29,7 @@
 #include "link/SentenceStats.h"
 #include "link/Timers.h"
 #include "settings/InclusionImage.h"
+#include "settings/OutputLoad.h"
 #include "settings/ReportDetails.h"
 #include "settings/UIRInclusion.h"
 #include "settings/UIRModeIDConfig.h"
@@ -113,7 +114,7 @@ QImage LoadPlot(bool inputs) {
     }
     const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
     const uint32_t now = GetSessionMilliseconds();
-    const int series = inputs ? LOAD_INPUTS : LOAD_OUTPUTS;
+    const int series = inputs ? LOAD_HISTORY_INPUTS : LOAD_HISTORY_OUTPUTS;
     const int first = FirstRecentLoadPoint(now);
     for (int s = 0; s < series; ++s) {
         p.setPen(QPen(Qt::black, s == 0 ? 3 : 2, styles[s % 5]));
@@ -180,9 +181,15 @@ std::string UnitPage(void) {
     return s;
 }
 
+// The settings the report shows: the port configuration as the unit
+// reported it (else as on the page), the lists as the unit holds them.
+const PortConfigData &ReportedConfig(void) {
+    return PortConfigReadFromUnit() ? *GetConfirmedConfigData() : *GetConfigureTempData();
+}
+
 std::string PortConfigPage(void) {
     const bool fromUnit = PortConfigReadFromUnit() != 0;
-    const PortConfigData &c = fromUnit ? *GetConfirmedConfigData() : *GetConfigureTempData();
+    const PortConfigData &c = ReportedConfig();
     std::string s = Page("Port configuration and operating mode");
     s += fromUnit ? "<p>As the unit reported it.</p>\n"
                   : "<p>The unit did not report its configuration in this session: these are the settings "
@@ -261,13 +268,46 @@ std::string SentencesPage(std::string *warnings) {
 std::string LoadPage(bool inlineImages) {
     SystemStatusInfo *status = nullptr;
     GetKMXSystemStatus(&status);
+    uint32_t statusAge = 0;
+    const bool reported = GetLastStatusAge(&statusAge) != 0;
+    static LoadFigures figures;
+    GatherLoadFigures(&figures);
+    OutputPrediction p[LOAD_OUTPUTS];
+    PredictOutputLoad(&figures, &ReportedConfig(), GetIncListConfirmedData(), p);
     std::string s = Page("Output load");
+    s += "<p>The predicted load is of the port configuration and inclusion lists of this report, from the "
+         "sentences measured on the link in this session. The unit's own figures are from its "
+         "last status report.</p>\n";
     s += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\n" +
-         Row({"Output", "Data rate (bytes per second)", "Buffer level"}, true);
-    for (int o = 0; o < 2; ++o)
-        s += Row({Format("Output %d", o + 1), std::to_string(status->outputRate[o]),
-                  std::to_string(status->outputBufferLevel[o])});
-    s += "</table>\n";
+         Row({"Output", "Rate", "Predicted load", "The unit reports (bytes/s)", "As load", "Buffer level"}, true);
+    std::string advice;
+    for (int o = 0; o < LOAD_OUTPUTS; ++o) {
+        char percent[40], text[LOAD_TEXT_SIZE];
+        FormatLoadPercent(&p[o], percent, sizeof percent);
+        FormatOutputAdvice(o, &p[o], text, sizeof text);
+        const bool known = p[o].bitRate > 0;
+        s += Row({OutputLoadName(o), known ? Format("%d bit/s", p[o].bitRate) : "(not set)", known ? percent : "-",
+                  reported ? std::to_string(status->outputRate[o]) : "not reported",
+                  reported && known
+                      ? Format("%d %%", static_cast<int>(status->outputRate[o] * 100.0 / p[o].capacity + 0.5))
+                      : "-",
+                  reported ? std::to_string(status->outputBufferLevel[o]) : "-"});
+        advice += "<p><b>" + std::string(OutputLoadName(o)) + ":</b> " + Escape(text) + "</p>\n";
+    }
+    s += "</table>\n" + advice;
+    // Edits not sent are the installer's next step: what they would do.
+    if (PortConfigDiffersFromUnit() || GetInclusionModified()) {
+        OutputPrediction edited[LOAD_OUTPUTS];
+        PredictOutputLoad(&figures, GetConfigureTempData(), GetIncListTempData(), edited);
+        s += "<p>With the edits on the pages that were not sent to the unit: ";
+        for (int o = 0; o < LOAD_OUTPUTS; ++o) {
+            char percent[40];
+            FormatLoadPercent(&edited[o], percent, sizeof percent);
+            s += std::string(o ? "; " : "") + OutputLoadName(o) + " " + (edited[o].bitRate > 0 ? percent : "-") +
+                 (edited[o].highPct > LOAD_RED_PCT ? ", will overflow" : "");
+        }
+        s += ".</p>\n";
+    }
     s += Page("Load, the last ten minutes");
     s += "<h2>Inputs</h2>\n" + ImageTag("load-inputs.png", LoadPlot(true), inlineImages);
     s += "<h2>Outputs</h2>\n" + ImageTag("load-outputs.png", LoadPlot(false), inlineImages);

@@ -36,7 +36,7 @@ const char kReadme[] =
     "\n"
     "capture.qdcap        the last ten minutes of the serial link, every byte with its time and\n"
     "                     direction (docs/capture-format.md); File > Open capture... plays it\n"
-    "unit.txt             the unit's identity\n"
+    "unit.txt             the unit's identity, and whether its settings were read from it\n"
     "settings.ini         the settings as edited (a Quaydesk settings file; the edits not sent say so)\n"
     "unit-settings.ini    the unit's settings as it last reported or accepted them (a settings file)\n"
     "report.html          the commissioning report: the unit's settings as it reported them, its\n"
@@ -46,7 +46,8 @@ const char kReadme[] =
     "connection-log.txt   the connection log\n"
     "version.txt          the program's version and the platform\n"
     "\n"
-    "File > Open support capsule... in Quaydesk shows the unit and settings and plays the capture.\n";
+    "File > Open support capsule... in Quaydesk shows the unit and its settings (as the unit held\n"
+    "them, with the edits not sent marked) and plays the capture.\n";
 
 // The settings file of the unit's settings as it last reported or accepted
 // them (the confirmed copies): written through the same code as the edited
@@ -93,16 +94,32 @@ std::string TempName(const char *stem) {
     return path;
 }
 
+// A settings file of the capsule loaded as File > Load loads one: its port
+// configuration and inclusion lists become the edited copies. The port it
+// names is the installer's, on another computer: it is not opened. Results
+// as LoadSettingsFileFor.
+int LoadCapsuleSettings(const std::string &text) {
+    const std::string settingsPath = TempName("capsule-settings.ini");
+    FILE *f = std::fopen(settingsPath.c_str(), "wb");
+    if (f == nullptr) return -1;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const int r = std::fclose(f) == 0 && written ? LoadSettingsFileFor(settingsPath.c_str(), SETTINGS_KEEP_PORT) : -1;
+    std::remove(settingsPath.c_str());
+    return r;
+}
+
 std::string UnitText(void) {
     const HardwareInfo &i = *GetLastIdentifiedHardwareInfo();
     char text[1024];
     std::snprintf(text, sizeof text,
                   "identified=%d\nproduct=%s\nproductId=%d\nserialNumber=%s\nfirmwareVersion=%s\n"
                   "firmwareDate=%s\nhardwareVersion=%s\nsecondaryVersion=%s\nsecondaryDate=%s\n"
-                  "auxiliaryVersion=%s\nrunningTime=%s\nrunningTimeSeconds=%u\ncounters=%s\n",
+                  "auxiliaryVersion=%s\nrunningTime=%s\nrunningTimeSeconds=%u\ncounters=%s\n"
+                  "portConfigRead=%d\ninclusionListRead=%d\n",
                   GetHardwareDetection(), i.productName, static_cast<int>(i.productId), i.serialNumber,
                   i.firmwareVersion, i.firmwareDate, i.hardwareVersion, i.secondaryVersion, i.secondaryDate,
-                  i.auxiliaryVersion, i.upTime, static_cast<unsigned>(i.upTimeSeconds), i.counterList);
+                  i.auxiliaryVersion, i.upTime, static_cast<unsigned>(i.upTimeSeconds), i.counterList,
+                  PortConfigReadFromUnit(), InclusionListReadFromUnit());
     return text;
 }
 
@@ -116,9 +133,12 @@ std::string LoadHistoryCsv(void) {
         const LoadPoint *p = GetLoadPoint(i);
         char line[200];
         int n = std::snprintf(line, sizeof line, "%.1f", (now - p->ms) / 1000.0);
-        for (int k = 0; k < LOAD_INPUTS; ++k) n += std::snprintf(line + n, sizeof line - n, ",%d", p->inputLoad[k]);
-        for (int k = 0; k < LOAD_INPUTS; ++k) n += std::snprintf(line + n, sizeof line - n, ",%d", p->inputBuffer[k]);
-        for (int k = 0; k < LOAD_OUTPUTS; ++k) n += std::snprintf(line + n, sizeof line - n, ",%d", p->outputLoad[k]);
+        for (int k = 0; k < LOAD_HISTORY_INPUTS; ++k)
+            n += std::snprintf(line + n, sizeof line - n, ",%d", p->inputLoad[k]);
+        for (int k = 0; k < LOAD_HISTORY_INPUTS; ++k)
+            n += std::snprintf(line + n, sizeof line - n, ",%d", p->inputBuffer[k]);
+        for (int k = 0; k < LOAD_HISTORY_OUTPUTS; ++k)
+            n += std::snprintf(line + n, sizeof line - n, ",%d", p->outputLoad[k]);
         s += line;
         s += "\n";
     }
@@ -309,31 +329,45 @@ int OpenSupportCapsule(const char *path) {
         MessagePopup("Support capsule not opened", text);
         return -1;
     }
-    // The settings first, as edits; then the capture, which takes the
-    // port offline while it plays.
-    const std::string settingsPath = TempName("capsule-settings.ini");
-    FILE *f = std::fopen(settingsPath.c_str(), "wb");
-    int loaded = -1;
-    if (f) {
-        std::fwrite(capsule.settings.data(), 1, capsule.settings.size(), f);
-        std::fclose(f);
-        loaded = LoadSettingsFileFor(settingsPath.c_str(), SETTINGS_NEED_NONE);
-    }
-    std::remove(settingsPath.c_str());
+    // The unit's settings are loaded first and kept aside as what the unit
+    // holds; the installer's edits are loaded over them. Then the capture,
+    // which takes the port offline while it plays and forgets the unit, so
+    // the confirmed copies are put in place after it starts.
+    const int unitLoaded = LoadCapsuleSettings(capsule.unitSettings);
+    static PortConfigData unitConfig;
+    static InclusionListData unitLists[NO_INCL_CHANNELS];
+    unitConfig = *GetConfigureTempData();
+    std::memcpy(unitLists, GetIncListTempData(), sizeof unitLists);
+    const int loaded = LoadCapsuleSettings(capsule.settings);
     const char *slash = std::strrchr(path, '/');
     StopCapturePlayback();
     OpenCapturePlaybackData(capsule.capture, slash ? slash + 1 : path);
     StartCapturePlaybackOpened();
+    if (unitLoaded == 0) {
+        SetConfirmedPortConfig(&unitConfig, CapsuleValue(capsule.unit, "portConfigRead") == "1");
+        SetConfirmedInclusionLists(unitLists, CapsuleValue(capsule.unit, "inclusionListRead") == "1");
+    }
+    // The edits count as unsent where the installer's did.
+    int unsentConfig = 0, unsentInclusion = 0;
+    const size_t unsentAt = capsule.settings.find("\n_UnsentEdits = ");
+    if (unsentAt != std::string::npos)
+        std::sscanf(capsule.settings.c_str() + unsentAt, "\n_UnsentEdits = %d, %d", &unsentConfig, &unsentInclusion);
+    if (loaded == 0) {
+        SetPortConfigModified(unsentConfig == 1);
+        SetInclusionModified(unsentInclusion == 1);
+    }
     const std::string unit = CapsuleValue(capsule.unit, "product") + " #" + CapsuleValue(capsule.unit, "serialNumber") +
                              ", firmware " + CapsuleValue(capsule.unit, "firmwareVersion") + ", running time " +
                              CapsuleValue(capsule.unit, "runningTime");
     AddToConnStatusBox((" Support capsule: " + unit).c_str());
     std::string version = capsule.version.substr(0, capsule.version.find('\n'));
     std::string text = "Support capsule " + std::string(slash ? slash + 1 : path) + "\n\nUnit: " + unit +
-                       "\nWritten by " + version +
-                       "\n\nIts settings are loaded as edits (the unit's own are in its unit-settings.ini)" +
-                       (loaded == 0 ? "" : " (they could not be read)") +
-                       "; its capture of the last ten minutes plays now (Playback menu).";
+                       "\nWritten by " + version + "\n\n" +
+                       (unitLoaded == 0 ? "The pages show the unit's settings as it held them"
+                                        : "The unit's settings could not be read") +
+                       (loaded == 0 ? ", with the installer's edits; those not sent are marked"
+                                    : "; the installer's edits could not be read") +
+                       ". Its capture of the last ten minutes plays now (Playback menu).";
     PostMessagePopup("Support capsule", text.c_str());
     capsule.capture = CaptureData();
     return 0;

@@ -4,7 +4,8 @@
 // capsule... shows its unit and settings and plays its capture, offline.
 //
 // Members: README.txt, capture.qdcap (the last ten minutes of the link),
-// unit.txt (the unit's identity, key=value), settings.ini (the settings
+// unit.txt (the unit's identity, and whether its settings were read from
+// it, key=value), settings.ini (the settings
 // as edited, a settings file), unit-settings.ini (the unit's settings as
 // it last reported or accepted them, a settings file), report.html (the commissioning report:
 // the settings as the unit reported them), load-history.csv,
@@ -27,8 +28,9 @@ void RegisterSupportCapsule(void);
 int WriteSupportCapsule(const char *path, std::string *why);
 int ReadSupportCapsule(const char *path, SupportCapsule *out, std::string *why);
 // Opens a capsule as File > Open support capsule... does: the unit shown,
-// the settings loaded as edits, the capture played from its start. 0, or
-// -1 (the reason shown).
+// its settings as the unit held them loaded as the confirmed copies and the
+// installer's edits over them, marked unsent as they were, and the capture
+// played from its start. 0, or -1 (the reason shown).
 int OpenSupportCapsule(const char *path);
 // The value of key in unit.txt's text ("" when none).
 std::string CapsuleValue(const std::string &text, const char *key);

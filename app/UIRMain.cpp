@@ -406,8 +406,10 @@ int ExitUserInterface(int, int, int event, void *, int, int) {
 int MainPanelCallback(int panel, int event, void *callbackData, int eventData1, int eventData2) {
     // The window's close box asks to leave like File > Exit.
     if (event == EVENT_CLOSE) ControlExitUserInterface();
-    // A moved main panel snaps like the others and takes the pop-ups along.
-    if (event == EVENT_PANEL_MOVE) PanelMoveSnapCallback(panel, event, callbackData, eventData1, eventData2);
+    // A moved main panel snaps like the others and takes the pop-ups along;
+    // a new size is kept in its place.
+    if (event == EVENT_PANEL_MOVE || event == EVENT_PANEL_SIZE)
+        PanelMoveSnapCallback(panel, event, callbackData, eventData1, eventData2);
     return 0;
 }
 

@@ -10,15 +10,15 @@
 enum {
     LOAD_HISTORY_POINTS = 1200,  // ten minutes of status at two a second
     LOAD_HISTORY_MS = 600000,    // what the plot shows
-    LOAD_INPUTS = 5,             // channel 0 (the PC port) and NMEA inputs 1..4
-    LOAD_OUTPUTS = 2,
+    LOAD_HISTORY_INPUTS = 5,     // channel 0 (the PC port) and NMEA inputs 1..4
+    LOAD_HISTORY_OUTPUTS = 2,
 };
 
 struct LoadPoint {
     uint32_t ms;  // the millisecond clock when the status came
-    int16_t inputLoad[LOAD_INPUTS];
-    int16_t inputBuffer[LOAD_INPUTS];
-    int16_t outputLoad[LOAD_OUTPUTS];
+    int16_t inputLoad[LOAD_HISTORY_INPUTS];
+    int16_t inputBuffer[LOAD_HISTORY_INPUTS];
+    int16_t outputLoad[LOAD_HISTORY_OUTPUTS];
 };
 
 void ClearLoadHistory(void);

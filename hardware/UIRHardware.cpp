@@ -304,18 +304,18 @@ const int statusRateSetB[5] = {KMXSTATUS_RATE_B_0, KMXSTATUS_RATE_B_1, KMXSTATUS
 
 // The plots of the last ten minutes: one line per channel (0 the PC port)
 // and per output, a point per status display, x in seconds before now.
-const int channelColor[LOAD_INPUTS] = {0x505050, 0x1565C0, 0xD32F2F, 0x2E9D3A, 0xE08A00};
-const char *const channelLabel[LOAD_INPUTS] = {"Port 0", "1", "2", "3", "4"};
-const int outputColor[LOAD_OUTPUTS] = {0x505050, 0x7B1FA2};
-const char *const outputLabel[LOAD_OUTPUTS] = {"RS-232", "Combined"};
+const int channelColor[LOAD_HISTORY_INPUTS] = {0x505050, 0x1565C0, 0xD32F2F, 0x2E9D3A, 0xE08A00};
+const char *const channelLabel[LOAD_HISTORY_INPUTS] = {"Port 0", "1", "2", "3", "4"};
+const int outputColor[LOAD_HISTORY_OUTPUTS] = {0x505050, 0x7B1FA2};
+const char *const outputLabel[LOAD_HISTORY_OUTPUTS] = {"RS-232", "Combined"};
 float plotX[LOAD_HISTORY_POINTS];
-float plotY[LOAD_INPUTS][LOAD_HISTORY_POINTS];
+float plotY[LOAD_HISTORY_INPUTS][LOAD_HISTORY_POINTS];
 
 enum PlotFigure { PLOT_INPUT_LOAD, PLOT_INPUT_BUFFER, PLOT_OUTPUT_LOAD };
 
 void DrawLoadPlot(int control, const char *title, PlotFigure figure, int first, int points) {
-    int lines = figure == PLOT_OUTPUT_LOAD ? LOAD_OUTPUTS : LOAD_INPUTS;
-    PlotLine line[LOAD_INPUTS];
+    int lines = figure == PLOT_OUTPUT_LOAD ? LOAD_HISTORY_OUTPUTS : LOAD_HISTORY_INPUTS;
+    PlotLine line[LOAD_HISTORY_INPUTS];
     double yMax = 100.0;
     for (int k = 0; k < lines; ++k) {
         for (int i = 0; i < points; ++i) {

@@ -5,6 +5,7 @@
 // needs their room, so the port status view can still show them.
 #include "link/BufferDispatch.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "link/LinkEvents.h"
@@ -130,8 +131,16 @@ void SeperateNMEAChannels(void) {
     // Bytes a second of the session: of the capture's time while one plays.
     const uint32_t now = GetSessionMilliseconds();
     if (now - lastByteCountTime > 1000) {
+        const uint32_t elapsed = now - lastByteCountTime;
         lastByteCountTime = now;
-        ReportLinkEvent(LINK_BYTE_COUNTS, r0.byteCount, GetTxBuffer()->txByteCount);
+        int rx = r0.byteCount, tx = GetTxBuffer()->txByteCount;
+        // A played capture's clock may move up to a second between passes
+        // (at its fastest): the bytes of the time gone are given a second.
+        if (GetSessionClockPlayed()) {
+            rx = static_cast<int>(static_cast<int64_t>(rx) * 1000 / elapsed);
+            tx = static_cast<int>(static_cast<int64_t>(tx) * 1000 / elapsed);
+        }
+        ReportLinkEvent(LINK_BYTE_COUNTS, rx, tx);
         ResetByteCounts();
     }
 }

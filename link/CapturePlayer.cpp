@@ -1,5 +1,6 @@
 #include "link/CapturePlayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@ int paused;
 size_t nextRecord;
 uint32_t nextByte;
 uint64_t positionUs;
+uint64_t rxLeft;  // received bytes from the next one on
 uint64_t lastNowUs;
 int clockRunning;  // lastNowUs is set
 // The session's clock while the capture plays is its position from here:
@@ -33,6 +35,13 @@ void SkipSent(void) {
     }
 }
 
+void CountBytesLeft(void) {
+    rxLeft = 0;
+    for (size_t i = nextRecord; i < capture.records.size(); ++i)
+        if (capture.records[i].direction == CAPTURE_RX) rxLeft += capture.records[i].length;
+    rxLeft -= nextRecord < capture.records.size() ? nextByte : 0;
+}
+
 void Start(void) {
     sessionBaseMs = GetMilliseconds();
     SetSessionClock(PlayedSessionMs);
@@ -44,6 +53,7 @@ void Start(void) {
     positionUs = 0;
     clockRunning = 0;
     SkipSent();
+    CountBytesLeft();
 }
 
 // The bytes of the next records up to (and with) a line end when
@@ -62,6 +72,7 @@ size_t Take(void (*put)(int), size_t max, bool toLineEnd) {
         uint8_t b = capture.bytes[r.offset + nextByte];
         put(b);
         ++n;
+        --rxLeft;
         if (++nextByte >= r.length) {
             ++nextRecord;
             nextByte = 0;
@@ -137,12 +148,15 @@ void SeekCapturePlayback(uint64_t timeUs) {
     }
     nextRecord = lo;
     SkipSent();
+    CountBytesLeft();
     clockRunning = 0;
 }
 
 uint64_t GetCapturePlaybackPosition(void) { return positionUs; }
 
 int GetCapturePlaybackEnded(void) { return open && nextRecord >= capture.records.size() ? 1 : 0; }
+
+uint64_t GetCapturePlaybackBytesLeft(void) { return open ? rxLeft : 0; }
 
 size_t PlayDueCaptureBytes(uint64_t nowUs, void (*put)(int), size_t max) {
     if (!open || paused) return 0;
@@ -154,10 +168,13 @@ size_t PlayDueCaptureBytes(uint64_t nowUs, void (*put)(int), size_t max) {
     lastNowUs = nowUs;
     if (speed == PLAY_SPEED_FASTEST) {
         if (max > PLAY_FASTEST_BYTES) max = PLAY_FASTEST_BYTES;
-        // Everything up to what fits, whatever its time.
-        positionUs = capture.durationUs;
+        // What fits, whatever its time, up to a second of the capture: the
+        // session's clock then moves at most a second between two passes of
+        // the dispatch, whose byte counts and rates are of whole seconds.
+        positionUs = std::min<uint64_t>(capture.durationUs, positionUs + PLAY_FASTEST_US);
         size_t n = Take(put, max, false);
-        if (nextRecord < capture.records.size()) positionUs = capture.records[nextRecord].timeUs;
+        if (nextRecord < capture.records.size() && capture.records[nextRecord].timeUs < positionUs)
+            positionUs = capture.records[nextRecord].timeUs;
         return n;
     }
     positionUs += elapsed * static_cast<uint64_t>(speed);

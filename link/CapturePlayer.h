@@ -13,6 +13,7 @@
 enum {
     PLAY_SPEED_FASTEST = 0,     // as fast as the receive path takes the bytes
     PLAY_FASTEST_BYTES = 8192,  // bytes a tick at that speed
+    PLAY_FASTEST_US = 1000000,  // and at most this much of the capture's time
 };
 
 // 0, -1 when the file cannot be read (errno tells), -2 when it is not a
@@ -35,6 +36,8 @@ int GetCapturePlaybackPaused(void);
 void SeekCapturePlayback(uint64_t timeUs);
 uint64_t GetCapturePlaybackPosition(void);  // microseconds into the capture
 int GetCapturePlaybackEnded(void);          // 1 once every byte has been played
+// The received bytes from the position to the end; 0 when none is open.
+uint64_t GetCapturePlaybackBytesLeft(void);
 
 // The received bytes due at nowUs (the toolkit's clock, microseconds),
 // at most max of them, to put(byte). Paused, none. The count given.

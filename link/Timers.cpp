@@ -24,6 +24,8 @@ void SetSessionClock(uint32_t (*clock)(void)) { sessionClock = clock; }
 
 uint32_t GetSessionMilliseconds(void) { return sessionClock != nullptr ? sessionClock() : GetMilliseconds(); }
 
+int GetSessionClockPlayed(void) { return sessionClock != nullptr ? 1 : 0; }
+
 int CompareTimes(uint32_t *stamp, uint32_t limit) {
     uint32_t now = GetMilliseconds();
     if (now - *stamp > limit) {

@@ -17,3 +17,5 @@ int CompareTimes(uint32_t *stamp, uint32_t limit);
 // millisecond clock back.
 void SetSessionClock(uint32_t (*clock)(void));
 uint32_t GetSessionMilliseconds(void);
+// 1 while a played session's clock is set.
+int GetSessionClockPlayed(void);

@@ -8,10 +8,8 @@
 # build: Qt for Windows (cached), the program and its unit tests cross-built
 # with mingw-w64 and run under Wine, a --batch identify through Wine's COM5,
 # the installer made, installed under Wine and run (scripts/windows.sh,
-# with Qt and libzip for Windows from their caches; only with QD_WINDOWS=1
-# until WindowLibraryTest.ANarrowedPanelKeepsItsWidthAtTheNextStart passes
-# under Wine: there the panel's outer right edge comes out at 802, not 821).
-# FUZZ_SECONDS sets the
+# with Qt and libzip for Windows from their caches; QD_WINDOWS=0 leaves it
+# out). FUZZ_SECONDS sets the
 # time per fuzz target (default 30). At the end (also after a failure) it
 # prints each stage's wall time.
 set -e
@@ -136,7 +134,7 @@ if [ "${QD_CROSS:-1}" != 0 ]; then
   ./scripts/check-package.sh "$deb" build-ci/quaydesk build-ci/kmx-sim
 fi
 
-if [ "${QD_WINDOWS:-0}" != 0 ]; then
+if [ "${QD_WINDOWS:-1}" != 0 ]; then
   # scripts/windows.sh prints the times of its own stages as well.
   stage "windows (mingw, wine)"
   PACKAGE=1 JOBS=$jobs ./scripts/windows.sh

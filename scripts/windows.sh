@@ -43,7 +43,7 @@ cleanup() {
 trap cleanup EXIT
 
 stage "windows dependencies"
-need="g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis zip googletest"
+need="g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine nsis zip googletest"
 missing=""
 for p in $need; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -80,6 +80,11 @@ export WINEPATH="Z:$QD_QT_MINGW/bin;Z:$QD_LIBZIP_MINGW/bin;Z:/usr/lib/gcc/x86_64
 mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1
 wineboot -i >/dev/null 2>&1
+# Debian's Wine gives programs none of its own fonts (fonts-wine), so the
+# dialog font (MS Shell Dlg, Tahoma) falls back to the first font the
+# system has, DejaVu Math TeX Gyre, in which Qt's line edits show no text.
+# Tahoma in the prefix's font folder is found.
+cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 ctest --preset windows -j "$jobs"
 
 stage "windows identify (wine)"

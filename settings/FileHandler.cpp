@@ -485,7 +485,7 @@ int LoadSettingsFileFor(const char *path, int needs) {
     // The windows stay where the user has them now; their places are a
     // start-up matter.
     for (int n = 0; n < NO_WINDOWS; ++n) SetWindowEntry(n, windows[n]);
-    if (openPortOnLoad) OpenPendingPort(lastPending);
+    if (openPortOnLoad && !(needs & SETTINGS_KEEP_PORT)) OpenPendingPort(lastPending);
     UpdateConfigurationDisplay();
     UpdateInclusionListDisplay();
     SetInclusionModified(1);

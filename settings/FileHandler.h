@@ -69,6 +69,7 @@ enum {
     SETTINGS_NEED_PORT_CONFIG = 1,  // every value a port configuration send takes
     SETTINGS_NEED_INCLUSION = 2,    // every flag and count of the five slots the unit stores
     SETTINGS_NEED_ANY = 4,          // a port configuration or inclusion list value at all
+    SETTINGS_KEEP_PORT = 8,         // added to the needs: the port the file names is not opened
     SETTINGS_FILE_INCOMPLETE = -5,  // the result of a file that does not set what is needed
 };
 int LoadSettingsFileFor(const char *path, int needs);

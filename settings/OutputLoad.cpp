@@ -196,6 +196,8 @@ void FormatOutputAdvice(int output, const OutputPrediction *p, char *text, size_
         CauseName(p->cause[i], name, sizeof name);
         const bool unmeasured = p->cause[i].channel != kOwnTag && p->cause[i].tag[0] == 0;
         int pct = Percent(p->cause[i].bytesPerSec, p->capacity);
+        // The first begins a sentence, after "Nearly full. " or the overflow.
+        if (i == 0 && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
         if (i == 0)
             Put(text, size, "%s: %s%d %% of the %s at %d bit/s", name, unmeasured ? "up to " : "", pct,
                 kOutputShortName[output], p->bitRate);
@@ -238,6 +240,12 @@ uint32_t firstDataMs;
 int haveFirstData;
 int rxSeconds;
 int rxNext;
+// The input rates the unit reported, sampled once a second over the same
+// window as the port-0 byte counts: one status report counts a 4 Hz
+// talker three, four or five times in its second.
+double unitInputRates[kRxWindow][LOAD_INPUTS];
+int unitSeconds;
+int unitNext;
 
 // The prediction of the last send, checked against the unit's report.
 enum CheckStep { CHECK_NONE, CHECK_JOB_RUNNING, CHECK_WAITING };
@@ -249,6 +257,23 @@ InclusionListData sentLists[NO_CONFIG_CHANNELS];
 int sentInclusion;  // 1: the lists were sent, 0: the port configuration
 int outputReports;
 double outputRateSum[LOAD_OUTPUTS];
+
+void SampleUnitInputRates(void) {
+    uint32_t age = 0;
+    if (!GetLastStatusAge(&age) || age >= 5000) return;
+    SystemStatusInfo *status = nullptr;
+    GetKMXSystemStatus(&status);
+    for (int ch = 1; ch <= LOAD_INPUTS; ++ch) unitInputRates[unitNext][ch - 1] = status->inputRate[ch];
+    unitNext = (unitNext + 1) % kRxWindow;
+    if (unitSeconds < kRxWindow) ++unitSeconds;
+}
+
+double MeanUnitInputRate(int ch) {
+    int n = unitSeconds < kRxWindow ? unitSeconds : kRxWindow;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += unitInputRates[i][ch - 1];
+    return n == 0 ? 0.0 : sum / n;
+}
 
 double MeanRxBytes(void) {
     if (rxSeconds == 0) return 0.0;
@@ -320,12 +345,14 @@ void OnByteCounts(int rx, int, const char *) {
     rxBytes[rxNext] = rx;
     rxNext = (rxNext + 1) % kRxWindow;
     if (rxSeconds < kRxWindow) ++rxSeconds;
+    SampleUnitInputRates();
     CheckAgainstUnit();
     RefreshOutputLoadDisplay();
 }
 
 void OnBuffersEmptied(int, int, const char *) {
     rxSeconds = rxNext = 0;
+    unitSeconds = unitNext = 0;
     haveFirstData = 0;
 }
 
@@ -377,11 +404,9 @@ void GatherLoadFigures(LoadFigures *f) {
         }
     }
     uint32_t age = 0;
-    if (GetLastStatusAge(&age) && age < 5000) {
-        SystemStatusInfo *status = nullptr;
-        GetKMXSystemStatus(&status);
+    if (GetLastStatusAge(&age) && age < 5000 && unitSeconds > 0) {
         f->haveUnitRates = 1;
-        for (int ch = 1; ch <= LOAD_INPUTS; ++ch) f->unitInputRate[ch - 1] = status->inputRate[ch];
+        for (int ch = 1; ch <= LOAD_INPUTS; ++ch) f->unitInputRate[ch - 1] = MeanUnitInputRate(ch);
     }
     f->ownBytesPerSec = std::max(0.0, MeanRxBytes() - data);
     f->measuredUnder = GetIncListConfirmedData();

@@ -424,6 +424,15 @@ void TakeUnitListKeepingEdits(const InclusionListData *unit) {
     UpdateInclusionListDisplay();
 }
 
+void SetConfirmedInclusionLists(const InclusionListData *lists, int readFromUnit) {
+    std::memcpy(confirmed, lists, sizeof confirmed);
+    unitRead = readFromUnit ? 1 : 0;
+    const int kept = modified;
+    UpdateInclusionListDisplay();
+    modified = kept;
+    UpdateSelectorMark();
+}
+
 InclusionListImage *GenerateInclusionListStruct(void) {
     BuildInclusionListImage(edited, &image);
     return &image;

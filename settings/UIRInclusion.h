@@ -61,6 +61,11 @@ void MarkInclusionUnsentAtStart(void);
 // The unit holds a list other than the edited one: its channels 0..4 become
 // the confirmed copy, the edits stay and are marked unsent.
 void TakeUnitListKeepingEdits(const InclusionListData *unit);
+// The confirmed copy of all NO_INCL_CHANNELS slots set to lists as they
+// were kept elsewhere (a support capsule's unit settings); readFromUnit says
+// whether they were the unit's report. The edits and the modified flag
+// stay; each box that differs is marked.
+void SetConfirmedInclusionLists(const InclusionListData *lists, int readFromUnit);
 // Built from the edited copy into the module's image.
 InclusionListImage *GenerateInclusionListStruct(void);
 // 1: the attached unit stores a list (its product has an inclusion route

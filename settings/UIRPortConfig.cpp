@@ -286,7 +286,8 @@ void SyncDisplayToBaudRate(void) {
     int shown = 0;
     GetCtrlVal(_Main, Ring(0), &shown);
     int code = GetPortBaudCode(0);
-    if (shown == code) return;
+    // A unit heard from a played capture with no port open gives no rate.
+    if (shown == code || code < 0) return;
     if (modified != 0) {
         // Unsent edits are not the unit's: only channel 0, whose rate the
         // unit is heard at, becomes part of the confirmed copy.
@@ -624,6 +625,13 @@ void TakeUnitConfigKeepingEdits(const PortConfigData *unit) {
     unitRead = 1;
     SetBytePerSecs();
     modified = 1;
+    UpdateConfigurationDisplay();
+}
+
+void SetConfirmedPortConfig(const PortConfigData *config, int readFromUnit) {
+    confirmed = *config;
+    unitRead = readFromUnit ? 1 : 0;
+    SetBytePerSecs();
     UpdateConfigurationDisplay();
 }
 

@@ -99,3 +99,8 @@ int ReadConfigReply(const SentenceFields *fields, PortConfigData *out);
 // The unit holds a configuration other than the edited one: it becomes the
 // confirmed copy, the edits stay and are marked unsent.
 void TakeUnitConfigKeepingEdits(const PortConfigData *unit);
+// The confirmed copy set to config as it was kept elsewhere (a support
+// capsule's unit settings); readFromUnit says whether it was the unit's
+// report. The edits and the modified flag stay; each field that differs is
+// marked.
+void SetConfirmedPortConfig(const PortConfigData *config, int readFromUnit);

@@ -243,17 +243,32 @@ TEST_F(PlayerTest, AtEachSpeedTheBytesComeAtTheirTimesAndNothingSent) {
         PlayUntil(start, start + 5000000 / speed);
         const size_t half = played.size();
         EXPECT_NEAR(static_cast<double>(half), rx.size() / 2.0, rx.size() * 0.03);
+        EXPECT_EQ(GetCapturePlaybackBytesLeft(), rx.size() - half);
         PlayUntil(start + 5000000 / speed, start + 10100000 / speed);
         EXPECT_EQ(played, rx);
         EXPECT_EQ(GetCapturePlaybackEnded(), 1);
+        EXPECT_EQ(GetCapturePlaybackBytesLeft(), 0u);
     }
 }
 
 TEST_F(PlayerTest, FastestTakesWhatTheReceivePathTakes) {
     SetCapturePlaybackSpeed(PLAY_SPEED_FASTEST);
+    const std::string rx = All(Session(10), CAPTURE_RX);
+    EXPECT_EQ(GetCapturePlaybackBytesLeft(), rx.size()) << "nothing sent counts";
     EXPECT_EQ(PlayDueCaptureBytes(1000, Put, 100), 100u);
-    // The rest at once, whatever its times.
-    EXPECT_EQ(PlayDueCaptureBytes(1001, Put, 100000), All(Session(10), CAPTURE_RX).size() - 100);
+    // Part way through a record.
+    EXPECT_EQ(GetCapturePlaybackBytesLeft(), rx.size() - 100);
+    // The rest without waiting for its times, a second of the capture at a
+    // call at most: the session's clock never jumps further between two
+    // passes of the dispatch.
+    int calls = 0;
+    for (uint64_t last = GetCapturePlaybackPosition(); !GetCapturePlaybackEnded() && calls < 100; ++calls) {
+        PlayDueCaptureBytes(1001, Put, 100000);
+        EXPECT_LE(GetCapturePlaybackPosition() - last, static_cast<uint64_t>(PLAY_FASTEST_US));
+        last = GetCapturePlaybackPosition();
+    }
+    EXPECT_EQ(played, rx);
+    EXPECT_LE(calls, 11);
     EXPECT_EQ(GetCapturePlaybackEnded(), 1);
 }
 
@@ -267,7 +282,9 @@ TEST_F(PlayerTest, PausedNothingMovesAndAStepGivesOneSentence) {
     for (const char *next : {"$GPGGA,000003", "$GPGGA,000004"}) {
         SCOPED_TRACE(next);
         played.clear();
+        const uint64_t left = GetCapturePlaybackBytesLeft();
         StepCapturePlayback(Put);
+        EXPECT_EQ(GetCapturePlaybackBytesLeft(), left - played.size());
         EXPECT_EQ(played.rfind(next, 0), 0u);
         EXPECT_EQ(played.find('\n'), played.size() - 1);
     }
@@ -283,11 +300,18 @@ TEST_F(PlayerTest, PausedNothingMovesAndAStepGivesOneSentence) {
 
 TEST_F(PlayerTest, SeekPlaysFromThatTime) {
     SeekCapturePlayback(6000000);
+    const uint64_t left = GetCapturePlaybackBytesLeft();
     PlayDueCaptureBytes(0, Put, 100000);
     PlayUntil(0, 200000);
     EXPECT_EQ(played.rfind("$GPGGA,000030", 0), 0u);
+    // What was left at the seek is what plays from there to the end.
+    EXPECT_EQ(GetCapturePlaybackBytesLeft() + played.size(), left);
     SetCapturePlaybackSpeed(10);
     EXPECT_STREQ(CapturePlaybackStatusText(), "Playback of play.qdcap, 00:06 of 00:09, 10\xD7");
+    PlayUntil(200000, 1000000);
+    EXPECT_EQ(played.size(), left);
+    const std::string rx = All(Session(10), CAPTURE_RX);
+    EXPECT_EQ(rx.substr(rx.size() - left), played);
 }
 
 // The ring of the last minutes, on the toolkit's clock.

@@ -18,7 +18,9 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWidget>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "app/panels/Panels.h"
@@ -49,8 +51,8 @@ QWidget *WindowOf(int panel) {
     return nullptr;
 }
 
-const int kPanels[] = {RES_MAIN,      RES_ABOUT,   RES_QDSTATUS,  RES_FLASH,    RES_ERROR,
-                       RES_KMXCONNEX, RES_KMXINFO, RES_KMXSTATUS, RES_SIMULATE, RES_SENTSTATS};
+const int kPanels[] = {RES_MAIN,    RES_ABOUT,     RES_QDSTATUS, RES_FLASH,     RES_ERROR,  RES_KMXCONNEX,
+                       RES_KMXINFO, RES_KMXSTATUS, RES_SIMULATE, RES_SENTSTATS, RES_MONITOR};
 
 // What a text widget draws its text in, and on.
 bool TextColours(QWidget *w, QColor *fg, QColor *bg) {
@@ -155,6 +157,27 @@ TEST_F(NightTest, ASchemeChangeReachesWidgetsAlreadyMade) {
     }
     SetColourScheme(SCHEME_DESKTOP);
     EXPECT_EQ(window->palette().color(QPalette::Window), dayWindow);
+}
+
+// Pictures of every panel in the night scheme, each at the size the screen
+// gives it (QT_QPA_PLATFORM=offscreen:configfile=... sets the screen): run
+// on request with QD_SCREENSHOT_DIR set and --gtest_also_run_disabled_tests.
+TEST_F(NightTest, DISABLED_PicturesOfEveryPanel) {
+    const char *dir = std::getenv("QD_SCREENSHOT_DIR");
+    ASSERT_NE(dir, nullptr) << "QD_SCREENSHOT_DIR names the folder for the pictures";
+    ASSERT_EQ(SetColourScheme(SCHEME_NIGHT), 0);
+    for (int resource : kPanels) {
+        int panel = LoadPanel(0, "", resource);
+        ASSERT_GT(panel, 0);
+        QWidget *window = WindowOf(panel);
+        ASSERT_NE(window, nullptr);
+        window->show();
+        QApplication::processEvents();
+        std::string name = window->windowTitle().toStdString();
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+        EXPECT_TRUE(window->grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png")));
+    }
 }
 
 class KeysTest : public SchemeTest {};

@@ -258,7 +258,7 @@ const ReaderCase readerCases[] = {
      }},
     {"out_of_range_slots_ignored",
      "_BaudCode Channel, 9 = 7, 4\r\n_BaudCode Channel, -1 = 7, 4\r\n_PriorityList Lvl, 9 = 4\r\n"
-     "_Window, 10 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n_Window, -1 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n"
+     "_Window, 11 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n_Window, -1 = 1, 2, 3, 4, 5, 6, 7, 8, 9\r\n"
      "_InclusionList Channel S,9 = 000, 0\r\n_InclusionList Channel G,-1 = 000, 0\r\n",
      0,
      [] {

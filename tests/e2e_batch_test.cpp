@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -482,7 +483,7 @@ TEST_F(BatchTest, CommissioningReportHoldsWhatTheUnitIsSetTo) {
     const std::string text = ReadText(dir + "/report.txt");
     for (const char *want :
          {"Morning Star", "J. Quay", "731002", "KMX-D", "1.085", "38400 bit/s", "4800 bit/s", "9600 bit/s", "combiner",
-          "Input 1: 1 sentence", "WIMWV", "AIVDM", "Output 1", "The unit reported a fault: EEPROM"})
+          "Input 1: 1 sentence", "WIMWV", "AIVDM", "Output load", "The unit reported a fault: EEPROM"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
     // Input 1 passes AAM alone; the others all 102 kinds, ZTG the last.
     size_t one = text.find("Input 1: 1 sentence"), two = text.find("Input 2: 102 sentences");
@@ -493,6 +494,29 @@ TEST_F(BatchTest, CommissioningReportHoldsWhatTheUnitIsSetTo) {
     for (const char *input : {"Input 2: 102", "Input 3: 102", "Input 4: 102"})
         EXPECT_NE(text.find(input), std::string::npos) << input;
     EXPECT_GE(std::count(text.begin(), text.end(), '\f'), 7) << "one page per topic";
+    // Each output's predicted load beside what the unit reports of it, as
+    // a load of the output: output, rate, prediction (a figure or a range),
+    // bytes/s, load, buffer level. The RS-232 output carries every
+    // sentence, and the prediction holds to the unit's own figure.
+    const std::regex outputRow(R"((RS-232|NMEA) +(\d+) bit/s +(\d+)(?:-(\d+))? % +(\d+) +(\d+) % +(\d+))");
+    int rows = 0;
+    for (std::sregex_iterator m(text.begin(), text.end(), outputRow), end; m != end; ++m, ++rows) {
+        SCOPED_TRACE(m->str());
+        const int low = std::stoi((*m)[3]), high = (*m)[4].matched ? std::stoi((*m)[4]) : low;
+        EXPECT_LE(low, high);
+        if ((*m)[1] == "NMEA") {
+            EXPECT_EQ((*m)[2], "4800");
+            continue;
+        }
+        EXPECT_EQ((*m)[2], "38400");
+        const int reported = std::stoi((*m)[6]);
+        EXPECT_GT(reported, 5);
+        EXPECT_NEAR(reported, (low + high) / 2.0, 10.0 + (high - low) / 2.0);
+        EXPECT_EQ(reported, static_cast<int>(std::stoi((*m)[5]) * 100.0 / 3840 + 0.5));
+    }
+    EXPECT_EQ(rows, 2) << text;
+    for (const char *advice : {"RS-232 output: ", "NMEA combined output: "})
+        EXPECT_NE(text.find(advice), std::string::npos) << advice;
 
     BatchRun html = Batch(sim, {"report", dir + "/report.html", "--seconds", "3"});
     ASSERT_EQ(html.code, 0) << html.err;

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,9 +30,12 @@
 #include "link/PortMap.h"
 #include "link/SentenceStats.h"
 #include "link/Timers.h"
+#include "settings/UIRInclusion.h"
 #include "settings/UIRPortConfig.h"
 #include "support/ChildProcess.h"
 #include "support/EndToEnd.h"
+#include "support/FreshState.h"
+#include "support/InclusionTestData.h"
 #include "support/SimProcess.h"
 #include "ui/LinkState.h"
 #include "ui/UIRMenu.h"
@@ -51,6 +56,18 @@ bool watching;
 
 void OnChannelSentence(int channel, int, const char *header) {
     if (watching) taken.push_back({channel, header ? header : "", Timer()});
+}
+
+// The received bytes a second the link reports, while watching.
+std::vector<int> byteCounts;
+void OnByteCounts(int rx, int, const char *) {
+    if (watching) byteCounts.push_back(rx);
+}
+double MeanByteCount(void) {
+    double sum = 0;
+    // The first is of the seconds before the session began.
+    for (size_t i = 1; i < byteCounts.size(); ++i) sum += byteCounts[i];
+    return byteCounts.size() > 1 ? sum / (byteCounts.size() - 1) : 0.0;
 }
 
 std::string Direction(const CaptureData &c, int direction) {
@@ -82,7 +99,9 @@ class CaptureEndToEnd : public e2e::ProgramTest {
     void SetUp() override {
         e2e::ProgramTest::SetUp();
         AddLinkHandler(LINK_CHANNEL_SENTENCE, OnChannelSentence);
+        AddLinkHandler(LINK_BYTE_COUNTS, OnByteCounts);
         taken.clear();
+        byteCounts.clear();
         watching = false;
     }
     void TearDown() override {
@@ -99,6 +118,7 @@ class CaptureEndToEnd : public e2e::ProgramTest {
         UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_RESTART);
         UserSelectMenuItem(_Menu, menuItem);
         taken.clear();
+        byteCounts.clear();
         watching = true;
         EXPECT_TRUE(RunUntil([] { return GetCapturePlaybackEnded() == 1; }, seconds));
         RunFor(0.2);
@@ -111,6 +131,7 @@ TEST_F(CaptureEndToEnd, RecordedSessionPlaysBackAsItHappened) {
     const std::string path = configDir + "/session.qdcap";
     std::vector<Taken> live;
     std::vector<Rate> liveRates;
+    double liveBytes = 0;
     double captureStart = 0;
     {
         Simulator sim({"--pty", "--pcode", "--seed", "7", "--serial", "731002"});
@@ -124,6 +145,7 @@ TEST_F(CaptureEndToEnd, RecordedSessionPlaysBackAsItHappened) {
         ASSERT_TRUE(Identified("KMX-D (10)"));
         RunFor(5);
         liveRates = Rates();
+        liveBytes = MeanByteCount();
         // Stopped between two ticks: everything recorded has been dispatched.
         UserSelectMenuItem(_Menu, MENUBAR_FILE_RECORD_CAPTURE);
         watching = false;
@@ -191,6 +213,21 @@ TEST_F(CaptureEndToEnd, RecordedSessionPlaysBackAsItHappened) {
             const double live = liveRates[i].perSecond;
             EXPECT_NEAR(rates[i].perSecond, live, (1.0 + live * extraLate) / window + 0.05 * live);
         }
+        EXPECT_NEAR(MeanByteCount(), liveBytes, 0.15 * liveBytes);
+    }
+    // As fast as the receive path takes it, the capture's seconds pass
+    // several at a tick: the link's bytes a second and the rates still read
+    // as they did live.
+    {
+        SCOPED_TRACE("fastest");
+        Play(MENUBAR_PLAYBACK_SPEED_FASTEST, 5);
+        EXPECT_NEAR(MeanByteCount(), liveBytes, 0.15 * liveBytes);
+        const std::vector<Rate> rates = Rates();
+        ASSERT_EQ(rates.size(), liveRates.size());
+        const double window = std::min<double>(STATS_WINDOW_S, c.durationUs / 1e6 - 1);
+        for (size_t i = 0; i < rates.size(); ++i)
+            EXPECT_NEAR(rates[i].perSecond, liveRates[i].perSecond, 1.0 / window + 0.05 * liveRates[i].perSecond)
+                << liveRates[i].tag;
     }
     // Nothing went out: the port stayed closed while the capture played.
     EXPECT_EQ(GetPortNumber(0), 0);
@@ -272,21 +309,74 @@ TEST_F(CaptureEndToEnd, CaptureOfAKilledProgramPlaysToItsLastWholeSecond) {
     EXPECT_EQ(GetPortNumber(0), 9);
 }
 
+// The folder a capsule is kept in while the program is started afresh.
+struct KeptFolder {
+    std::string dir = FreshDirectory("quaydesk-capsule-");
+    ~KeptFolder() { RemoveFreshDirectory(dir); }
+};
+
+int UnsentMark(int control) {
+    int mark = 0;
+    GetCtrlAttribute(_Main, control, 630, &mark);
+    return mark;
+}
+
+std::string Label(int control) {
+    char text[80] = "";
+    GetCtrlAttribute(_Main, control, ATTR_LABEL_TEXT, text, sizeof text);
+    return text;
+}
+
+// The pages as the installer left them: one port configuration switch and
+// one sentence of input 1 edited and not sent, every other value the unit's.
+void ExpectInstallersPages(int unitDuplicateDelete, int gga) {
+    EXPECT_EQ(GetConfigureTempData()->duplicateDelete, !unitDuplicateDelete);
+    EXPECT_EQ(GetConfirmedConfigData()->duplicateDelete, unitDuplicateDelete);
+    EXPECT_EQ(CtrlInt(_Main, MAIN_DUPLICATE_DELETE_SWITCH), !unitDuplicateDelete);
+    EXPECT_EQ(UnsentMark(MAIN_DUPLICATE_DELETE_SWITCH), 1);
+    for (int control : {MAIN_BAUD_RING_0, MAIN_BAUD_RING_1, MAIN_BAUD_RING_2, MAIN_PCODE_SWITCH, MAIN_CLONE_MODE_SWITCH,
+                        MAIN_PRIORITY_LIST})
+        EXPECT_EQ(UnsentMark(control), 0) << control;
+    EXPECT_EQ(Label(MAIN_PORTCFG_TAB), "&Port Config *");
+    EXPECT_EQ(Label(MAIN_PORTCFG_HARDWARE_FRAME), "Hardware");
+    EXPECT_EQ(GetPortConfigModified(), 1);
+    EXPECT_EQ(GetIncListTempData()[1].sentence[gga], 0);
+    EXPECT_EQ(GetIncListConfirmedData()[1].sentence[gga], 1);
+    EXPECT_EQ(GetIncListSelectedChannel(), 1);
+    for (int k = 0; k < NO_NMEA_SENTENCES; ++k) {
+        SCOPED_TRACE(SentenceNameTable[k]);
+        EXPECT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + k), k != gga);
+        EXPECT_EQ(UnsentMark(MAIN_SENTENCE_BOX + k), k == gga);
+    }
+    EXPECT_NE(Label(MAIN_INCL_TAB).find('*'), std::string::npos);
+    EXPECT_EQ(Label(MAIN_INCL_HARDWARE_FRAME), "Hardware");
+    EXPECT_EQ(GetInclusionModified(), 1);
+}
+
 TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
-    const std::string path = configDir + "/support.zip";
+    KeptFolder kept;
+    ASSERT_FALSE(kept.dir.empty());
+    const std::string path = kept.dir + "/support.zip";
+    const int gga = SentenceIndex("GGA");
     int unitDuplicateDelete = 0;
     {
         Simulator sim({"--pty", "--pcode", "--seed", "5", "--serial", "731002", "--uptime", "90061"});
         watching = true;
+        ASSERT_EQ(UserClick(_Main, MAIN_INCL_TAB), 0);
         Open(sim);
         ASSERT_TRUE(Identified("KMX-D (10)"));
+        ASSERT_TRUE(RunUntil([] { return InclusionListReadFromUnit() == 1; }, 8));
         ASSERT_TRUE(RunUntil([] { return CtrlInt(_KMXStatus, KMXSTATUS_INPUT_LOAD_1) > 0; }, 6));
         RunFor(3);
-        // An edit not sent: the capsule holds the settings as edited and as
+        // Edits not sent: the capsule holds the settings as edited and as
         // the unit has them.
         ASSERT_EQ(PortConfigReadFromUnit(), 1);
         unitDuplicateDelete = GetConfirmedConfigData()->duplicateDelete;
-        GetConfigureTempData()->duplicateDelete = !unitDuplicateDelete;
+        UserSetCtrlVal(_Main, MAIN_DUPLICATE_DELETE_SWITCH, !unitDuplicateDelete);
+        UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
+        ASSERT_EQ(CtrlInt(_Main, MAIN_SENTENCE_BOX + gga), 1) << "the unit passes every sentence";
+        UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + gga, 0);
+        ExpectInstallersPages(unitDuplicateDelete, gga);
         // With a pop-up left up by the user: the link goes on meanwhile.
         PostMessagePopup("Left up", "nobody answers this one");
         ToolkitQueuePopupAnswer({1, path});
@@ -301,6 +391,9 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     // The report holds the settings as the unit reported them.
     EXPECT_NE(c.report.find("As the unit reported it."), std::string::npos);
     EXPECT_NE(c.report.find("731002"), std::string::npos);
+    // The unsent edit's effect on the outputs is named beside the unit's.
+    EXPECT_NE(c.report.find("With the edits on the pages that were not sent to the unit: RS-232 output "),
+              std::string::npos);
     EXPECT_EQ(CapsuleValue(c.unit, "serialNumber"), "731002");
     EXPECT_EQ(CapsuleValue(c.unit, "product"), "KMX-D (10)");
     EXPECT_EQ(CapsuleValue(c.unit, "firmwareVersion"), "1.085");
@@ -330,17 +423,177 @@ TEST_F(CaptureEndToEnd, SupportCapsuleHoldsTheSessionAndReplaysIt) {
     EXPECT_GT(c.capture.txBytes, 0u);
     EXPECT_EQ(c.capture.timed, 1);
 
-    // Opened as support opens it, with no port: the unit comes back from the
-    // replayed capture, the statistics fill again.
+    // Opened as support opens it, in a program started afresh with no port
+    // and no configuration file: the pages show the unit's settings with the
+    // installer's unsent edits marked, the unit comes back from the replayed
+    // capture, the statistics fill again.
+    EndProgram(configDir);
+    StartProgramOnRealClock(&configDir);
+    ASSERT_FALSE(HasFatalFailure());
     ClearAllHardwareInfo();
     ASSERT_EQ(PanelText(_KMXInfo, KMXINFO_SERIAL), "");
+    ASSERT_EQ(PortConfigDiffersFromUnit(), 0);
+    ASSERT_EQ(InclusionListReadFromUnit(), 0);
     ToolkitQueuePopupAnswer({1, path});
     UserSelectMenuItem(_Menu, MENUBAR_FILE_OPEN_CAPSULE);
     ASSERT_EQ(GetCapturePlaybackStatus(), 1);
+    // The port the installer's settings name is on another computer: no
+    // port is opened, nor tried.
     EXPECT_EQ(GetPortNumber(0), 0);
+    RunFor(0.3);
+    for (const PopupRecord &p : ToolkitPopups())
+        EXPECT_EQ(p.text.find("serial port"), std::string::npos) << p.title << "\n" << p.text;
+    {
+        SCOPED_TRACE("opened");
+        ExpectInstallersPages(unitDuplicateDelete, gga);
+    }
+    // The service panel counts the capture's bytes down, not the spool file's.
+    EXPECT_EQ(CtrlInt(_Simulate, SIMULATE_PLAY_QUEUE), static_cast<int>(c.capture.rxBytes));
     UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_SPEED_FASTEST);
     ASSERT_TRUE(RunUntil([] { return GetCapturePlaybackEnded() == 1; }, 10));
+    EXPECT_TRUE(RunUntil([] { return CtrlInt(_Simulate, SIMULATE_PLAY_QUEUE) == 0; }, 2));
     EXPECT_TRUE(RunUntil([] { return PanelText(_KMXInfo, KMXINFO_SERIAL) == "731002"; }, 3));
+    // The replies the capture holds are the unit's settings again: the
+    // edits stay, marked as before.
+    EXPECT_EQ(GetConfigureTempData()->duplicateDelete, !unitDuplicateDelete);
+    EXPECT_EQ(UnsentMark(MAIN_DUPLICATE_DELETE_SWITCH), 1);
+    EXPECT_EQ(UnsentMark(MAIN_BAUD_RING_0), 0);
+    EXPECT_EQ(UnsentMark(MAIN_SENTENCE_BOX + gga), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A by-hand trial, run by scripts/capture_trial.sh under Xvfb: a recorded
+// capture (QD_TRIAL_CAPTURE, from --batch capture) opened and played as a
+// user plays it, then a live session saved as a support capsule and
+// opened in a program started afresh. Pictures go to QD_SCREENSHOT_DIR;
+// what the user would read is printed.
+TEST_F(CaptureEndToEnd, DISABLED_TrialOfARecordedSession) {
+    const char *dir = std::getenv("QD_SCREENSHOT_DIR");
+    const char *capture = std::getenv("QD_TRIAL_CAPTURE");
+    ASSERT_NE(dir, nullptr) << "QD_SCREENSHOT_DIR names the folder for the pictures";
+    ASSERT_NE(capture, nullptr) << "QD_TRIAL_CAPTURE names the capture to play";
+    const char *live = std::getenv("QD_TRIAL_SECONDS");
+    const double liveSeconds = live ? std::atof(live) : 120.0;
+    auto shot = [dir](int panel, const std::string &name) {
+        RunFor(0.3);
+        EXPECT_EQ(ToolkitSavePanelImage(panel, (std::string(dir) + "/" + name + ".png").c_str()), 0) << name;
+    };
+    auto say = [](const char *what) {
+        std::printf("%-28s %s | left %d | slider %d\n", what, CapturePlaybackStatusText(),
+                    CtrlInt(_Simulate, SIMULATE_PLAY_QUEUE), CtrlInt(_Simulate, SIMULATE_CAPTURE_POSITION));
+    };
+    for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
+    DisplayActiveWindows();
+
+    // The capture, as File > Open capture... opens it.
+    double t = Timer();
+    ToolkitQueuePopupAnswer({1, capture});
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_OPEN_CAPTURE);
+    ASSERT_EQ(GetCapturePlaybackStatus(), 1);
+    std::printf("opened in %.0f ms: %s\n", (Timer() - t) * 1000, LogLine(0).c_str());
+    say("opened");
+    RunFor(6.0);
+    say("1x for 6 s");
+    shot(_Simulate, "player-1x");
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_SPEED_10);
+    RunFor(5.0);
+    say("10x for 5 s");
+    shot(_QDStatus, "port-status-10x");
+    shot(_KMXInfo, "unit-10x");
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_PAUSE);
+    RunFor(2.0);
+    say("paused 2 s");
+    shot(_Simulate, "player-paused");
+    watching = true;
+    for (int i = 0; i < 3; ++i) {
+        taken.clear();
+        UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_STEP);
+        RunFor(0.2);
+        std::printf("step %d: %zu sentence(s) to the inputs%s%s\n", i + 1, taken.size(), taken.empty() ? "" : ", ",
+                    taken.empty() ? "" : taken[0].header.c_str());
+        say("stepped");
+    }
+    watching = false;
+    shot(_Simulate, "player-stepped");
+    UserSetCtrlVal(_Simulate, SIMULATE_CAPTURE_POSITION, 750);
+    RunFor(0.5);
+    say("slider to 750");
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_PAUSE);
+    RunFor(3.0);
+    say("playing 3 s from there");
+    shot(_Simulate, "player-slider");
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_SPEED_FASTEST);
+    t = Timer();
+    EXPECT_TRUE(RunUntil([] { return GetCapturePlaybackEnded() == 1; }, 60));
+    std::printf("fastest to the end: %.1f s\n", Timer() - t);
+    say("ended");
+    shot(_KMXStatus, "status-ended");
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_CLOSE);
+    std::printf("closed: %s | %s\n", PanelText(_Simulate, SIMULATE_CAPTURE_TIME).c_str(), LogLine(0).c_str());
+
+    // A live session with an edit of each page not sent, saved as a capsule
+    // and reported on.
+    const std::string capsule = std::string(dir) + "/support.zip", report = std::string(dir) + "/report.pdf";
+    {
+        Simulator sim({"--pty"});
+        ASSERT_EQ(UserClick(_Main, MAIN_INCL_TAB), 0);
+        Open(sim);
+        ASSERT_TRUE(Identified("KMX-D (10)"));
+        ASSERT_TRUE(RunUntil([] { return InclusionListReadFromUnit() == 1; }, 8));
+        UserSetCtrlVal(_Main, MAIN_DUPLICATE_DELETE_SWITCH, !GetConfirmedConfigData()->duplicateDelete);
+        UserSetCtrlIndex(_Main, MAIN_INCL_CHANNEL_RING, 1);
+        UserSetCtrlVal(_Main, MAIN_SENTENCE_BOX + SentenceIndex("GGA"), 0);
+        RunFor(liveSeconds);
+        shot(_Main, "live-inclusion-page");
+        t = Timer();
+        ToolkitQueuePopupAnswer({1, capsule});
+        UserSelectMenuItem(_Menu, MENUBAR_FILE_SAVE_CAPSULE);
+        std::printf("capsule written in %.0f ms: %s\n", (Timer() - t) * 1000, LogLine(0).c_str());
+        ToolkitQueuePopupAnswer({1, "Morning Star"});
+        ToolkitQueuePopupAnswer({1, "J. Quay"});
+        ToolkitQueuePopupAnswer({1, report});
+        t = Timer();
+        UserSelectMenuItem(_Menu, MENUBAR_FILE_REPORT);
+        std::printf("report written in %.0f ms\n", (Timer() - t) * 1000);
+        CloseCommPort(0);
+    }
+    SupportCapsule c;
+    std::string why;
+    ASSERT_EQ(ReadSupportCapsule(capsule.c_str(), &c, &why), 0) << why;
+    std::printf("capsule: capture of %.1f s, %llu bytes received, %llu sent, %zu records\n", c.capture.durationUs / 1e6,
+                static_cast<unsigned long long>(c.capture.rxBytes), static_cast<unsigned long long>(c.capture.txBytes),
+                c.capture.records.size());
+
+    // Opened as support opens it, in a program started afresh.
+    EndProgram(configDir);
+    StartProgramOnRealClock(&configDir);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int w : {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS}) SetWindowVisible(w, 1);
+    DisplayActiveWindows();
+    ToolkitClearPopups();
+    t = Timer();
+    ToolkitQueuePopupAnswer({1, capsule});
+    UserSelectMenuItem(_Menu, MENUBAR_FILE_OPEN_CAPSULE);
+    std::printf("capsule opened in %.0f ms\n", (Timer() - t) * 1000);
+    RunFor(0.5);
+    for (const PopupRecord &p : ToolkitPopups()) std::printf("pop-up: %s / %s\n", p.title.c_str(), p.text.c_str());
+    say("capsule opened");
+    shot(_Main, "capsule-inclusion-page");
+    UserClick(_Main, MAIN_PORTCFG_TAB);
+    shot(_Main, "capsule-port-config-page");
+    UserSelectMenuItem(_Menu, MENUBAR_PLAYBACK_SPEED_FASTEST);
+    EXPECT_TRUE(RunUntil([] { return GetCapturePlaybackEnded() == 1; }, 60));
+    RunFor(1.0);
+    say("capsule played");
+    shot(_KMXInfo, "capsule-unit");
+    shot(_KMXConnex, "capsule-log");
+    shot(_Main, "capsule-port-config-played");
+    std::printf("after playing: unit %s, duplicate deletion edited %d / unit %d, tab \"%s\"\n",
+                PanelText(_KMXInfo, KMXINFO_SERIAL).c_str(), GetConfigureTempData()->duplicateDelete,
+                GetConfirmedConfigData()->duplicateDelete, Label(MAIN_PORTCFG_TAB).c_str());
 }
 
 }  // namespace

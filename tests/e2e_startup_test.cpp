@@ -121,14 +121,23 @@ bool Overlap(const Placed &a, const Placed &b) {
            b.outerTop < a.outerBottom;
 }
 
-// The demo's floating panels on a large and on a laptop screen, as the
-// program leaves them in its settings file: on the screen, clear of the
-// main panel's controls, and where two overlap, the lower one's title bar
-// leaves the upper one's in sight.
+// The demo's floating panels on a Raspberry Pi's 7" screen, a laptop's, a
+// large one and a 2560 x 1440 one at twice the scale (1280 x 720 to the
+// program), as the program leaves them in its settings file: every panel's
+// place on the screen, the main panel's whole client area too (it scrolls
+// where the screen is smaller than its design); the panels the demo shows
+// clear of the main panel's controls, and where two overlap, the lower
+// one's title bar leaves the upper one's in sight. Where no panel fits
+// beside the main panel (800 x 480; 1280 x 720 leaves a column narrower
+// than any of them) the demo shows none.
 TEST(EndToEnd, FloatingPanelsFitTheScreen) {
-    const struct { int width, height; } screens[] = {{1920, 1080}, {1366, 768}};
+    const struct {
+        int width, height, scale, shown;
+    } screens[] = {{800, 480, 1, 0}, {1366, 768, 1, 4}, {1920, 1080, 1, 4}, {2560, 1440, 2, 0}};
     for (const auto &screen : screens) {
-        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        const int width = screen.width / screen.scale, height = screen.height / screen.scale;
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) + " at " +
+                     std::to_string(screen.scale));
         char dir[] = "/tmp/qd-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         std::string config = std::string(dir) + "/screen.json";
@@ -136,8 +145,10 @@ TEST(EndToEnd, FloatingPanelsFitTheScreen) {
                               << ",\"height\":" << screen.height
                               << ",\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}";
         std::string platform = "offscreen:configfile=" + config;
+        setenv("QT_SCALE_FACTOR", std::to_string(screen.scale).c_str(), 1);
         ChildProcess program;
         Start(program, {"--config-dir", dir, "--demo"}, platform.c_str());
+        unsetenv("QT_SCALE_FACTOR");
         EXPECT_TRUE(program.WaitReady(20000));
         usleep(500000);
         program.Signal(SIGTERM);
@@ -146,23 +157,31 @@ TEST(EndToEnd, FloatingPanelsFitTheScreen) {
         std::map<int, Placed> w = WindowEntries(std::string(dir) + "/Quaydesk.ini");
         ASSERT_EQ(w.count(5), 1u) << "no main panel entry";
         const Placed &main = w[5];
-        const int floating[] = {2, 6, 7, 8};
+        EXPECT_GE(main.top, 0);
+        EXPECT_GE(main.left, 0);
+        EXPECT_LE(main.outerBottom - main.frame - 1, height) << "the main panel ends below the screen";
+        EXPECT_LE(main.outerRight - main.frame, width) << "the main panel ends beyond the screen";
+        const int floating[] = {2, 6, 7, 8, 10};
+        int shown = 0;
         for (int i : floating) {
             SCOPED_TRACE(i);
+            ASSERT_EQ(w.count(i), 1u);
             const Placed &p = w[i];
-            EXPECT_EQ(p.shown, 1);
             EXPECT_GE(p.outerTop, 0);
             EXPECT_GE(p.outerLeft, 0);
-            EXPECT_LE(p.outerBottom, screen.height);
-            EXPECT_LE(p.outerRight, screen.width);
+            EXPECT_LE(p.outerBottom, height);
+            EXPECT_LE(p.outerRight, width);
+            if (!p.shown) continue;
+            ++shown;
             bool clear = p.left >= main.outerRight - main.frame || p.top >= main.outerBottom - main.frame;
             EXPECT_TRUE(clear) << "covers the main panel";
             for (int j : floating) {
-                if (j <= i || !Overlap(p, w[j])) continue;
+                if (j <= i || !w[j].shown || !Overlap(p, w[j])) continue;
                 int apart = p.outerTop > w[j].outerTop ? p.outerTop - w[j].outerTop : w[j].outerTop - p.outerTop;
                 EXPECT_GE(apart, p.caption + p.frame) << "a title bar hidden under window " << j;
             }
         }
+        EXPECT_EQ(shown, screen.shown);
         std::system(("rm -rf '" + std::string(dir) + "'").c_str());
     }
 }

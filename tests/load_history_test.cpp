@@ -20,7 +20,7 @@ namespace {
 LoadPoint PointAt(uint32_t ms, int load) {
     LoadPoint p{};
     p.ms = ms;
-    for (int k = 0; k < LOAD_INPUTS; ++k) {
+    for (int k = 0; k < LOAD_HISTORY_INPUTS; ++k) {
         p.inputLoad[k] = static_cast<int16_t>(load + k);
         p.inputBuffer[k] = static_cast<int16_t>(load / 2);
     }

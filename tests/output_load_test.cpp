@@ -323,6 +323,11 @@ TEST(OutputLoadText, NamesTheCauseAndTheWayOut) {
     EXPECT_STREQ(percent, "90-125 %");
     FormatOutputAdvice(1, &p, text, sizeof text);
     EXPECT_EQ(std::string(text).rfind("It may overflow: sentences will be lost. ", 0), 0u) << text;
+    // A cause named in words begins its sentence too.
+    p.cause[0] = LoadCause{4, "", 600};
+    FormatOutputAdvice(1, &p, text, sizeof text);
+    EXPECT_NE(std::string(text).find("lost. Sentences NMEA Port 4 does not pass today: up to 125 %"), std::string::npos)
+        << text;
     p.bitRate = 0;
     FormatLoadPercent(&p, percent, sizeof percent);
     EXPECT_STREQ(percent, "no rate");

@@ -3,10 +3,14 @@
 // height between runs, the close boxes.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "app/panels/PanelHandles.h"
+#include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
 #include "hardware/UIRHardware.h"
 #include "support/UiFixture.h"
+#include "ui/UIRSentenceMonitor.h"
 #include "ui/WindowLibrary.h"
 
 namespace {
@@ -224,14 +228,18 @@ TEST_F(WindowLibraryTest, ATallerTitleBarMovesStoredPanelsDown) {
 
 // A panel narrowed into the column beside the main panel on a small screen
 // comes back at that width, not at its design's, which would put it over
-// the main panel once kept on the screen.
+// the main panel once kept on the screen. The column is at the screen's
+// right edge, as the fitting leaves it; how narrow the panel can go depends
+// on the fonts, so its place is worked out from that.
 TEST_F(WindowLibraryTest, ANarrowedPanelKeepsItsWidthAtTheNextStart) {
     int designed = PanelAttr(_KMXStatus, ATTR_WIDTH), narrowest = 0;
     GetPanelAttribute(_KMXStatus, ATTR_MIN_WIDTH, &narrowest);
     ASSERT_LT(narrowest, designed - 20);
-    const int narrowed = narrowest + 10;
+    const int narrowed = narrowest + 10, screenWidth = GetScreenMetric(SCREEN_AREA_WIDTH);
+    const int left = screenWidth - narrowed - 3;
+    ASSERT_GT(left - 3, 0) << "a screen " << screenWidth << " wide has no room for the panel";
     for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
-        WindowEntry e = {i == WINDOW_MAIN || i == WINDOW_KMXSTATUS, 100, 300, 0, 0, 0, 0, 3, 24};
+        WindowEntry e = {i == WINDOW_MAIN || i == WINDOW_KMXSTATUS, 100, left, 0, 0, 0, 0, 3, 24};
         e.outerTop = e.top - 24 - 3;
         e.outerLeft = e.left - 3;
         e.outerBottom = e.top + 400;
@@ -240,7 +248,108 @@ TEST_F(WindowLibraryTest, ANarrowedPanelKeepsItsWidthAtTheNextStart) {
     }
     InitWindowLibrary(0);
     EXPECT_EQ(PanelAttr(_KMXStatus, ATTR_WIDTH), narrowed);
-    EXPECT_EQ(GetWindowEntry(WINDOW_KMXSTATUS)->outerRight, 300 + narrowed + 3);
+    EXPECT_EQ(PanelAttr(_KMXStatus, ATTR_LEFT), left);
+    EXPECT_EQ(GetWindowEntry(WINDOW_KMXSTATUS)->outerRight, screenWidth);
+}
+
+// Where the window system puts a panel as it comes up (its frame, a place
+// of its own) is kept as it is: snapped, the next start would find the
+// panel elsewhere again and the settings file would change from run to run.
+TEST_F(WindowLibraryTest, TheWindowSystemsPlacingIsKeptNotSnapped) {
+    InitWindowLibrary(1);
+    Place(WINDOW_KMXINFO, _KMXInfo, 100, 100, 300, 400);
+    const WindowEntry &info = *GetWindowEntry(WINDOW_KMXINFO);
+    SetWindowVisible(WINDOW_KMXCONNEX, 1);
+    DisplayActiveWindows();
+    // Its left outer edge 5 pixels right of the information panel's right one.
+    const int left = info.outerRight + 5 + 3;
+    for (int how : {static_cast<int>(PANEL_MOVE_PLACED), 0}) {
+        SCOPED_TRACE(how);
+        SetPanelPos(_KMXConnex, 150, left);
+        PanelMoveSnapCallback(_KMXConnex, EVENT_PANEL_MOVE, nullptr, how, 0);
+        EXPECT_EQ(GetWindowEntry(WINDOW_KMXCONNEX)->left, how == PANEL_MOVE_PLACED ? left : left - 5);
+        EXPECT_EQ(PanelAttr(_KMXConnex, ATTR_LEFT), GetWindowEntry(WINDOW_KMXCONNEX)->left);
+        ExpectEntry(WINDOW_KMXCONNEX, _KMXConnex);
+    }
+}
+
+// The main panel comes back at the size its entry's outer edges give, as
+// far as the screen allows, and its page follows that size: taller than
+// the design, the page frame grows with it and the load figures keep to
+// its foot; back at the design's height, so are they. (The test screen is
+// narrower than the design: the width scrolls.)
+TEST_F(WindowLibraryTest, TheMainPanelComesBackAtItsSizeAndItsPageFollows) {
+    const int designWidth = PanelAttr(_Main, ATTR_WIDTH), designHeight = PanelAttr(_Main, ATTR_HEIGHT);
+    const int page = MAIN_PAGE2_FIRST, foot = MAIN_PORTCFG_LOAD_FRAME;
+    const int pageHeight = CtrlAttr(_Main, page, ATTR_HEIGHT), footTop = CtrlAttr(_Main, foot, ATTR_TOP);
+    WindowEntry e = {1, 40, 30, 0, 0, 0, 0, 3, 20};
+    PlaceWindowEntry(&e, 40, 30, 400, 500);  // smaller than the design: it scrolls
+    SetWindowEntry(WINDOW_MAIN, e);
+    InitWindowLibrary(0);
+    EXPECT_EQ(PanelAttr(_Main, ATTR_WIDTH), 500);
+    EXPECT_EQ(PanelAttr(_Main, ATTR_HEIGHT), 400);
+    EXPECT_EQ(GetWindowEntry(WINDOW_MAIN)->outerRight, 30 + 500 + 3);
+    EXPECT_EQ(CtrlAttr(_Main, page, ATTR_HEIGHT), pageHeight);
+
+    SetPanelSize(_Main, designHeight + 60, designWidth);
+    ASSERT_EQ(PanelAttr(_Main, ATTR_HEIGHT), designHeight + 60);
+    EXPECT_EQ(CtrlAttr(_Main, page, ATTR_HEIGHT), pageHeight + 60);
+    EXPECT_EQ(CtrlAttr(_Main, foot, ATTR_TOP), footTop + 60);
+    SetPanelSize(_Main, designHeight, designWidth);
+    EXPECT_EQ(CtrlAttr(_Main, page, ATTR_HEIGHT), pageHeight);
+    EXPECT_EQ(CtrlAttr(_Main, foot, ATTR_TOP), footTop);
+
+    // A size kept on a larger screen is no larger than this one.
+    PlaceWindowEntry(&e, 40, 30, 5000, 5000);
+    SetWindowEntry(WINDOW_MAIN, e);
+    InitWindowLibrary(0);
+    EXPECT_LT(PanelAttr(_Main, ATTR_WIDTH), GetScreenMetric(SCREEN_AREA_WIDTH));
+    EXPECT_LT(PanelAttr(_Main, ATTR_HEIGHT), GetScreenMetric(SCREEN_AREA_HEIGHT));
+}
+
+// A settings file without window lines (one written by hand, or holding
+// only a colour scheme) leaves the main panel where the window system put
+// it, and gives every entry a whole place: the pop-ups their frame, the
+// floating panels a first start's places.
+TEST_F(WindowLibraryTest, AFileWithoutWindowLinesKeepsTheWindowSystemsPlace) {
+    for (int i = 0; i < NO_WINDOWS; ++i) SetWindowEntry(i, WindowEntry{});
+    SetPanelPos(_Main, 60, 70);
+    InitWindowLibrary(0);
+    EXPECT_EQ(PanelAttr(_Main, ATTR_TOP), 60);
+    EXPECT_EQ(PanelAttr(_Main, ATTR_LEFT), 70);
+    ExpectEntry(WINDOW_MAIN, _Main);
+    EXPECT_EQ(GetWindowEntry(WINDOW_MAIN)->visible, 1);
+    for (int i : {WINDOW_ABOUT, WINDOW_QDSTATUS, WINDOW_ERROR, WINDOW_FLASH, WINDOW_KMXCONNEX, WINDOW_KMXINFO,
+                  WINDOW_KMXSTATUS, WINDOW_MONITOR}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(GetWindowEntry(i)->frameWidth, 3);
+        EXPECT_EQ(GetWindowEntry(i)->captionHeight, 20);
+        ExpectEntry(i, GetWindowPanel(i));
+    }
+}
+
+// The sentence monitor has a place in the table like the other floating
+// panels: shown, it is a snap target; a file without its line gives it the
+// place a first start gives it, on the screen.
+TEST_F(WindowLibraryTest, TheSentenceMonitorSnapsAndHasAPlace) {
+    for (int i = WINDOW_ABOUT; i < NO_WINDOWS; ++i) SetWindowEntry(i, WindowEntry{});
+    WindowEntry main = {1, 40, 30, 0, 0, 0, 0, 3, 20};
+    PlaceWindowEntry(&main, 40, 30, 400, 500);
+    SetWindowEntry(WINDOW_MAIN, main);
+    InitWindowLibrary(0);
+    ShowSentenceMonitor(1);
+    const WindowEntry &m = *GetWindowEntry(WINDOW_MONITOR);
+    EXPECT_EQ(m.visible, 1);
+    EXPECT_EQ(m.frameWidth, 3);
+    EXPECT_GE(m.outerLeft, 0);
+    EXPECT_LE(m.outerRight, GetScreenMetric(SCREEN_AREA_WIDTH));
+    ExpectEntry(WINDOW_MONITOR, _Monitor);
+    SetWindowVisible(WINDOW_KMXINFO, 1);
+    DisplayActiveWindows();
+    Drop(_KMXInfo, m.top + 20, m.outerRight + 7 + 3);
+    EXPECT_EQ(GetWindowEntry(WINDOW_KMXINFO)->outerLeft, m.outerRight);
+    ShowSentenceMonitor(0);
+    EXPECT_EQ(GetWindowEntry(WINDOW_MONITOR)->visible, 0);
 }
 
 // ---------------------------------------------------------------- close box

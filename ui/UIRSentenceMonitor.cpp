@@ -5,11 +5,13 @@
 
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
+#include "app/panels/WindowTable.h"
 #include "app/toolkit/CallbackRegistry.h"
 #include "app/toolkit/Toolkit.h"
 #include "link/NmeaDecode.h"
 #include "link/SentenceLog.h"
 #include "ui/UIRMenu.h"
+#include "ui/WindowLibrary.h"
 
 namespace {
 
@@ -179,6 +181,8 @@ void ToggleSentenceMonitor(void) { ShowSentenceMonitor(!shown); }
 void ShowSentenceMonitor(int on) {
     shown = on ? 1 : 0;
     SetSentenceMonitorOpen(shown);
+    // A shown monitor is a snap target, as the other floating panels are.
+    SetWindowVisible(WINDOW_MONITOR, shown);
     if (_Monitor > 0) {
         if (shown) {
             ConnectView();
@@ -251,7 +255,9 @@ int MonitorTimerCallback(int, int, int event, void *, int, int) {
     return 0;
 }
 
-int MonitorPanelCallback(int, int event, void *, int, int) {
+int MonitorPanelCallback(int panel, int event, void *callbackData, int eventData1, int eventData2) {
     if (event == EVENT_CLOSE) ShowSentenceMonitor(0);
+    // It keeps its place in the window table and snaps like the others.
+    if (event == EVENT_PANEL_MOVE) PanelMoveSnapCallback(panel, event, callbackData, eventData1, eventData2);
     return 0;
 }

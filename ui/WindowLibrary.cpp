@@ -1,5 +1,7 @@
 #include "ui/WindowLibrary.h"
 
+#include <initializer_list>
+
 #include "app/panels/PanelHandles.h"
 #include "app/panels/Panels.h"
 #include "app/panels/WindowTable.h"
@@ -8,6 +10,7 @@
 #include "hardware/UIRHardware.h"
 #include "transfer/UIRFlash.h"
 #include "ui/UIRMenu.h"
+#include "ui/UIRSentenceMonitor.h"
 
 namespace {
 
@@ -81,8 +84,8 @@ void FitPanelsToScreen(unsigned entries) {
     const WindowEntry m = *GetWindowEntry(WINDOW_MAIN);
     // In the order DisplayActiveWindows shows them: the last one shown is
     // on top, and goes lowest in the cascade.
-    const int floating[] = {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS};
-    int column[4];
+    const int floating[] = {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS, WINDOW_MONITOR};
+    int column[5];
     int inColumn = 0;
     for (int i : floating) {
         if (!(entries & (1u << i))) continue;  // placed since, by the user or a file
@@ -144,26 +147,31 @@ void RegisterWindowLibrary(void) { REGISTER_PANEL_CALLBACK(PanelMoveSnapCallback
 
 namespace {
 
-// The designs' places are used (a first start, or a settings file without
-// window lines) and are still to be worked out for the panels not built.
-bool designPlaces = false;
+// The floating panels, each with a place of its own in the table.
+const int kFloating[] = {WINDOW_QDSTATUS, WINDOW_KMXCONNEX, WINDOW_KMXINFO, WINDOW_KMXSTATUS, WINDOW_MONITOR};
 
-// Each managed panel where its design puts it, then fitted to the screen
-// (only with designPlaces), and the pop-ups centred on the main panel. This
-// reads the panels' sizes, so it builds panels loaded to be built when used:
-// it runs once at start-up when every one is built, else when one of them is
-// first built or an entry it sets is first read.
+// The entries (bit N: entry N) whose places are their designs' (a first
+// start, or a settings file without their lines), still to be worked out
+// for the panels not built.
+unsigned designPlaces = 0;
+
+// Each managed panel in designPlaces where its design puts it, then fitted
+// to the screen, and the pop-ups centred on the main panel. This reads the
+// panels' sizes, so it builds panels loaded to be built when used: it runs
+// once at start-up when every one is built, else when one of them is first
+// built or an entry it sets is first read.
 void PlaceWindows(unsigned entries) {
-    if (designPlaces) {
-        designPlaces = false;
-        for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
-            if (!(entries & (1u << i))) continue;
+    const unsigned designed = designPlaces & entries;
+    designPlaces = 0;
+    if (designed) {
+        for (int i = WINDOW_ABOUT; i < NO_WINDOWS; ++i) {
+            if (!(designed & (1u << i))) continue;
             WindowEntry e = *GetWindowEntry(i);
             PanelRect r = ReadPanel(GetWindowPanel(i));
             PlaceWindowEntry(&e, r.top, r.left, r.height, r.width);
             SetWindowEntry(i, e);
         }
-        FitPanelsToScreen(entries);
+        FitPanelsToScreen(designed);
     }
     const int popups[] = {WINDOW_ERROR, WINDOW_FLASH, WINDOW_ABOUT};
     for (int i : popups)
@@ -191,6 +199,15 @@ void RestoreNarrowedWidth(int index) {
     SetPanelAttribute(panel, ATTR_WIDTH, stored > narrowest ? stored : narrowest);
 }
 
+// The main panel comes back at the size it had: its entry's outer edges
+// say it, as they say every panel's. An entry without a size (a file
+// without the main panel's line) leaves the design's.
+void RestoreMainSize(void) {
+    const WindowEntry &e = *GetWindowEntry(WINDOW_MAIN);
+    int width = e.outerRight - e.left - e.frameWidth, height = e.outerBottom - e.top - e.frameWidth - 1;
+    if (width > 0 && height > 0) SetPanelSize(_Main, height, width);
+}
+
 }  // namespace
 
 void InitWindowLibrary(int useDefaults) {
@@ -198,10 +215,12 @@ void InitWindowLibrary(int useDefaults) {
     SetWindowEntriesPending(0, nullptr);
     int captionHeight = GetScreenMetric(SCREEN_CAPTION_HEIGHT);
     unsigned pending = 1u << WINDOW_ERROR | 1u << WINDOW_FLASH | 1u << WINDOW_ABOUT;
+    designPlaces = 0;
     if (useDefaults != 0) {
         // The panels' own positions: the floating ones where their designs
         // put them, the main panel where the window system placed it.
-        for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
+        for (int i = WINDOW_ABOUT; i <= WINDOW_MONITOR; ++i) {
+            if (i == WINDOW_SIMULATE) continue;
             WindowEntry e = *GetWindowEntry(i);
             e.frameWidth = WINDOW_FRAME_WIDTH;
             e.captionHeight = captionHeight;
@@ -214,11 +233,39 @@ void InitWindowLibrary(int useDefaults) {
             }
             SetWindowEntry(i, e);
         }
-        designPlaces = true;
+        designPlaces = pending;
     } else {
+        // A floating panel the file has no line for (a file older than the
+        // panel, or one written by hand) goes where a first start puts it.
+        for (int i : kFloating) {
+            WindowEntry e = *GetWindowEntry(i);
+            if (e.frameWidth != 0 || e.captionHeight != 0) continue;
+            e = WindowEntry{e.visible, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight};
+            SetWindowEntry(i, e);
+            pending |= 1u << i;
+            designPlaces |= 1u << i;
+        }
+        // The pop-ups are centred on the main panel: one without a line
+        // needs only its frame.
+        for (int i : {WINDOW_ABOUT, WINDOW_ERROR, WINDOW_FLASH}) {
+            WindowEntry e = *GetWindowEntry(i);
+            if (e.frameWidth != 0 || e.captionHeight != 0) continue;
+            SetWindowEntry(i, WindowEntry{0, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight});
+        }
+        // Without a line for it the main panel stays where the window
+        // system put it, at its design's size.
+        WindowEntry m = *GetWindowEntry(WINDOW_MAIN);
+        const bool mainStored = m.frameWidth != 0 || m.captionHeight != 0;
+        if (!mainStored) {
+            m = WindowEntry{1, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight};
+            PanelRect r = ReadPanel(_Main);
+            PlaceWindowEntry(&m, r.top, r.left, r.height, r.width);
+            SetWindowEntry(WINDOW_MAIN, m);
+        }
         // Entries written on a system with another title bar height keep
         // their client areas where they were relative to the title bars.
-        for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i) {
+        for (int i = WINDOW_ABOUT; i <= WINDOW_MONITOR; ++i) {
+            if (i == WINDOW_SIMULATE || (designPlaces & (1u << i)) || (i == WINDOW_MAIN && !mainStored)) continue;
             WindowEntry e = *GetWindowEntry(i);
             int change = captionHeight - e.captionHeight;
             if (change == 0) continue;
@@ -228,16 +275,19 @@ void InitWindowLibrary(int useDefaults) {
             e.captionHeight = captionHeight;
             SetWindowEntry(i, e);
         }
-        for (int i = WINDOW_QDSTATUS; i <= WINDOW_KMXSTATUS; ++i) {
+        if (mainStored) RestoreMainSize();
+        for (int i = WINDOW_QDSTATUS; i <= WINDOW_MONITOR; ++i) {
+            if (i == WINDOW_SIMULATE || (designPlaces & (1u << i)) || (i == WINDOW_MAIN && !mainStored)) continue;
             RestoreNarrowedWidth(i);
             SetPanelPos(GetWindowPanel(i), GetWindowEntry(i)->top, GetWindowEntry(i)->left);
         }
         // A settings file without window lines must not hide the program.
         SetWindowVisible(WINDOW_MAIN, 1);
-        designPlaces = false;
     }
+    // The sentence monitor's shown flag is its own.
+    SetWindowVisible(WINDOW_MONITOR, SentenceMonitorShown());
     bool allBuilt = true;
-    for (int i = WINDOW_ABOUT; i <= WINDOW_KMXSTATUS; ++i)
+    for (int i = WINDOW_ABOUT; i < NO_WINDOWS; ++i)
         if ((pending & (1u << i)) && !IsPanelBuilt(GetWindowPanel(i))) allBuilt = false;
     if (allBuilt) {
         PlaceWindows(pending);
@@ -269,8 +319,9 @@ void CompleteWindowPlaces(void) {
 void CloseWindowLibrary(void) {
     SetWindowEntriesPending(0, nullptr);
     SetPanelBuiltHandler(nullptr);
-    designPlaces = false;
-    int *panels[] = {&_Main, &_QDStatus, &_KMXConnex, &_KMXInfo, &_KMXStatus, &_Flash, &_Error, &_About, &_Simulate};
+    designPlaces = 0;
+    int *panels[] = {&_Main,  &_QDStatus, &_KMXConnex, &_KMXInfo,  &_KMXStatus,
+                     &_Flash, &_Error,    &_About,     &_Simulate, &_Monitor};
     for (int *p : panels)
         if (*p > 0) {
             DiscardPanel(*p);
@@ -290,7 +341,7 @@ void CentreToMainWindow(int index) {
     SetPanelPos(panel, top, left);
 }
 
-int PanelMoveSnapCallback(int panel, int event, void *, int, int) {
+int PanelMoveSnapCallback(int panel, int event, void *, int eventData1, int) {
     int me = GetWindowIndex(panel);
     if (me == 0) return 0;
     if (event == EVENT_CLOSE) {
@@ -299,14 +350,18 @@ int PanelMoveSnapCallback(int panel, int event, void *, int, int) {
     }
     // The simulation panel is a service panel: it has its visible flag but
     // no place in the snapping.
-    if (event != EVENT_PANEL_MOVE || me == WINDOW_SIMULATE) return 0;
+    if ((event != EVENT_PANEL_MOVE && event != EVENT_PANEL_SIZE) || me == WINDOW_SIMULATE) return 0;
 
     PanelRect r = ReadPanel(panel);
     WindowEntry moved = *GetWindowEntry(me);
     PlaceWindowEntry(&moved, r.top, r.left, r.height, r.width);
-    for (int j = WINDOW_QDSTATUS; j <= WINDOW_KMXSTATUS; ++j) {
+    // Only a move the user made snaps. Where the window system put a panel
+    // as it came up, and a new size, are kept as they are: snapped, the
+    // next start would find it elsewhere again.
+    const bool snaps = event == EVENT_PANEL_MOVE && eventData1 != PANEL_MOVE_PLACED;
+    for (int j = WINDOW_QDSTATUS; snaps && j <= WINDOW_MONITOR; ++j) {
         // Only the shown panels (built, their places whole) take part.
-        if (j == me || !GetWindowVisible(j)) continue;
+        if (j == me || j == WINDOW_SIMULATE || !GetWindowVisible(j)) continue;
         const WindowEntry &t = *GetWindowEntry(j);
         // The above/below test looks at the edges as they were before the
         // side-by-side snap moved them.

@@ -333,7 +333,7 @@ enum {
     SIMULATE_IDLE_INTERVAL,
     SIMULATE_STATUS_INTERVAL,
     SIMULATE_CLOSE_BUTTON,
-    SIMULATE_PLAY_QUEUE,  // bytes of the playback file still to play
+    SIMULATE_PLAY_QUEUE,  // bytes of the spool file or capture still to play
     SIMULATE_UPTIME_SET,
     SIMULATE_CAPTURE_POSITION,  // slider, 0..1000 of the capture's length
     SIMULATE_CAPTURE_TIME,

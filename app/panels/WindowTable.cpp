@@ -78,6 +78,7 @@ int GetWindowPanel(int index) {
         case WINDOW_KMXINFO: return _KMXInfo;
         case WINDOW_KMXSTATUS: return _KMXStatus;
         case WINDOW_SIMULATE: return _Simulate;
+        case WINDOW_MONITOR: return _Monitor;
         default: return 0;
     }
 }

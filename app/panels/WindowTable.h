@@ -14,7 +14,10 @@ enum {
     WINDOW_KMXINFO = 7,
     WINDOW_KMXSTATUS = 8,
     WINDOW_SIMULATE = 9,  // only its visible flag is kept
-    NO_WINDOWS = 10,
+    // Floating, opened from the Window menu; its shown flag is the sentence
+    // monitor's own (UIRSentenceMonitor), mirrored here so that it snaps.
+    WINDOW_MONITOR = 10,
+    NO_WINDOWS = 11,
 };
 
 // One panel, in screen pixels. top and left are the panel's client area;

@@ -25,6 +25,18 @@ int SetPanelPos(int panel, int top, int left) {
     return 0;
 }
 
+int SetPanelSize(int panel, int height, int width) {
+    Panel *p = BuiltPanelOf(panel);
+    if (!p || !p->window) return -1;
+    if (!p->scroll) return 0;
+    QSize room = ScreenRoom(p->window);
+    QSize least = p->window->minimumSizeHint().expandedTo(QSize(160, 120));
+    p->lastSetSize = QSize(std::clamp(width, least.width(), std::max(least.width(), room.width())),
+                           std::clamp(height, least.height(), std::max(least.height(), room.height())));
+    p->window->resize(p->lastSetSize);
+    return 0;
+}
+
 int GetPanelAttribute(int panel, int attribute, int *value) {
     Panel *p = PanelOf(panel);
     if (p && !p->built && value) {
@@ -78,11 +90,16 @@ int SetPanelAttribute(int panel, int attribute, int value) {
             // Captions that wrap at the new width make the panel taller:
             // the size read back at once must be the final one.
             if (p->content->hasHeightForWidth()) p->content->setMinimumHeight(p->content->heightForWidth(value));
-            p->window->adjustSize();
+            FitWindowToScreen(*p);
             return 0;
         case ATTR_HEIGHT:
-            p->content->setFixedHeight(value);
-            p->window->adjustSize();
+            // A design that scrolls keeps the height as its least: the
+            // window may be taller, and the design follows it.
+            if (p->scroll && !p->content->layout())
+                p->content->setMinimumHeight(value);
+            else
+                p->content->setFixedHeight(value);
+            FitWindowToScreen(*p);
             return 0;
         case ATTR_VISIBLE: return value ? DisplayPanel(panel) : HidePanel(panel);
         case ATTR_DIMMED: p->window->setEnabled(!value); return 0;

@@ -15,6 +15,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 
 #include <QSlider>
@@ -44,13 +46,43 @@ int Fire(int panel, int control, int event, int data1, int data2) {
     return cb(panel, control, event, cbData, data1, data2);
 }
 
-void FirePanel(int panel, int event) {
+void FirePanel(int panel, int event, int data1) {
     Panel *p = PanelOf(panel);
     if (!p || !p->callback) return;
-    p->callback(panel, event, nullptr, 0, 0);
+    p->callback(panel, event, nullptr, data1, 0);
 }
 
 namespace {
+
+// A design laid out by positions follows its panel's size where its widgets
+// say so in the property qdFollow, "x:1 w:0.5 h:1": the share of the width
+// (x, w) or height (y, h) the panel has beyond its design by which the
+// widget moves (x, y) or grows (w, h). What was added is kept in qdFollowed,
+// so that places the program sets (a page moved up) stay its own.
+void FollowDesignSize(QWidget *content) {
+    if (!content || content->layout()) return;
+    const QSize design = content->minimumSize();
+    const int extraWidth = std::max(0, content->width() - design.width());
+    const int extraHeight = std::max(0, content->height() - design.height());
+    for (QObject *o : content->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w) continue;
+        const QString rule = w->property("qdFollow").toString();
+        if (rule.isEmpty()) continue;
+        double share[4] = {0, 0, 0, 0};  // x, y, w, h
+        for (const QString &part : rule.split(' ', Qt::SkipEmptyParts)) {
+            int at = QStringLiteral("xywh").indexOf(part.left(1));
+            if (at >= 0 && part.size() > 2 && part[1] == ':') share[at] = part.mid(2).toDouble();
+        }
+        const QRect now(qRound(share[0] * extraWidth), qRound(share[1] * extraHeight), qRound(share[2] * extraWidth),
+                        qRound(share[3] * extraHeight));
+        const QRect was = w->property("qdFollowed").toRect();
+        const QRect g = w->geometry();
+        w->setGeometry(g.x() - was.x() + now.x(), g.y() - was.y() + now.y(), g.width() - was.width() + now.width(),
+                       g.height() - was.height() + now.height());
+        w->setProperty("qdFollowed", now);
+    }
+}
 
 class EventFilter : public QObject {
   public:
@@ -104,6 +136,18 @@ class EventFilter : public QObject {
                 FirePanel(p->handle, EVENT_CLOSE);
                 return true;
             }
+        } else if (ev->type() == QEvent::Resize && obj->property("qdFollowsSize").toBool()) {
+            FollowDesignSize(qobject_cast<QWidget *>(obj));
+        } else if (ev->type() == QEvent::Resize) {
+            // A window the user (or the window system) sized: its panel
+            // keeps the new size in its place.
+            QVariant ph = obj->property("qdWindowOf");
+            auto *w = qobject_cast<QWidget *>(obj);
+            Panel *p = ph.isValid() ? PanelOf(ph.toInt()) : nullptr;
+            if (p && w && w->isVisible() && p->scroll && w->size() != p->lastSetSize) {
+                p->lastSetSize = w->size();
+                FirePanel(p->handle, EVENT_PANEL_SIZE);
+            }
         } else if (ev->type() == QEvent::Move) {
             QVariant ph = obj->property("qdWindowOf");
             if (ph.isValid()) {
@@ -111,8 +155,17 @@ class EventFilter : public QObject {
                 auto *w = qobject_cast<QWidget *>(obj);
                 if (p && w && w->isVisible() && w->geometry().topLeft() != p->lastSetPos) {
                     p->lastSetPos = w->geometry().topLeft();
-                    FirePanel(p->handle, EVENT_PANEL_MOVE);
+                    // Until the window is first drawn, a move is the window
+                    // system's placing of it (its frame, a place it
+                    // prefers), which no user could have made.
+                    FirePanel(p->handle, EVENT_PANEL_MOVE, p->placing ? PANEL_MOVE_PLACED : 0);
                 }
+            }
+        } else if (ev->type() == QEvent::Paint) {
+            QVariant ph = obj->property("qdWindowOf");
+            if (ph.isValid()) {
+                Panel *p = PanelOf(ph.toInt());
+                if (p) p->placing = false;
             }
         }
         return false;
@@ -270,6 +323,11 @@ namespace {
 
 void (*g_panelBuilt)(int panel) = nullptr;
 
+bool FitsScreen(QSize size) {
+    QSize room = tk::ScreenRoom(nullptr);
+    return size.width() <= room.width() && size.height() <= room.height();
+}
+
 // Builds a panel's own design: its window, menu bar and status bar and the
 // widgets of its controls (those on deferred pages wait for their page).
 // Returns 0, or a negative code with nothing built when the design lacks a
@@ -295,19 +353,41 @@ int BuildPanel(Panel &p) {
     }
     QVBoxLayout *windowLayout = nullptr;
     p.content = content;
-    // A design laid out by positions keeps its designed size.
-    if (!content->layout()) content->setMinimumSize(content->size());
-    if (d->menu) {
+    // A design laid out by positions keeps its designed size, and grows
+    // with its window as its widgets' qdFollow say.
+    if (!content->layout()) {
+        content->setMinimumSize(content->size());
+        content->setProperty("qdFollowsSize", true);
+        content->installEventFilter(g_filter);
+    }
+    // The main panel scrolls in a window smaller than its design (a small
+    // screen, or as the user sized it); another panel only where the
+    // screen is smaller than it.
+    bool scrolls = d->menu != nullptr || !FitsScreen(content->size());
+    if (d->menu || scrolls) {
         auto *window = new QWidget();
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        layout->addWidget(content);
+        if (scrolls) {
+            QPoint at = content->pos();
+            auto *area = new QScrollArea();
+            area->setFrameShape(QFrame::NoFrame);
+            area->setWidgetResizable(true);
+            area->setWidget(content);
+            layout->addWidget(area);
+            p.scroll = area;
+            window->move(at);
+        } else {
+            layout->addWidget(content);
+        }
         windowLayout = layout;
         p.window = window;
-        p.menuBar = BuildMenuBar(p, *d);
-        layout->setMenuBar(MenuBarOf(p.menuBar)->bar);
-        window->adjustSize();  // the size it will show with, menu bar included
+        if (d->menu) {
+            p.menuBar = BuildMenuBar(p, *d);
+            layout->setMenuBar(MenuBarOf(p.menuBar)->bar);
+        }
+        FitWindowToScreen(p);  // the size it will show with, menu bar included
     } else {
         p.window = content;
     }
@@ -326,7 +406,7 @@ int BuildPanel(Panel &p) {
                 bar->setAccessibleName(w->accessibleName());
                 bar->addWidget(w, 1);
                 windowLayout->addWidget(bar);
-                p.window->adjustSize();
+                FitWindowToScreen(p);
                 break;
             }
     p.built = true;
@@ -475,6 +555,52 @@ void ApplyPending(int panel, int page) {
 
 }  // namespace
 
+// The screen's free area less a window frame and title bar: the most a
+// panel's client area can take.
+QSize ScreenRoom(const QWidget *window) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QRect area = screen->availableGeometry();
+    // The frame as the window system draws it once a window is shown,
+    // else the title bar the style gives and a frame of 3 pixels.
+    int left = 3, right = 3, top = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) + 3, bottom = 4;
+    if (window && window->isVisible() && window->frameGeometry() != window->geometry()) {
+        QRect f = window->frameGeometry(), g = window->geometry();
+        left = g.left() - f.left();
+        right = f.right() - g.right();
+        top = g.top() - f.top();
+        bottom = f.bottom() - g.bottom();
+    }
+    return QSize(std::max(1, area.width() - left - right), std::max(1, area.height() - top - bottom));
+}
+
+void FitWindowToScreen(Panel &p) {
+    if (!p.window) return;
+    if (!p.scroll || !p.content) {
+        p.window->adjustSize();
+        return;
+    }
+    // The design's whole size and what the window holds around it (menu
+    // bar, status bar), then no more than the screen takes; a side that
+    // scrolls makes room for its scroll bar on the other.
+    QSize design = p.content->minimumSize().expandedTo(p.content->sizeHint());
+    int around = 0;
+    if (QLayout *l = p.window->layout()) {
+        if (l->menuBar()) around += l->menuBar()->sizeHint().height();
+        for (int i = 0; i < l->count(); ++i) {
+            QWidget *w = l->itemAt(i)->widget();
+            if (w && w != p.scroll) around += w->sizeHint().height();
+        }
+    }
+    const QSize room = ScreenRoom(p.window);
+    const int bar = p.window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int width = design.width(), height = design.height() + around;
+    if (height > room.height()) width += bar;
+    if (width > room.width()) height += bar;
+    p.lastSetSize = QSize(std::min(width, room.width()), std::min(height, room.height()));
+    p.window->resize(p.lastSetSize);
+}
+
 Panel *BuiltPanelOf(int handle) {
     Panel *p = PanelOf(handle);
     if (!p || p->built) return p;
@@ -541,6 +667,9 @@ void BuildPage(int panel, int page) {
         if (c.isLed) PaintLed(c);
     }
     ApplyPending(panel, page);
+    // The page's widgets take the share of the panel's size their design
+    // gives them.
+    FollowDesignSize(p->content);
 }
 
 }  // namespace tk
@@ -549,6 +678,7 @@ int DisplayPanel(int panel) {
     Panel *p = BuiltPanelOf(panel);
     if (!p || !p->window) return -1;
     KeepOnScreen(*p);
+    if (!p->window->isVisible()) p->placing = true;
     p->window->show();
     p->window->raise();
     return 0;
@@ -608,6 +738,7 @@ int InstallPopup(int panel) {
     p->modal = true;
     g_modalStack.push_back(panel);
     p->window->setWindowModality(Qt::ApplicationModal);
+    if (!p->window->isVisible()) p->placing = true;
     p->window->show();
     p->window->raise();
     return 0;

@@ -22,8 +22,12 @@ enum {
     EVENT_LEFT_CLICK = 3,
     EVENT_CLOSE = 12,  // the window's close box (panel callbacks)
     EVENT_PANEL_MOVE = 13,
+    EVENT_PANEL_SIZE = 14,  // a window that scrolls its design was sized (panel callbacks)
     EVENT_TIMER_TICK = 15,
 };
+// eventData1 of EVENT_PANEL_MOVE: the window system placed the panel as it
+// was shown (its frame, a place of its choosing); 0: the user moved it.
+enum { PANEL_MOVE_PLACED = 1 };
 
 // ---- Attributes ----
 enum {
@@ -119,9 +123,14 @@ int InstallPopup(int panel);  // shows the panel modally (returns at once; event
 int RemovePopup(int all);     // closes the top modal panel (all != 0: every one)
 int ModalWindowUp(void);      // 1 while a modal panel or a pop-up is up
 int SetPanelPos(int panel, int top, int left);
+// The whole client area of a panel that scrolls its design (the main
+// panel): no larger than the screen allows, no smaller than a strip of it.
+// Other panels keep their design's size.
+int SetPanelSize(int panel, int height, int width);
 // Panel top, left, width and height are those of the client area (below the
 // title bar, menu bar included). Setting the height or width sets the
-// design's own area; a menu bar comes on top of it.
+// design's own area; a menu bar comes on top of it. A panel that scrolls
+// shows as much of it as the screen allows.
 int GetPanelAttribute(int panel, int attribute, int *value);
 int GetPanelAttribute(int panel, int attribute, char *text, int size);
 int SetPanelAttribute(int panel, int attribute, int value);

@@ -81,10 +81,15 @@ struct Panel {
     unsigned pagesBuilt = 0;    // bit N: page N built
     QPointer<QWidget> window;   // the top-level window
     QPointer<QWidget> content;  // the design's root widget
+    // Around the design when the window may be smaller than it (the main
+    // panel, or a panel larger than the screen): what does not fit scrolls.
+    QPointer<QWidget> scroll;
     PanelCallbackPtr callback = nullptr;
     std::vector<Control> controls;
     int menuBar = 0;
     QPoint lastSetPos{-100000, -100000};
+    QSize lastSetSize;     // of a window that scrolls its design, as the program last sized it
+    bool placing = false;  // shown and not drawn yet: the window system is still placing it
     bool modal = false;
 };
 
@@ -155,6 +160,12 @@ inline Control *FindCtrl(int panel, int control) {
 
 // Builds the page a waiting control is on (PanelWindows.cpp).
 void BuildPage(int panel, int page);
+// The window at its design's size, or as large as the screen's free area
+// allows when that is smaller (PanelWindows.cpp).
+void FitWindowToScreen(Panel &p);
+// The screen's free area less the window's frame and title bar (as the
+// window system draws them once it is shown): the most a client area takes.
+QSize ScreenRoom(const QWidget *window);
 
 // A control's record with its widget: using a control of a page not built
 // yet builds that page.
@@ -173,7 +184,7 @@ inline QWidget *WidgetOf(int panel, int control) {
 }
 
 int Fire(int panel, int control, int event, int data1 = 0, int data2 = 0);
-void FirePanel(int panel, int event);
+void FirePanel(int panel, int event, int data1 = 0);
 void StartEventFilter();
 void StopEventFilter();
 // Discards every panel, menu bar and timer and deletes their widgets.
