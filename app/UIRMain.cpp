@@ -95,7 +95,9 @@ int rxBytesPerSecond;
 int txBytesPerSecond;
 uint32_t ledOnTime[2];
 uint32_t lastShownUpTime;
-uint32_t lastSentUpTime;  // the running time the box last wrote to the unit
+uint32_t lastSentUpTime;   // the running time the box last wrote to the unit
+uint32_t lastDataBoxTime;  // when the received-data box was last rewritten
+const uint32_t kDataBoxMs = 250;
 
 // Serving over TCP as the configuration file or the command line asks; a
 // listen that fails is said on standard error and in the connection log,
@@ -534,10 +536,16 @@ void QuaydeskPortStatusUpdate(void) {
     if (rate == 0) return;  // offline: the last figures stay
     int capacity = rate / 10;
     SetCtrlVal(_QDStatus, QDSTATUS_BAUD, rate);
-    const char *text = GetRxNmeaBoxAsString(selectedRxChannel, 60, rxBoxRefresh);
-    if (text != nullptr || rxBoxRefresh == 1) {
-        rxBoxRefresh = 0;
-        ResetTextBox(_QDStatus, QDSTATUS_DATA_BOX, text != nullptr ? text : "");
+    // New lines show at most every kDataBoxMs: a full link brings some at
+    // every display tick, and each rewrite draws the whole box again. A
+    // channel choice shows at once.
+    if (rxBoxRefresh == 1 || CalcTimeDifference(lastDataBoxTime) >= kDataBoxMs) {
+        const char *text = GetRxNmeaBoxAsString(selectedRxChannel, 60, rxBoxRefresh);
+        if (text != nullptr || rxBoxRefresh == 1) {
+            rxBoxRefresh = 0;
+            ResetTextBox(_QDStatus, QDSTATUS_DATA_BOX, text != nullptr ? text : "");
+            lastDataBoxTime = GetMilliseconds();
+        }
     }
     // A window is slightly longer than a second, so activity can pass 100.
     SetCtrlVal(_QDStatus, QDSTATUS_RX_ACTIVITY, 100 * rxBytesPerSecond / capacity);

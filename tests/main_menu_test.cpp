@@ -9,6 +9,7 @@
 #include "app/panels/WindowTable.h"
 #include "hardware/UnitIdentity.h"
 #include "link/NmeaTcpServer.h"
+#include "link/NmeaUdpFeed.h"
 #include "settings/FileHandler.h"
 #include "support/UiFixture.h"
 #include "ui/TabLibrary.h"
@@ -293,6 +294,32 @@ TEST_F(MainMenuTest, NmeaTcpSwitchAndSourceAreKeptInTheConfigurationFile) {
     EXPECT_NE(std::string(text).find("_NmeaTcpServe    = 0\r\n"), std::string::npos);
     SetNmeaTcpSource(NMEA_TCP_ALL);
     SetNmeaTcpEndpoint("127.0.0.1", NMEA_TCP_DEFAULT_PORT);
+}
+
+// What each feed sends is one choice of five, named alike for TCP and UDP.
+TEST_F(MainMenuTest, FeedSourcesAreOneChoiceOfFiveNamedAlike) {
+    struct Feed {
+        const char *name;
+        int all;
+        int (*source)(void);
+    };
+    const Feed feeds[] = {{"TCP", MENUBAR_COMMS_NMEA_TCP_ALL, GetNmeaTcpSource},
+                          {"UDP", MENUBAR_COMMS_NMEA_UDP_ALL, GetNmeaUdpSource}};
+    for (const Feed &f : feeds) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(MenuName(f.all), std::string("    ") + f.name + ": All received data");
+        for (int s = 1; s <= NO_NMEA_CHANNELS; ++s)
+            EXPECT_EQ(MenuName(f.all + s), std::string("    ") + f.name + ": NMEA Port " + std::to_string(s));
+        for (int s = 0; s <= NO_NMEA_CHANNELS; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_TRUE(ToolkitMenuItemIsChoice(_Menu, f.all + s));
+            ASSERT_EQ(UserSelectMenuItem(_Menu, f.all + s), 0);
+            EXPECT_EQ(f.source(), s);
+            for (int o = 0; o <= NO_NMEA_CHANNELS; ++o) EXPECT_EQ(MenuChecked(f.all + o), o == s) << o;
+        }
+    }
+    SetNmeaTcpSource(NMEA_TCP_ALL);
+    SetNmeaUdpSource(NMEA_TCP_ALL);
 }
 
 TEST_F(MainMenuTest, NmeaTcpOnAnAddressThatCannotServeSaysWhyAndStaysOff) {

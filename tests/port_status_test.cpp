@@ -96,6 +96,26 @@ TEST_F(PortStatusTest, ChannelChoiceRebuildsTheBox) {
     EXPECT_EQ(PanelText(_QDStatus, QDSTATUS_DATA_BOX), "");
 }
 
+// A full link brings new lines at every display tick; the box takes them
+// at most every 250 ms, and the first after a quiet spell at once.
+TEST_F(PortStatusTest, NewLinesShowAtMostFourTimesASecond) {
+    Open(5);
+    UserSetCtrlIndex(_QDStatus, QDSTATUS_CHANNEL, 0);  // all received
+    Receive("WIMWV,1");
+    Refresh();
+    EXPECT_EQ(PanelText(_QDStatus, QDSTATUS_DATA_BOX).find("$WIMWV,1"), 0u);
+    const struct {
+        double afterMs;
+        const char *top;
+    } ticks[] = {{45, "$WIMWV,1"}, {180, "$WIMWV,1"}, {45, "$SDDBT,2"}, {45, "$SDDBT,2"}};
+    Receive("SDDBT,2");
+    for (const auto &t : ticks) {
+        ToolkitAdvanceClock(t.afterMs);
+        Refresh();
+        EXPECT_EQ(PanelText(_QDStatus, QDSTATUS_DATA_BOX).find(t.top), 0u) << t.afterMs;
+    }
+}
+
 TEST_F(PortStatusTest, OfflinePortKeepsTheLastFigures) {
     Open(2);
     PutByteCountToUIR(240, 0);

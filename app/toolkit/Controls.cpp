@@ -50,10 +50,20 @@ QPixmap LedPixmap(int color, int size) {
     return pm;
 }
 
+// A progress bar draws itself at once on a new value, not with the other
+// changes of its window: a status sentence moves some twenty gauges, each
+// of which would draw and send its window on its own. With its updates off
+// for the change it is drawn with the rest.
 void SetGauge(QProgressBar *bar, int value) {
     bar->setProperty("rawValue", value);
     int shown = value < bar->minimum() ? bar->minimum() : (value > bar->maximum() ? bar->maximum() : value);
-    bar->setValue(shown);
+    if (shown != bar->value()) {
+        bool updates = bar->updatesEnabled();
+        bar->setUpdatesEnabled(false);
+        bar->setValue(shown);
+        bar->setUpdatesEnabled(updates);
+        bar->update();
+    }
     bar->setFormat(QString("%1 %").arg(value));
 }
 
@@ -149,6 +159,41 @@ void PaintLed(Control &c) {
     label->setAccessibleDescription(c.ledValue ? "on" : "off");
 }
 
+namespace {
+
+std::vector<std::pair<int, int>> g_ledsDue;  // panel and control of lamps to draw
+
+}  // namespace
+
+// A lamp's value changes at once and its picture at the next pass of the
+// event loop, if its colour then differs from the one drawn: the receive
+// lamp is put out and lit again within one read pass of the port, which
+// then draws nothing.
+void PaintLedSoon(Control &c) {
+    QWidget *w = c.widget;
+    QVariant panel = w ? w->property("qdPanel") : QVariant();
+    if (!g_app || !panel.isValid()) {
+        PaintLed(c);
+        return;
+    }
+    if (c.ledDue) return;
+    c.ledDue = true;
+    g_ledsDue.push_back({panel.toInt(), c.id});
+    if (g_ledsDue.size() == 1)
+        QMetaObject::invokeMethod(
+            g_app, [] { PaintDueLeds(); }, Qt::QueuedConnection);
+}
+
+void PaintDueLeds() {
+    std::vector<std::pair<int, int>> due;
+    due.swap(g_ledsDue);
+    for (const auto &d : due)
+        if (Control *c = FindCtrl(d.first, d.second)) {
+            c->ledDue = false;
+            PaintLed(*c);
+        }
+}
+
 // Integer controls take the value clamped to their type: a figure of 2^31
 // or more (a running time past 68 years, a wild unit figure) must not be
 // converted out of range.
@@ -159,17 +204,20 @@ int ClampToInt(double v) {
     return static_cast<int>(v);
 }
 
+// A spin box repaints on every value set, the same value too, and the
+// panel's figures are set on every display tick: an unchanged figure is
+// left alone.
 int SetNumeric(Control *c, double v) {
     QWidget *w = c->widget;
     if (!w) return -1;
     QSignalBlocker block(w);
     if (c->isLed) {
         c->ledValue = v != 0 ? 1 : 0;
-        PaintLed(*c);
+        PaintLedSoon(*c);
     } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
-        s->setValue(ClampToInt(v));
+        if (s->value() != ClampToInt(v) || !s->hasAcceptableInput()) s->setValue(ClampToInt(v));
     } else if (auto *d = qobject_cast<QDoubleSpinBox *>(w)) {
-        d->setValue(v);
+        if (d->value() != v || !d->hasAcceptableInput()) d->setValue(v);
     } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
         if (b->isCheckable()) b->setChecked(v != 0);
     } else if (auto *cb = qobject_cast<QComboBox *>(w)) {

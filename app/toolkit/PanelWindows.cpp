@@ -174,6 +174,16 @@ class EventFilter : public QObject {
 
 EventFilter *g_filter = nullptr;
 
+// A lamp that sits on the panel's own background fills its square with it:
+// the receive lamp blinks many times a second, and a lamp that is not
+// opaque has the panel under it drawn again at every blink.
+void StartLed(Control &c, const QWidget *content) {
+    c.isLed = IsLed(c.widget);
+    if (!c.isLed) return;
+    if (c.widget->parentWidget() == content) c.widget->setAutoFillBackground(true);
+    PaintLed(c);
+}
+
 // Whether the mouse, as a click on a list entry ends, is on the entry's
 // check box.
 bool ClickOnCheckBox(QListWidget *l, QListWidgetItem *item) {
@@ -422,8 +432,7 @@ int BuildPanel(Panel &p) {
         c.widget = widgets[static_cast<size_t>(i)];
         c.waiting = false;
         Connect(p, c);
-        c.isLed = IsLed(c.widget);
-        if (c.isLed) PaintLed(c);
+        StartLed(c, p.content);
     }
     return 0;
 }
@@ -663,8 +672,7 @@ void BuildPage(int panel, int page) {
             continue;
         }
         Connect(*p, c);
-        c.isLed = IsLed(c.widget);
-        if (c.isLed) PaintLed(c);
+        StartLed(c, p->content);
     }
     ApplyPending(panel, page);
     // The page's widgets take the share of the panel's size their design

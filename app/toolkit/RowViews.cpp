@@ -3,11 +3,21 @@
 // only the rows in sight, and asks for their cells each time it paints
 // them; the last cell asked for is kept, since the view asks for it once a
 // role (text, colour, alignment) in a row.
+//
+// A row once added does not change until the view is reset, and a view that
+// follows new rows draws every row in sight again at each update. So each
+// cell's text is laid out once, when its row first comes into sight, and
+// kept for the rows in sight (RowDelegate); laying the texts out anew at
+// every paint was most of what drawing a busy view cost.
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QColor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include "app/toolkit/ToolkitInternal.h"
@@ -58,6 +68,7 @@ class RowModel : public QAbstractTableModel {
         if (dropped > 0) {
             beginRemoveRows({}, 0, dropped - 1);
             rows_ -= dropped;
+            first_ += static_cast<unsigned>(dropped);
             endRemoveRows();
         }
         if (added > 0) {
@@ -70,17 +81,99 @@ class RowModel : public QAbstractTableModel {
         beginResetModel();
         cached_.row = -1;
         rows_ = rows < 0 ? 0 : rows;
+        first_ = 0;
+        ++generation_;
         endResetModel();
     }
     int Rows() const { return rows_; }
     void Forget() { cached_.row = -1; }
+    // A row's number since the last reset: row 0 moves on as rows are
+    // dropped, a row's number stays with it.
+    unsigned Number(int row) const { return first_ + static_cast<unsigned>(row); }
+    unsigned Generation() const { return generation_; }
 
   private:
     int columns_;
     int rows_ = 0;
+    unsigned first_ = 0;
+    unsigned generation_ = 0;
     RowViewCellPtr cell_;
     std::vector<QString> titles_;
     mutable Cell cached_;
+};
+
+// Draws a cell as the platform style does (its text in the text colour or
+// the row's own, cut with an ellipsis to fit, between the style's margins),
+// from a text laid out once for the cell. The selected row and the focused
+// cell, one at a time, are left to the style.
+class RowDelegate : public QStyledItemDelegate {
+  public:
+    RowDelegate(QObject *parent, const RowModel *model, int columns)
+        : QStyledItemDelegate(parent), model_(model), columns_(columns), slots_(kSlots) {
+        for (Slot &s : slots_) s.cells.resize(static_cast<size_t>(columns));
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        if ((option.state & (QStyle::State_Selected | QStyle::State_HasFocus)) || index.column() >= columns_) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        QRect r = option.rect.adjusted(margin, 0, -margin, 0);
+        Cell &c = CellOf(index);
+        if (!c.laid || c.width != r.width() || c.font != option.font) {
+            QFontMetrics fm(option.font);
+            QString text = index.data(Qt::DisplayRole).toString();
+            c.text.setText(fm.elidedText(text, option.textElideMode, r.width()));
+            c.text.setTextFormat(Qt::PlainText);
+            QVariant fg = index.data(Qt::ForegroundRole);
+            c.colour = fg.isValid() ? fg.value<QColor>() : QColor();
+            c.width = r.width();
+            c.font = option.font;
+            c.lineHeight = fm.height();
+            c.laid = true;
+        }
+        QPalette::ColorGroup cg = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                  : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                          : QPalette::Inactive;
+        painter->setPen(c.colour.isValid() ? c.colour : option.palette.color(cg, QPalette::Text));
+        painter->setFont(option.font);
+        painter->drawStaticText(QPointF(r.left(), r.top() + (r.height() - c.lineHeight) / 2.0), c.text);
+    }
+
+  private:
+    // Rows in sight at once, at most; a taller view lays out again what
+    // does not fit.
+    static const int kSlots = 256;
+    struct Cell {
+        bool laid = false;
+        QStaticText text;
+        QColor colour;
+        QFont font;
+        int width = 0;
+        int lineHeight = 0;
+    };
+    struct Slot {
+        unsigned number = 0;
+        unsigned generation = 0;
+        bool used = false;
+        std::vector<Cell> cells;
+    };
+    Cell &CellOf(const QModelIndex &index) const {
+        unsigned number = model_->Number(index.row());
+        Slot &s = slots_[number % kSlots];
+        if (!s.used || s.number != number || s.generation != model_->Generation()) {
+            for (Cell &c : s.cells) c.laid = false;
+            s.number = number;
+            s.generation = model_->Generation();
+            s.used = true;
+        }
+        return s.cells[static_cast<size_t>(index.column())];
+    }
+    const RowModel *model_;
+    int columns_;
+    mutable std::vector<Slot> slots_;
 };
 
 QTableView *ViewOf(int panel, int control) { return qobject_cast<QTableView *>(WidgetOf(panel, control)); }
@@ -99,9 +192,12 @@ int SetRowViewSource(int panel, int control, int columns, const char *const *tit
     QTableView *v = ViewOf(panel, control);
     if (!v || columns <= 0 || !cell) return -1;
     auto *old = v->model();
+    auto *oldDelegate = v->itemDelegate();
     auto *model = new RowModel(v, columns, titles, cell);
     v->setModel(model);
+    v->setItemDelegate(new RowDelegate(v, model, columns));
     delete old;
+    if (dynamic_cast<RowDelegate *>(oldDelegate)) delete oldDelegate;
     v->setWordWrap(false);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);

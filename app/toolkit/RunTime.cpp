@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <cmath>
 
@@ -114,6 +115,12 @@ int InitCVIRTE(int argc, char **argv) {
     // the application name).
     QGuiApplication::setDesktopFileName("example.quaydesk.Quaydesk");
     InstallLooks();
+    // The raster engine splits every fill or line taller than about a
+    // hundred pixels (a table's background, a scroll bar) into parts for the
+    // global thread pool and waits for them: for the small updates this
+    // program draws a few times a second, waking a thread for each part cost
+    // more than drawing it. One helper thread takes all the parts.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setWindowIcon(ProgramIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     if (!g_realClock.isValid()) g_realClock.start();

@@ -60,6 +60,7 @@ struct Control {
     int offColor = 0x2B3A2E;
     int ledValue = 0;
     bool isLed = false;
+    bool ledDue = false;             // its picture is to be drawn (PaintLedSoon)
     int paintedColor = -2;           // colour last drawn, -2: none yet
     std::map<int, int> storedAttrs;  // attributes kept for the program (610, 620, ...)
 };
@@ -195,6 +196,8 @@ void DropHelpWindow();  // Help.cpp
 
 bool IsLed(const QWidget *w);
 void PaintLed(Control &c);
+void PaintLedSoon(Control &c);
+void PaintDueLeds();  // what PaintLedSoon left to draw, now
 int SetNumeric(Control *c, double v);
 // Puts the colours the program set on a widget (text, background) in its
 // palette, as the colour scheme shows them.

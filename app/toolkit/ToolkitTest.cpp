@@ -192,6 +192,7 @@ int UserKeyCopy(int panel, int control) {
 int ToolkitSavePanelImage(int panel, const char *path) {
     Panel *p = BuiltPanelOf(panel);
     if (!p || !p->window || !path) return -1;
+    PaintDueLeds();
     return p->window->grab().save(QString::fromLocal8Bit(path), "PNG") ? 0 : -1;
 }
 
@@ -207,6 +208,11 @@ int UserSelectMenuItem(int menuBar, int item) {
     if (!mi || !mi->action || !mi->action->isEnabled()) return -1;
     mi->action->trigger();
     return 0;
+}
+
+bool ToolkitMenuItemIsChoice(int menuBar, int item) {
+    MenuItem *mi = MenuItemOf(menuBar, item);
+    return mi && mi->action && mi->action->isCheckable() && mi->action->actionGroup() != nullptr;
 }
 
 int UserOpenMenu(int menuBar, int menu) {

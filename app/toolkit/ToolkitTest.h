@@ -60,6 +60,8 @@ int UserKeyCopy(int panel, int control);  // Ctrl+C with the control focused, as
 // The panel as drawn, into a PNG file (for pictures of what a test set up).
 int ToolkitSavePanelImage(int panel, const char *path);
 bool ToolkitPanelVisible(int panel);
+// Whether a menu item is drawn as one choice of several (a round mark).
+bool ToolkitMenuItemIsChoice(int menuBar, int item);
 int ToolkitTimerCount(void);
 int ToolkitModalDepth(void);
 // The height of a panel's own design area (its client area without a menu bar).
