@@ -208,6 +208,84 @@ void RestoreMainSize(void) {
     if (width > 0 && height > 0) SetPanelSize(_Main, height, width);
 }
 
+// A start from the panels' designs: the entries made from them, and the
+// places to work out added to pending.
+unsigned DesignEntries(int captionHeight, unsigned pending) {
+    // The panels' own positions: the floating ones where their designs
+    // put them, the main panel where the window system placed it.
+    for (int i = WINDOW_ABOUT; i <= WINDOW_MONITOR; ++i) {
+        if (i == WINDOW_SIMULATE) continue;
+        WindowEntry e = *GetWindowEntry(i);
+        e.frameWidth = WINDOW_FRAME_WIDTH;
+        e.captionHeight = captionHeight;
+        e.visible = i == WINDOW_MAIN ? 1 : 0;
+        if (i == WINDOW_MAIN) {
+            PanelRect r = ReadPanel(GetWindowPanel(i));
+            PlaceWindowEntry(&e, r.top, r.left, r.height, r.width);
+        } else {
+            pending |= 1u << i;
+        }
+        SetWindowEntry(i, e);
+    }
+    designPlaces = pending;
+    return pending;
+}
+
+// A start from the settings file's entries: those it lacks made, the
+// others fitted to this system's title bar and restored, and the places to
+// work out added to pending.
+unsigned StoredEntries(int captionHeight, unsigned pending) {
+    // A floating panel the file has no line for (a file older than the
+    // panel, or one written by hand) goes where a first start puts it.
+    for (int i : kFloating) {
+        WindowEntry e = *GetWindowEntry(i);
+        if (e.frameWidth != 0 || e.captionHeight != 0) continue;
+        e = WindowEntry{e.visible, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight};
+        SetWindowEntry(i, e);
+        pending |= 1u << i;
+        designPlaces |= 1u << i;
+    }
+    // The pop-ups are centred on the main panel: one without a line
+    // needs only its frame.
+    for (int i : {WINDOW_ABOUT, WINDOW_ERROR, WINDOW_FLASH}) {
+        WindowEntry e = *GetWindowEntry(i);
+        if (e.frameWidth != 0 || e.captionHeight != 0) continue;
+        SetWindowEntry(i, WindowEntry{0, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight});
+    }
+    // Without a line for it the main panel stays where the window
+    // system put it, at its design's size.
+    WindowEntry m = *GetWindowEntry(WINDOW_MAIN);
+    const bool mainStored = m.frameWidth != 0 || m.captionHeight != 0;
+    if (!mainStored) {
+        m = WindowEntry{1, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight};
+        PanelRect r = ReadPanel(_Main);
+        PlaceWindowEntry(&m, r.top, r.left, r.height, r.width);
+        SetWindowEntry(WINDOW_MAIN, m);
+    }
+    // Entries written on a system with another title bar height keep
+    // their client areas where they were relative to the title bars.
+    for (int i = WINDOW_ABOUT; i <= WINDOW_MONITOR; ++i) {
+        if (i == WINDOW_SIMULATE || (designPlaces & (1u << i)) || (i == WINDOW_MAIN && !mainStored)) continue;
+        WindowEntry e = *GetWindowEntry(i);
+        int change = captionHeight - e.captionHeight;
+        if (change == 0) continue;
+        e.top += change;
+        e.outerTop += change;
+        e.outerBottom += change;
+        e.captionHeight = captionHeight;
+        SetWindowEntry(i, e);
+    }
+    if (mainStored) RestoreMainSize();
+    for (int i = WINDOW_QDSTATUS; i <= WINDOW_MONITOR; ++i) {
+        if (i == WINDOW_SIMULATE || (designPlaces & (1u << i)) || (i == WINDOW_MAIN && !mainStored)) continue;
+        RestoreNarrowedWidth(i);
+        SetPanelPos(GetWindowPanel(i), GetWindowEntry(i)->top, GetWindowEntry(i)->left);
+    }
+    // A settings file without window lines must not hide the program.
+    SetWindowVisible(WINDOW_MAIN, 1);
+    return pending;
+}
+
 }  // namespace
 
 void InitWindowLibrary(int useDefaults) {
@@ -216,74 +294,7 @@ void InitWindowLibrary(int useDefaults) {
     int captionHeight = GetScreenMetric(SCREEN_CAPTION_HEIGHT);
     unsigned pending = 1u << WINDOW_ERROR | 1u << WINDOW_FLASH | 1u << WINDOW_ABOUT;
     designPlaces = 0;
-    if (useDefaults != 0) {
-        // The panels' own positions: the floating ones where their designs
-        // put them, the main panel where the window system placed it.
-        for (int i = WINDOW_ABOUT; i <= WINDOW_MONITOR; ++i) {
-            if (i == WINDOW_SIMULATE) continue;
-            WindowEntry e = *GetWindowEntry(i);
-            e.frameWidth = WINDOW_FRAME_WIDTH;
-            e.captionHeight = captionHeight;
-            e.visible = i == WINDOW_MAIN ? 1 : 0;
-            if (i == WINDOW_MAIN) {
-                PanelRect r = ReadPanel(GetWindowPanel(i));
-                PlaceWindowEntry(&e, r.top, r.left, r.height, r.width);
-            } else {
-                pending |= 1u << i;
-            }
-            SetWindowEntry(i, e);
-        }
-        designPlaces = pending;
-    } else {
-        // A floating panel the file has no line for (a file older than the
-        // panel, or one written by hand) goes where a first start puts it.
-        for (int i : kFloating) {
-            WindowEntry e = *GetWindowEntry(i);
-            if (e.frameWidth != 0 || e.captionHeight != 0) continue;
-            e = WindowEntry{e.visible, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight};
-            SetWindowEntry(i, e);
-            pending |= 1u << i;
-            designPlaces |= 1u << i;
-        }
-        // The pop-ups are centred on the main panel: one without a line
-        // needs only its frame.
-        for (int i : {WINDOW_ABOUT, WINDOW_ERROR, WINDOW_FLASH}) {
-            WindowEntry e = *GetWindowEntry(i);
-            if (e.frameWidth != 0 || e.captionHeight != 0) continue;
-            SetWindowEntry(i, WindowEntry{0, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight});
-        }
-        // Without a line for it the main panel stays where the window
-        // system put it, at its design's size.
-        WindowEntry m = *GetWindowEntry(WINDOW_MAIN);
-        const bool mainStored = m.frameWidth != 0 || m.captionHeight != 0;
-        if (!mainStored) {
-            m = WindowEntry{1, 0, 0, 0, 0, 0, 0, WINDOW_FRAME_WIDTH, captionHeight};
-            PanelRect r = ReadPanel(_Main);
-            PlaceWindowEntry(&m, r.top, r.left, r.height, r.width);
-            SetWindowEntry(WINDOW_MAIN, m);
-        }
-        // Entries written on a system with another title bar height keep
-        // their client areas where they were relative to the title bars.
-        for (int i = WINDOW_ABOUT; i <= WINDOW_MONITOR; ++i) {
-            if (i == WINDOW_SIMULATE || (designPlaces & (1u << i)) || (i == WINDOW_MAIN && !mainStored)) continue;
-            WindowEntry e = *GetWindowEntry(i);
-            int change = captionHeight - e.captionHeight;
-            if (change == 0) continue;
-            e.top += change;
-            e.outerTop += change;
-            e.outerBottom += change;
-            e.captionHeight = captionHeight;
-            SetWindowEntry(i, e);
-        }
-        if (mainStored) RestoreMainSize();
-        for (int i = WINDOW_QDSTATUS; i <= WINDOW_MONITOR; ++i) {
-            if (i == WINDOW_SIMULATE || (designPlaces & (1u << i)) || (i == WINDOW_MAIN && !mainStored)) continue;
-            RestoreNarrowedWidth(i);
-            SetPanelPos(GetWindowPanel(i), GetWindowEntry(i)->top, GetWindowEntry(i)->left);
-        }
-        // A settings file without window lines must not hide the program.
-        SetWindowVisible(WINDOW_MAIN, 1);
-    }
+    pending = useDefaults != 0 ? DesignEntries(captionHeight, pending) : StoredEntries(captionHeight, pending);
     // The sentence monitor's shown flag is its own.
     SetWindowVisible(WINDOW_MONITOR, SentenceMonitorShown());
     bool allBuilt = true;

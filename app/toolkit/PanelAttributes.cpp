@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "app/toolkit/PanelFit.h"
 #include "app/toolkit/ToolkitInternal.h"
 
 using namespace tk;

@@ -1,6 +1,7 @@
 // Panels as windows: loading a design and binding its callbacks, the events
 // its widgets raise, showing, hiding and modal panels (their place, size and
-// other attributes are in app/toolkit/PanelAttributes.cpp).
+// other attributes are in app/toolkit/PanelAttributes.cpp, their fitting to
+// the screen in app/toolkit/PanelFit.cpp).
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -9,13 +10,10 @@
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QScreen>
-#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -30,6 +28,7 @@
 
 #include "app/panels/PanelTable.h"
 #include "app/toolkit/CallbackRegistry.h"
+#include "app/toolkit/PanelFit.h"
 #include "app/toolkit/ToolkitInternal.h"
 
 namespace tk {
@@ -53,36 +52,6 @@ void FirePanel(int panel, int event, int data1) {
 }
 
 namespace {
-
-// A design laid out by positions follows its panel's size where its widgets
-// say so in the property qdFollow, "x:1 w:0.5 h:1": the share of the width
-// (x, w) or height (y, h) the panel has beyond its design by which the
-// widget moves (x, y) or grows (w, h). What was added is kept in qdFollowed,
-// so that places the program sets (a page moved up) stay its own.
-void FollowDesignSize(QWidget *content) {
-    if (!content || content->layout()) return;
-    const QSize design = content->minimumSize();
-    const int extraWidth = std::max(0, content->width() - design.width());
-    const int extraHeight = std::max(0, content->height() - design.height());
-    for (QObject *o : content->children()) {
-        auto *w = qobject_cast<QWidget *>(o);
-        if (!w) continue;
-        const QString rule = w->property("qdFollow").toString();
-        if (rule.isEmpty()) continue;
-        double share[4] = {0, 0, 0, 0};  // x, y, w, h
-        for (const QString &part : rule.split(' ', Qt::SkipEmptyParts)) {
-            int at = QStringLiteral("xywh").indexOf(part.left(1));
-            if (at >= 0 && part.size() > 2 && part[1] == ':') share[at] = part.mid(2).toDouble();
-        }
-        const QRect now(qRound(share[0] * extraWidth), qRound(share[1] * extraHeight), qRound(share[2] * extraWidth),
-                        qRound(share[3] * extraHeight));
-        const QRect was = w->property("qdFollowed").toRect();
-        const QRect g = w->geometry();
-        w->setGeometry(g.x() - was.x() + now.x(), g.y() - was.y() + now.y(), g.width() - was.width() + now.width(),
-                       g.height() - was.height() + now.height());
-        w->setProperty("qdFollowed", now);
-    }
-}
 
 class EventFilter : public QObject {
   public:
@@ -266,21 +235,6 @@ void Connect(Panel &p, Control &c) {
     }
 }
 
-// A panel placed beyond the screen (a smaller screen than the one its
-// position was made on) is brought back within it when shown.
-void KeepOnScreen(Panel &p) {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect area = screen->availableGeometry();
-    QRect g = p.window->geometry();
-    int left = qBound(area.left(), g.left(), qMax(area.left(), area.right() - g.width()));
-    int top = qBound(area.top(), g.top(), qMax(area.top(), area.bottom() - g.height()));
-    if (left != g.left() || top != g.top()) {
-        p.lastSetPos = QPoint(left, top);
-        p.window->setGeometry(left, top, g.width(), g.height());
-    }
-}
-
 }  // namespace
 
 void StartEventFilter() {
@@ -333,9 +287,19 @@ namespace {
 
 void (*g_panelBuilt)(int panel) = nullptr;
 
-bool FitsScreen(QSize size) {
-    QSize room = tk::ScreenRoom(nullptr);
-    return size.width() <= room.width() && size.height() <= room.height();
+// A design's widget marked qdStatusBar becomes the window's status bar,
+// where desktops and screen readers look for the state at a glance.
+void AdoptStatusBar(Panel &p, QVBoxLayout *windowLayout) {
+    for (QWidget *w : p.content->findChildren<QWidget *>())
+        if (w->property("qdStatusBar").toBool()) {
+            auto *bar = new QStatusBar(p.window);
+            bar->setSizeGripEnabled(false);
+            bar->setAccessibleName(w->accessibleName());
+            bar->addWidget(w, 1);
+            windowLayout->addWidget(bar);
+            FitWindowToScreen(p);
+            break;
+        }
 }
 
 // Builds a panel's own design: its window, menu bar and status bar and the
@@ -361,7 +325,6 @@ int BuildPanel(Panel &p) {
         }
         widgets[static_cast<size_t>(i)] = w;
     }
-    QVBoxLayout *windowLayout = nullptr;
     p.content = content;
     // A design laid out by positions keeps its designed size, and grows
     // with its window as its widgets' qdFollow say.
@@ -370,55 +333,20 @@ int BuildPanel(Panel &p) {
         content->setProperty("qdFollowsSize", true);
         content->installEventFilter(g_filter);
     }
-    // The main panel scrolls in a window smaller than its design (a small
-    // screen, or as the user sized it); another panel only where the
-    // screen is smaller than it.
-    bool scrolls = d->menu != nullptr || !FitsScreen(content->size());
-    if (d->menu || scrolls) {
-        auto *window = new QWidget();
-        auto *layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        if (scrolls) {
-            QPoint at = content->pos();
-            auto *area = new QScrollArea();
-            area->setFrameShape(QFrame::NoFrame);
-            area->setWidgetResizable(true);
-            area->setWidget(content);
-            layout->addWidget(area);
-            p.scroll = area;
-            window->move(at);
-        } else {
-            layout->addWidget(content);
-        }
-        windowLayout = layout;
-        p.window = window;
+    QVBoxLayout *windowLayout = FrameDesign(p, content, d->menu != nullptr);
+    if (windowLayout) {
         if (d->menu) {
             p.menuBar = BuildMenuBar(p, *d);
-            layout->setMenuBar(MenuBarOf(p.menuBar)->bar);
+            windowLayout->setMenuBar(MenuBarOf(p.menuBar)->bar);
         }
         FitWindowToScreen(p);  // the size it will show with, menu bar included
-    } else {
-        p.window = content;
     }
     p.window->setWindowFlag(Qt::Window, true);
     p.window->setWindowTitle(Latin(d->title));
     p.window->setAccessibleName(Latin(d->title));
     p.window->setProperty("qdWindowOf", p.handle);
     p.window->installEventFilter(g_filter);
-    // A design's widget marked qdStatusBar becomes the window's status bar,
-    // where desktops and screen readers look for the state at a glance.
-    if (windowLayout)
-        for (QWidget *w : content->findChildren<QWidget *>())
-            if (w->property("qdStatusBar").toBool()) {
-                auto *bar = new QStatusBar(p.window);
-                bar->setSizeGripEnabled(false);
-                bar->setAccessibleName(w->accessibleName());
-                bar->addWidget(w, 1);
-                windowLayout->addWidget(bar);
-                FitWindowToScreen(p);
-                break;
-            }
+    if (windowLayout) AdoptStatusBar(p, windowLayout);
     p.built = true;
     if (p.hasKeptPos) {
         QRect g = p.window->geometry();
@@ -563,52 +491,6 @@ void ApplyPending(int panel, int page) {
 }
 
 }  // namespace
-
-// The screen's free area less a window frame and title bar: the most a
-// panel's client area can take.
-QSize ScreenRoom(const QWidget *window) {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    QRect area = screen->availableGeometry();
-    // The frame as the window system draws it once a window is shown,
-    // else the title bar the style gives and a frame of 3 pixels.
-    int left = 3, right = 3, top = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) + 3, bottom = 4;
-    if (window && window->isVisible() && window->frameGeometry() != window->geometry()) {
-        QRect f = window->frameGeometry(), g = window->geometry();
-        left = g.left() - f.left();
-        right = f.right() - g.right();
-        top = g.top() - f.top();
-        bottom = f.bottom() - g.bottom();
-    }
-    return QSize(std::max(1, area.width() - left - right), std::max(1, area.height() - top - bottom));
-}
-
-void FitWindowToScreen(Panel &p) {
-    if (!p.window) return;
-    if (!p.scroll || !p.content) {
-        p.window->adjustSize();
-        return;
-    }
-    // The design's whole size and what the window holds around it (menu
-    // bar, status bar), then no more than the screen takes; a side that
-    // scrolls makes room for its scroll bar on the other.
-    QSize design = p.content->minimumSize().expandedTo(p.content->sizeHint());
-    int around = 0;
-    if (QLayout *l = p.window->layout()) {
-        if (l->menuBar()) around += l->menuBar()->sizeHint().height();
-        for (int i = 0; i < l->count(); ++i) {
-            QWidget *w = l->itemAt(i)->widget();
-            if (w && w != p.scroll) around += w->sizeHint().height();
-        }
-    }
-    const QSize room = ScreenRoom(p.window);
-    const int bar = p.window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    int width = design.width(), height = design.height() + around;
-    if (height > room.height()) width += bar;
-    if (width > room.width()) height += bar;
-    p.lastSetSize = QSize(std::min(width, room.width()), std::min(height, room.height()));
-    p.window->resize(p.lastSetSize);
-}
 
 Panel *BuiltPanelOf(int handle) {
     Panel *p = PanelOf(handle);

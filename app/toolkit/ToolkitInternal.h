@@ -161,12 +161,6 @@ inline Control *FindCtrl(int panel, int control) {
 
 // Builds the page a waiting control is on (PanelWindows.cpp).
 void BuildPage(int panel, int page);
-// The window at its design's size, or as large as the screen's free area
-// allows when that is smaller (PanelWindows.cpp).
-void FitWindowToScreen(Panel &p);
-// The screen's free area less the window's frame and title bar (as the
-// window system draws them once it is shown): the most a client area takes.
-QSize ScreenRoom(const QWidget *window);
 
 // A control's record with its widget: using a control of a page not built
 // yet builds that page.
