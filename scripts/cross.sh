@@ -3,7 +3,8 @@
 # that scripts/cross-root.sh makes, with the checkout at the same path:
 #   scripts/cross.sh arm64|armhf COMMAND [ARG...]
 # e.g. scripts/cross.sh arm64 cmake --preset arm64
-# QD_CROSS_USER=nobody runs the command as that user.
+# QD_CROSS_USER=nobody runs the command as that user; QD_TIME_FACTOR (3
+# unless set) tells the tests how much slower emulated programs run.
 # The command runs as root of a private user namespace (users 0-65535 as
 # on the host) with its own mount table, processes and /tmp, and with
 # qemu-user registered for the architecture's programs in a binfmt_misc of
@@ -47,10 +48,12 @@ mount -t tmpfs -o mode=1777 tmpfs "$QD_ROOT/tmp"
 mkdir -p "$QD_ROOT$QD_HERE"
 mount --bind "$QD_HERE" "$QD_ROOT$QD_HERE"
 exec chroot "$QD_ROOT" /usr/sbin/runuser -u "${QD_CROSS_USER:-root}" -- /usr/bin/env HOME=/root \
-  CCACHE_DIR=/var/cache/ccache QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
+  CCACHE_DIR=/var/cache/ccache QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" QD_TIME_FACTOR="$QD_TIME_FACTOR" \
   /bin/sh -c 'cd "$0" && exec "$@"' "$QD_HERE" "$@"
 INNER
-export QD_QEMU="$qemu" QD_MAGIC="$magic" QD_ROOT="$root" QD_HERE="$here"
+# Tests that time the program on the real clock allow for its pace under
+# qemu-user (tests/support/EndToEnd.h).
+export QD_QEMU="$qemu" QD_MAGIC="$magic" QD_ROOT="$root" QD_HERE="$here" QD_TIME_FACTOR="${QD_TIME_FACTOR:-3}"
 mkfifo "$work/go"
 # The namespace's process waits until its users are mapped (as root, the
 # map may give it the host's first 65536 users).

@@ -17,6 +17,14 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+# The native and sanitizer suites wait on the real clock most of the time
+# (the native one took 51-63 s of processor time in 150 s at -j6, the
+# sanitizer one 114 s): they run two tests per core, at most 16 at once.
+# The builds, the fuzz targets and the emulated suites (busy under qemu)
+# keep one per core.
+test_jobs=$((jobs * 2))
+[ "$test_jobs" -le 16 ] || test_jobs=16
+[ "$test_jobs" -ge "$jobs" ] || test_jobs=$jobs
 
 times=""
 stage_name=""
@@ -52,7 +60,7 @@ stage "ci build"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 stage "ci tests"
-ctest --preset ci -j "$jobs"
+ctest --preset ci -j "$test_jobs"
 
 # CI runs as root, whom the kernel lets past a device another has for
 # itself: the serial tests once more as nobody, from a copy of the programs
@@ -70,7 +78,7 @@ stage "sanitizer build"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 stage "sanitizer tests"
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$test_jobs"
 
 stage "fuzz build"
 cmake --preset fuzz >/dev/null
@@ -114,11 +122,7 @@ if [ "${QD_CROSS:-1}" != 0 ]; then
   deb=$(JOBS=$jobs ./scripts/package.sh arm64)
   echo "$deb"
   stage "arm64 tests (qemu)"
-  # Left out under emulation for now: the capture's end-to-end cases reopen
-  # a pseudo-terminal after a SIGKILL (its exclusive flag stays; only real
-  # root gets past it, not root of the emulation's user namespace) and time
-  # the playback to 60 ms, which qemu-user does not hold. They run natively.
-  ./scripts/cross.sh arm64 ctest --preset arm64 -j "$jobs" -E '^CaptureEndToEnd[.]'
+  ./scripts/cross.sh arm64 ctest --preset arm64 -j "$jobs"
   QD_CROSS_USER=nobody ./scripts/cross.sh arm64 build-arm64/tests/serial_pty_test --gtest_brief=1
   stage "arm64 package check"
   ./scripts/check-package.sh "$deb" build-ci/quaydesk build-ci/kmx-sim

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,24 @@ std::vector<std::string> RingSentences(int ring) {
         }
     }
     return std::vector<std::string>(newestFirst.rbegin(), newestFirst.rend());
+}
+
+// Lets the program run, reading, until the readers have had nothing new
+// for a second (at most a minute).
+void ReadUntilQuiet(const std::function<void()> &read, const std::function<size_t()> &bytes) {
+    size_t seen = bytes();
+    double quietSince = Timer();
+    RunUntil(
+        [&] {
+            read();
+            if (bytes() != seen) {
+                seen = bytes();
+                quietSince = Timer();
+            }
+            return Timer() - quietSince >= 1.0;
+        },
+        60);
+    read();
 }
 
 struct Row {
@@ -128,15 +147,20 @@ TEST_P(NmeaTcpEndToEnd, ReadersGetTheSourceWholeAndInOrderAndAStuckReaderIsCappe
     EXPECT_GT(CtrlInt(_QDStatus, QDSTATUS_RX_ACTIVITY), 50);
 
     // The unit stops sending; what the program received has all been served.
-    sim.Command("traffic off");
-    sim.Command("status-interval 0");
-    RunUntil(
+    // Its idle tick reads at most 251 bytes, so where its ticks come late
+    // (a busy machine, an emulated run) it falls behind a full line and is
+    // still taking in what the unit sent (up to the pseudo-terminal's 20 KB)
+    // well after the unit has sent it all: the port is read until quiet.
+    ASSERT_EQ(sim.Ask("traffic off"), "ok");
+    ASSERT_EQ(sim.Ask("status-interval 0"), "ok");
+    EXPECT_TRUE(RunUntil([&] { return e2e::StateValue(sim.Ask("state"), "pending") == "0"; }, 60));
+    EXPECT_TRUE(RunUntil(
         [&] {
             readBoth();
-            return false;
+            return SecondsSinceLastRx(0) >= 1.0;
         },
-        1.5);
-    readBoth();
+        60));
+    ReadUntilQuiet(readBoth, [&] { return first.received.size() + second.received.size(); });
     EXPECT_EQ(first.received, second.received);
     const std::vector<std::string> served = Lines(first.received);
     ASSERT_GT(served.size(), 150u);
@@ -154,12 +178,7 @@ TEST_P(NmeaTcpEndToEnd, ReadersGetTheSourceWholeAndInOrderAndAStuckReaderIsCappe
 
     // The stuck reader, once it reads, gets whole sentences in order: those
     // served to the others, less the ones it lost.
-    RunUntil(
-        [&] {
-            stuck.Read();
-            return false;
-        },
-        1.5);
+    ReadUntilQuiet([&] { stuck.Read(); }, [&] { return stuck.received.size(); });
     const std::vector<std::string> got = Lines(stuck.received);
     if (row.stuckCapped) {
         EXPECT_LT(got.size(), served.size());

@@ -51,6 +51,16 @@ inline std::string StateValue(const std::string &state, const std::string &key) 
 // scale (1: the program's time-outs).
 constexpr double kBusyMachineWaitScale = 4.0;
 
+// How many times the program's pace may fall short of this machine's own
+// where a test times what it does on the real clock: QD_TIME_FACTOR, which
+// an emulated run sets (scripts/cross.sh: qemu-user runs every program
+// several times slower, and a tick takes longer); 1 when unset.
+inline double TimeFactor(void) {
+    const char *factor = std::getenv("QD_TIME_FACTOR");
+    const double f = factor != nullptr ? std::atof(factor) : 1.0;
+    return f > 1.0 ? f : 1.0;
+}
+
 // The program started as a user starts it, offscreen, on the real clock,
 // with the unit's panels shown and scripted pop-ups.
 class ProgramTest : public ::testing::Test {
