@@ -51,6 +51,14 @@ QWidget *WindowOf(int panel) {
     return nullptr;
 }
 
+// A panel loaded afresh, and the window that shows it.
+void LoadWithWindow(int resource, int *panel, QWidget **window) {
+    *panel = LoadPanel(0, "", resource);
+    ASSERT_GT(*panel, 0);
+    *window = WindowOf(*panel);
+    ASSERT_NE(*window, nullptr);
+}
+
 const int kPanels[] = {RES_MAIN,    RES_ABOUT,     RES_QDSTATUS, RES_FLASH,     RES_ERROR,  RES_KMXCONNEX,
                        RES_KMXINFO, RES_KMXSTATUS, RES_SIMULATE, RES_SENTSTATS, RES_MONITOR};
 
@@ -93,10 +101,9 @@ TEST_P(SchemeTest, TextStandsOutFromItsBackgroundOnEveryPanel) {
     ASSERT_EQ(SetColourScheme(scheme), 0);
     const double least = scheme == SCHEME_NIGHT ? 3.0 : 4.5;
     for (int resource : kPanels) {
-        int panel = LoadPanel(0, "", resource);
-        ASSERT_GT(panel, 0);
-        QWidget *window = WindowOf(panel);
-        ASSERT_NE(window, nullptr);
+        int panel = 0;
+        QWidget *window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(LoadWithWindow(resource, &panel, &window));
         window->ensurePolished();
         for (QWidget *w : window->findChildren<QWidget *>()) {
             w->ensurePolished();
@@ -120,10 +127,9 @@ class NightTest : public SchemeTest {};
 TEST_F(NightTest, EveryPanelStaysDarkAndRed) {
     ASSERT_EQ(SetColourScheme(SCHEME_NIGHT), 0);
     for (int resource : kPanels) {
-        int panel = LoadPanel(0, "", resource);
-        ASSERT_GT(panel, 0);
-        QWidget *window = WindowOf(panel);
-        ASSERT_NE(window, nullptr);
+        int panel = 0;
+        QWidget *window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(LoadWithWindow(resource, &panel, &window));
         if (resource == RES_MAIN) {
             SetCtrlVal(panel, MAIN_RX_LED, 1);
             SetCtrlVal(panel, MAIN_TX_LED, 1);
@@ -167,10 +173,9 @@ TEST_F(NightTest, DISABLED_PicturesOfEveryPanel) {
     ASSERT_NE(dir, nullptr) << "QD_SCREENSHOT_DIR names the folder for the pictures";
     ASSERT_EQ(SetColourScheme(SCHEME_NIGHT), 0);
     for (int resource : kPanels) {
-        int panel = LoadPanel(0, "", resource);
-        ASSERT_GT(panel, 0);
-        QWidget *window = WindowOf(panel);
-        ASSERT_NE(window, nullptr);
+        int panel = 0;
+        QWidget *window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(LoadWithWindow(resource, &panel, &window));
         window->show();
         QApplication::processEvents();
         std::string name = window->windowTitle().toStdString();
